@@ -1,0 +1,116 @@
+#include "app/command_line.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace motos {
+
+const char* HelpText() {
+  return R"(motos - an idle merge game about motorbikes
+
+usage:
+  motos [FLAGS]                     play (a window when a display exists)
+  motos save dump   --data-dir DIR  print the five saved texts, KEY<TAB>TEXT per line
+  motos save import --data-dir DIR FILE   write the five texts from FILE (same form) and save
+  motos save verify --data-dir DIR  check that the save opens, authenticates and parses
+
+flags:
+  --help              this text
+  --headless          no window and no sound: a fixed-step clock runs the game
+                      as fast as it can (60 steps per second of game clock)
+  --minutes N         headless: run N minutes of the clock's real time, then quit
+                      as the app would (it saves); fractions allowed; default 1
+  --seed S            seed of the random numbers (same seed and input, same run)
+  --data-dir DIR      the player's folder: save store, log, analytics
+                      (default $XDG_DATA_HOME/motos or ~/.local/share/motos)
+  --lang CODE         system language, e.g. es, fr, ar (default: from LANG)
+  --offline           behave as a device without internet
+  --installer PKG     the installing store's package name (e.g. com.amazon.venezia)
+  --screenshot FILE   run headless to the time given by --at, write one frame as PNG, exit
+  --at SECONDS        real time of the screenshot (default 2)
+  --input FILE        replay player input: lines "SECONDS tap TARGET",
+                      "SECONDS drag TARGET TARGET", "SECONDS back"; TARGET is the
+                      name of an active element or world coordinates x,y; '#' comments
+  --videos skip       close every rewarded video early (grants nothing)
+
+Logs go to stderr and to DIR/motos.log. Exit status: 0 ok, 2 bad command line,
+3 a bad input file line, 1 other failures.
+)";
+}
+
+namespace {
+bool ParseDouble(const std::string& s, double* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+}  // namespace
+
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
+  CommandLine c;
+  auto fail = [&](const std::string& m) -> std::optional<CommandLine> {
+    if (error) *error = m;
+    return std::nullopt;
+  };
+  if (!args.empty() && args[0] == "save") {
+    c.save_tool = true;
+    c.save_args.assign(args.begin() + 1, args.end());
+    return c;
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string* out) -> bool {
+      if (i + 1 >= args.size()) return false;
+      *out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      c.help = true;
+    } else if (a == "--headless") {
+      c.headless = true;
+    } else if (a == "--offline") {
+      c.offline = true;
+    } else if (a == "--minutes") {
+      if (!value(&v) || !ParseDouble(v, &c.minutes) || c.minutes < 0)
+        return fail("--minutes needs a number of minutes, 0 or more (got '" + v + "')");
+    } else if (a == "--seed") {
+      double s;
+      if (!value(&v) || !ParseDouble(v, &s) || s < 0 || s > 4294967295.0 || s != std::floor(s))
+        return fail("--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
+      c.seed = static_cast<unsigned>(s);
+      c.seed_given = true;
+    } else if (a == "--data-dir") {
+      if (!value(&c.data_dir) || c.data_dir.empty()) return fail("--data-dir needs a folder");
+    } else if (a == "--lang") {
+      if (!value(&c.lang) || c.lang.empty()) return fail("--lang needs a language code such as en or es");
+    } else if (a == "--installer") {
+      if (!value(&c.installer)) return fail("--installer needs a package name");
+    } else if (a == "--screenshot") {
+      if (!value(&c.screenshot) || c.screenshot.empty()) return fail("--screenshot needs a PNG file name");
+    } else if (a == "--at") {
+      if (!value(&v) || !ParseDouble(v, &c.at) || c.at < 0)
+        return fail("--at needs a time in seconds, 0 or more (got '" + v + "')");
+    } else if (a == "--input") {
+      if (!value(&c.input) || c.input.empty()) return fail("--input needs a file");
+    } else if (a == "--videos") {
+      if (!value(&c.videos) || (c.videos != "skip" && c.videos != "watch"))
+        return fail("--videos takes 'skip' or 'watch'");
+    } else {
+      return fail("unknown flag '" + a + "' (see motos --help)");
+    }
+  }
+  if (c.at >= 0 && c.screenshot.empty()) return fail("--at goes with --screenshot");
+  return c;
+}
+
+std::string DefaultDataDir() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/motos";
+  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/motos";
+  return "./motos-data";
+}
+
+}  // namespace motos

@@ -1,0 +1,34 @@
+// The command line of motos.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace motos {
+
+struct CommandLine {
+  bool help = false;
+  bool headless = false;
+  double minutes = -1;  // < 0: not given
+  bool seed_given = false;
+  unsigned seed = 0;
+  std::string data_dir;
+  std::string lang;
+  bool offline = false;
+  std::string installer;
+  std::string screenshot;
+  double at = -1;
+  std::string input;
+  std::string videos = "watch";  // watch | skip
+  // "motos save ..." hands the rest to the save tool.
+  bool save_tool = false;
+  std::vector<std::string> save_args;
+};
+
+// Parses argv (without the program name). On a bad flag gives nullopt and a message.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string* error);
+const char* HelpText();
+// The player's data folder: --data-dir, else $XDG_DATA_HOME/motos, else ~/.local/share/motos.
+std::string DefaultDataDir();
+
+}  // namespace motos

@@ -1,0 +1,16 @@
+// Wiring of the program: data folders, log, engine, backend, first scene.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "app/command_line.h"
+
+namespace motos {
+
+int RunGame(const CommandLine& cl);
+
+// Work that runs once per process before the first scene loads (set by the game).
+void AddBeforeFirstSceneHook(std::function<void()> fn);
+void AddAfterFirstSceneHook(std::function<void()> fn);
+
+}  // namespace motos

@@ -1,0 +1,316 @@
+#include "app/save_tool.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "core/saved_game.h"
+#include "platform/pref_store.h"
+
+namespace motos {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char kUsage[] =
+    "usage: motos save dump   --data-dir DIR\n"
+    "       motos save import --data-dir DIR FILE\n"
+    "       motos save verify --data-dir DIR\n"
+    "\n"
+    "  dump    print the five saved texts (moto, slot, money, others, services),\n"
+    "          one line each as KEY<TAB>TEXT\n"
+    "  import  replace the five texts with those of FILE, written in the same form;\n"
+    "          a file with any bad line is refused and nothing is written\n"
+    "  verify  check that the store opens, authenticates and that every text reads\n"
+    "          back without rejected entries\n";
+
+// A dump file is a few tens of kilobytes; anything far larger is not one.
+constexpr std::uintmax_t kMaxImportBytes = 16u << 20;
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+struct Command {
+  std::string name;
+  std::string data_dir;
+  std::vector<std::string> files;
+};
+
+// A private copy of the store, so looking at it never moves or changes it.
+class StoreCopy {
+ public:
+  ~StoreCopy() {
+    if (!dir_.empty()) {
+      std::error_code ec;
+      fs::remove_all(dir_, ec);
+    }
+  }
+  bool Make(const fs::path& store, std::string& error) {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "motos-save-XXXXXX").string();
+    if (ec || !mkdtemp(pattern.data())) {
+      error = "cannot make a temporary folder";
+      return false;
+    }
+    dir_ = pattern;
+    path_ = dir_ / kStoreFileName;
+    fs::copy_file(store, path_, ec);
+    if (ec) {
+      error = "cannot copy " + store.string() + ": " + ec.message();
+      return false;
+    }
+    for (const char* suffix : kCompanions) {
+      const fs::path companion = store.string() + suffix;
+      if (!fs::exists(companion, ec)) continue;
+      fs::copy_file(companion, path_.string() + suffix, ec);
+      if (ec) {
+        error = "cannot copy " + companion.string() + ": " + ec.message();
+        return false;
+      }
+    }
+    return true;
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path dir_;
+  fs::path path_;
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
+    text.replace(pos, from.size(), to);
+  return text;
+}
+
+bool IsSavedKey(std::string_view key) {
+  for (const char* k : kSavedTextKeys)
+    if (key == k) return true;
+  return false;
+}
+
+// Opens a copy of the store read-only in effect. Gives nullopt (with the
+// reason on err) when there is no store or it does not authenticate.
+std::optional<PrefStore> OpenCopy(const fs::path& store_path, const SaveToolConfig& config, StoreCopy& copy,
+                                  std::ostream& err) {
+  std::error_code ec;
+  if (!fs::is_regular_file(store_path, ec)) {
+    err << "no saved game at " << store_path.string() << "\n";
+    return std::nullopt;
+  }
+  std::string error;
+  if (!copy.Make(store_path, error)) {
+    err << error << "\n";
+    return std::nullopt;
+  }
+  PrefStore store;
+  std::vector<std::string> lines;
+  const PrefStoreOpenResult opened =
+      store.Open(copy.path().string(), config.password, config.salt,
+                 [&](const std::string& line) { lines.push_back(line); });
+  if (opened.status != PrefStoreStatus::kOpened && opened.status != PrefStoreStatus::kCreated) {
+    // The messages name the copy; the player knows the real file.
+    const std::string message = Replace(opened.message.empty() ? "cannot be opened" : opened.message,
+                                        copy.path().string(), store_path.string());
+    err << "the store at " << store_path.string() << " cannot be read: " << message << "\n";
+    return std::nullopt;
+  }
+  return store;
+}
+
+int Dump(const fs::path& store_path, const SaveToolConfig& config, std::ostream& out, std::ostream& err) {
+  StoreCopy copy;
+  std::optional<PrefStore> store = OpenCopy(store_path, config, copy, err);
+  if (!store) return 1;
+  std::string dump;
+  for (const char* key : kSavedTextKeys) {
+    const std::string text = store->GetString(key);
+    if (text.find_first_of("\t\r\n") != std::string::npos) {
+      err << "the text of \"" << key << "\" holds a tab or a line break and cannot be dumped\n";
+      return 1;
+    }
+    dump += key;
+    dump += '\t';
+    dump += text;
+    dump += '\n';
+  }
+  out << dump;
+  return 0;
+}
+
+int Verify(const fs::path& store_path, const SaveToolConfig& config, std::ostream& out, std::ostream& err) {
+  StoreCopy copy;
+  std::optional<PrefStore> store = OpenCopy(store_path, config, copy, err);
+  if (!store) {
+    err << "verify: FAILED\n";
+    return 1;
+  }
+  std::size_t bad_texts = 0;
+  for (const char* key : kSavedTextKeys) {
+    if (!store->HasKey(key)) {
+      out << key << ": missing (the game creates it empty)\n";
+      continue;
+    }
+    const std::string text = store->GetString(key);
+    if (text.empty()) {
+      out << key << ": empty\n";
+      continue;
+    }
+    const ReadReport report = CheckSavedText(key, text);
+    if (report.Clean()) {
+      out << key << ": ok (" << report.accepted << " entries)\n";
+      continue;
+    }
+    ++bad_texts;
+    err << key << ": " << report.rejected << " rejected of " << (report.rejected + report.accepted)
+        << " entries\n";
+    for (const std::string& line : ReadReportLines(key, report)) err << "  " << line << "\n";
+  }
+  if (bad_texts) {
+    err << "verify: FAILED: " << bad_texts << " saved text" << (bad_texts == 1 ? "" : "s")
+        << " with rejected entries\n";
+    return 1;
+  }
+  out << "verify: ok\n";
+  return 0;
+}
+
+int Import(const fs::path& store_path, const std::string& file, const SaveToolConfig& config, std::ostream& out,
+           std::ostream& err) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (ec) {
+    err << "cannot read " << file << ": " << ec.message() << "\n";
+    return 1;
+  }
+  if (size > kMaxImportBytes) {
+    err << file << ": " << size << " bytes is far larger than a saved game; nothing written\n";
+    return 1;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  if (!in && !in.eof()) {
+    err << "cannot read " << file << "\n";
+    return 1;
+  }
+  const std::string content = buffer.str();
+
+  std::map<std::string, std::string> texts;
+  std::map<std::string, std::size_t> first_line;
+  auto refuse = [&](std::size_t line, const std::string& why) {
+    err << file << ":" << line << ": " << why << "; nothing written\n";
+    return 1;
+  };
+  std::size_t line_no = 0;
+  for (std::size_t pos = 0; pos < content.size();) {
+    ++line_no;
+    std::size_t end = content.find('\n', pos);
+    if (end == std::string::npos) end = content.size();
+    std::string_view line(content.data() + pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return refuse(line_no, "expected KEY<TAB>TEXT");
+    const std::string key(line.substr(0, tab));
+    const std::string_view text = line.substr(tab + 1);
+    if (!IsSavedKey(key))
+      return refuse(line_no, "unknown key \"" + key.substr(0, 40) +
+                                 "\" (expected moto, slot, money, others or services)");
+    if (first_line.count(key))
+      return refuse(line_no, "key \"" + key + "\" given twice (first on line " +
+                                 std::to_string(first_line[key]) + ")");
+    if (text.find('\t') != std::string_view::npos) return refuse(line_no, "the text holds a tab");
+    const ReadReport report = CheckSavedText(key, text);
+    if (!report.Clean()) {
+      const ReadRejection& r = report.rejections.front();
+      return refuse(line_no, "text of \"" + key + "\" has " + std::to_string(report.rejected) +
+                                 " rejected entr" + (report.rejected == 1 ? "y" : "ies") + ", the first \"" +
+                                 r.name + "\" (" + r.reason + ")");
+    }
+    first_line[key] = line_no;
+    texts[key] = std::string(text);
+  }
+  for (const char* key : kSavedTextKeys) {
+    if (!texts.count(key)) {
+      err << file << ": key \"" << key << "\" missing; nothing written\n";
+      return 1;
+    }
+  }
+
+  PrefStore store;
+  std::vector<std::string> lines;
+  const PrefStoreOpenResult opened = store.Open(store_path.string(), config.password, config.salt,
+                                                [&](const std::string& line) { lines.push_back(line); });
+  if (!opened.Persistent()) {
+    err << "cannot open the store at " << store_path.string() << ": " << opened.message << "\n";
+    return 1;
+  }
+  if (opened.status == PrefStoreStatus::kRecovered)
+    err << "note: the damaged store was kept as " << opened.moved_aside << "; importing into a new one\n";
+  for (const char* key : kSavedTextKeys) store.SetString(key, texts[key]);
+  if (!store.Save()) {
+    err << "cannot save the store at " << store_path.string();
+    for (const std::string& line : lines) err << ": " << line;
+    err << "\n";
+    return 1;
+  }
+  out << "imported the five saved texts into " << store_path.string() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int RunSaveTool(const std::vector<std::string>& args, const SaveToolConfig& config) {
+  std::ostream& out = config.out ? *config.out : std::cout;
+  std::ostream& err = config.err ? *config.err : std::cerr;
+  auto usage_error = [&](const std::string& why) {
+    err << "motos save: " << why << "\n" << kUsage;
+    return 2;
+  };
+
+  std::size_t i = 0;
+  if (i < args.size() && args[i] == "save") ++i;
+  if (i >= args.size()) return usage_error("missing command");
+  Command cmd;
+  cmd.data_dir = config.default_data_dir;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h" || a == "help") {
+      out << kUsage;
+      return 0;
+    }
+    if (a == "--data-dir") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return usage_error("--data-dir needs a folder");
+      cmd.data_dir = args[++i];
+    } else if (a.rfind("--data-dir=", 0) == 0) {
+      cmd.data_dir = a.substr(11);
+      if (cmd.data_dir.empty()) return usage_error("--data-dir needs a folder");
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage_error("unknown option \"" + a + "\"");
+    } else if (cmd.name.empty()) {
+      cmd.name = a;
+    } else {
+      cmd.files.push_back(a);
+    }
+  }
+  if (cmd.name != "dump" && cmd.name != "import" && cmd.name != "verify")
+    return usage_error(cmd.name.empty() ? "missing command" : "unknown command \"" + cmd.name + "\"");
+  if (cmd.data_dir.empty()) return usage_error("--data-dir is required");
+  const std::size_t want_files = cmd.name == "import" ? 1 : 0;
+  if (cmd.files.size() != want_files)
+    return usage_error(want_files ? "import needs exactly one FILE" : cmd.name + " takes no file");
+
+  const fs::path store_path = fs::path(cmd.data_dir) / kStoreFileName;
+  if (cmd.name == "dump") return Dump(store_path, config, out, err);
+  if (cmd.name == "verify") return Verify(store_path, config, out, err);
+  return Import(store_path, cmd.files[0], config, out, err);
+}
+
+}  // namespace motos

@@ -1,0 +1,36 @@
+// "motos save ...": look at, replace and check the saved game of a data
+// folder from the command line.
+//
+//   motos save dump   --data-dir DIR        the five texts, KEY<TAB>TEXT per line
+//   motos save import --data-dir DIR FILE   write five texts from a dump file
+//   motos save verify --data-dir DIR        the store opens, authenticates and
+//                                           every text reads back clean
+//
+// dump and verify work on a copy of the store file, so a damaged store is
+// reported but never moved or changed. import checks the whole file before
+// it touches the store and writes nothing when any line is wrong.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace motos {
+
+struct SaveToolConfig {
+  std::string password;
+  std::string salt;
+  // Used when no --data-dir is given; empty makes --data-dir required.
+  std::string default_data_dir;
+  std::ostream* out = nullptr;  // nullptr: std::cout
+  std::ostream* err = nullptr;  // nullptr: std::cerr
+};
+
+inline constexpr const char kStoreFileName[] = "motos.db";
+
+// `args` are the words after "motos save" (a leading "save" is skipped).
+// Returns the exit status: 0 done, 1 failed (with the reason on err),
+// 2 wrong usage.
+int RunSaveTool(const std::vector<std::string>& args, const SaveToolConfig& config);
+
+}  // namespace motos

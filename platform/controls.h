@@ -1,0 +1,176 @@
+// Screen controls and drawable parts: images, texts, buttons, toggles, number
+// entry, scroll views, animations, world sprites, sounds and cameras.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace motos {
+
+// A call a button makes when pressed: a method of a component on an element.
+struct Binding {
+  ElementRef target;
+  std::string component;
+  std::string method;
+  Json arg;  // null: no argument
+  void Invoke() const;
+};
+template <>
+struct FieldIO<Binding> {
+  static void Read(const Json& j, Binding& b, LoadContext& ctx);
+  static Json Write(const Binding& b);
+};
+
+class Image : public Component {
+  MOTOS_COMPONENT(Image)
+  std::string sprite;    // art path without extension, e.g. "icons/coin"
+  Color color;
+  std::string material;  // "Materials/TransparencyUI" draws faded
+  float fill_amount = 1;
+  std::string fill_method = "none";  // none, horizontal, vertical, radial
+  bool raycast_target = true;
+  bool preserve_aspect = false;
+};
+
+class Text : public Component {
+  MOTOS_COMPONENT(Text)
+  std::string text;
+  int font_size = 28;
+  Color color{0, 0, 0, 1};
+  std::string align = "center";  // left, center, right
+  std::string material;
+  bool bold = false;
+  bool raycast_target = false;
+};
+
+class Button : public Component {
+  MOTOS_COMPONENT(Button)
+  bool interactable = true;
+  std::vector<Binding> on_click;
+  // Code-side listeners, called after the scene's bindings.
+  void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
+  void RemoveAllListeners() { listeners_.clear(); }
+  // Presses the button as a tap would; false when it does not react.
+  bool Click();
+  long long clicks = 0;
+
+ private:
+  std::vector<std::function<void()>> listeners_;
+};
+
+class Toggle : public Component {
+  MOTOS_COMPONENT(Toggle)
+  bool is_on = false;
+  bool interactable = true;
+  ElementRef graphic;  // shown while on
+  std::vector<Binding> on_change;
+  void AddListener(std::function<void(bool)> fn) { listeners_.push_back(std::move(fn)); }
+  void SetIsOn(bool on);
+  bool Click();
+
+ private:
+  std::vector<std::function<void(bool)>> listeners_;
+};
+
+// A number entry: typed text, checked by its reader.
+class InputField : public Component {
+  MOTOS_COMPONENT(InputField)
+  std::string text;
+  std::string content_type = "integer";
+  int character_limit = 12;
+  bool interactable = true;
+  ElementRef text_display;
+  std::vector<Binding> on_end_edit;
+  bool focused = false;
+  void AddListener(std::function<void(const std::string&)> fn) { listeners_.push_back(std::move(fn)); }
+  // Typed characters: only what the content type allows gets in.
+  void Type(const std::string& chars);
+  void Backspace();
+  void EndEdit();
+
+ private:
+  std::vector<std::function<void(const std::string&)>> listeners_;
+};
+
+// A scrolling list: its content child moves, children outside its rect are clipped.
+class ScrollView : public Component {
+  MOTOS_COMPONENT(ScrollView)
+  ElementRef content;
+  bool vertical = true;
+  bool horizontal = false;
+  Vec2 scroll;  // reference pixels the content has moved
+  void ScrollBy(Vec2 delta_ref);
+  void Clamp();
+};
+
+// Animations reduced to what the game uses: a panel opening and closing on
+// the flag "opened", and looping attention effects.
+class Animator : public Component {
+  MOTOS_COMPONENT(Animator)
+  std::string kind = "panel";  // panel, pulse, flipflip, boomboom, spin, bob, blink, none
+  float speed = 1;
+  bool loop = true;
+  bool hide_on_close = true;
+  std::map<std::string, bool> flags;
+  void SetBool(const std::string& name, bool v);
+  bool GetBool(const std::string& name) const;
+  void OnEnable() override;
+  void Update() override;
+  // Drawing adds these on top of the element's own transform.
+  float visual_scale = 1;
+  float visual_scale_x = 1;
+  float visual_rotation = 0;
+  float visual_alpha = 1;
+  Vec2 visual_offset;
+  float phase = 0;  // seconds into the current animation
+
+ private:
+  float open_ = 1;  // panel: 0 closed .. 1 open
+};
+
+class SpriteRenderer : public Component {
+  MOTOS_COMPONENT(SpriteRenderer)
+  std::string sprite;
+  Color color;
+  Vec2 size{1, 1};  // world units
+  int order = 0;
+  bool flip_x = false;
+  std::string material;
+};
+
+class AudioSource : public Component {
+  MOTOS_COMPONENT(AudioSource)
+  std::string clip;  // sound path without extension, e.g. "sounds/merge"
+  bool loop = false;
+  bool mute = false;
+  float volume = 1;
+  bool play_on_awake = false;
+  void Awake() override;
+  void OnDestroy() override;
+  void Play();
+  void Stop();
+  void SetMute(bool m);
+  bool IsPlaying() const;
+  int plays = 0;
+
+ private:
+  int channel_ = -1;
+};
+
+class Camera : public Component {
+  MOTOS_COMPONENT(Camera)
+  float ortho_size = 5;  // half the height shown, in world units
+  float depth = 0;
+  Color background{0, 0, 0, 1};
+  bool clear = true;
+  int culling_mask = -1;  // layers drawn, a bit per layer; 0 draws nothing
+  float far_clip = 1000;
+  bool orthographic = true;
+};
+
+bool IsFadedMaterial(const std::string& material);
+
+}  // namespace motos

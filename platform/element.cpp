@@ -1,0 +1,277 @@
+#include "platform/element.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/engine.h"
+#include "platform/scene.h"
+
+namespace motos {
+namespace {
+std::unordered_map<uint64_t, Element*>& Registry() {
+  static std::unordered_map<uint64_t, Element*> r;
+  return r;
+}
+uint64_t g_next_id = 1;
+}  // namespace
+
+void Component::SetEnabled(bool on) {
+  if (enabled_ == on) return;
+  bool was = IsLive();
+  enabled_ = on;
+  bool now = IsLive();
+  if (!element_ || !element_->scene() || !element_->scene()->running()) return;
+  if (!was && now) {
+    if (!awoken_) {
+      awoken_ = true;
+      Awake();
+    }
+    enable_called_ = true;
+    OnEnable();
+  } else if (was && !now && enable_called_) {
+    enable_called_ = false;
+    OnDisable();
+  }
+}
+
+bool Component::IsLive() const { return enabled_ && element_ && element_->ActiveInHierarchy(); }
+
+ElementRef::ElementRef(Element* e) : id_(e ? e->id() : 0) {}
+
+Element* ElementRef::Get() const {
+  if (!id_) return nullptr;
+  return Element::ById(id_);
+}
+
+Element::Element(std::string n) : name(std::move(n)), id_(g_next_id++) { Registry()[id_] = this; }
+
+Element::~Element() {
+  children_.clear();
+  components_.clear();
+  Registry().erase(id_);
+}
+
+Element* Element::ById(uint64_t id) {
+  auto& r = Registry();
+  auto it = r.find(id);
+  return it == r.end() ? nullptr : it->second;
+}
+
+Element* Element::Child(int i) const {
+  if (i < 0 || i >= ChildCount()) return nullptr;
+  return children_[i].get();
+}
+
+Element* Element::AddChild(std::unique_ptr<Element> child) {
+  Element* raw = child.get();
+  raw->parent_ = this;
+  raw->SetSceneRecursive(scene_);
+  children_.push_back(std::move(child));
+  return raw;
+}
+
+void Element::SetParent(Element* new_parent) {
+  if (new_parent == parent_) return;
+  for (Element* p = new_parent; p; p = p->parent_)
+    if (p == this) return;  // would make a cycle
+  Scene* s = scene_;
+  std::unique_ptr<Element> self;
+  if (parent_) {
+    auto& v = parent_->children_;
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& u) { return u.get() == this; });
+    if (it == v.end()) return;
+    self = std::move(*it);
+    v.erase(it);
+  } else if (s) {
+    self = s->Detach(this);
+  }
+  if (!self) return;
+  bool was_live = ActiveInHierarchy();
+  parent_ = nullptr;
+  if (new_parent) {
+    new_parent->AddChild(std::move(self));
+  } else if (s) {
+    s->AddRoot(std::move(self));
+  }
+  ChangeActiveState(was_live, ActiveInHierarchy());
+}
+
+int Element::SiblingIndex() const {
+  const auto* v = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
+  if (!v) return 0;
+  for (size_t i = 0; i < v->size(); ++i)
+    if ((*v)[i].get() == this) return static_cast<int>(i);
+  return 0;
+}
+
+void Element::SetAsLastSibling() {
+  auto* v = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
+  if (!v) return;
+  auto it = std::find_if(v->begin(), v->end(), [&](auto& u) { return u.get() == this; });
+  if (it == v->end()) return;
+  auto self = std::move(*it);
+  v->erase(it);
+  v->push_back(std::move(self));
+}
+
+Element* Element::FindChild(std::string_view path) const {
+  auto slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  for (auto& c : children_) {
+    if (c->name == head) {
+      if (slash == std::string_view::npos) return c.get();
+      if (auto* f = c->FindChild(path.substr(slash + 1))) return f;
+    }
+  }
+  if (slash != std::string_view::npos) return nullptr;
+  for (auto& c : children_)
+    if (auto* f = c->FindChild(path)) return f;
+  return nullptr;
+}
+
+bool Element::ActiveInHierarchy() const {
+  for (const Element* e = this; e; e = e->parent_)
+    if (!e->active_) return false;
+  return true;
+}
+
+void Element::SetActive(bool on) {
+  if (active_ == on) return;
+  bool was = ActiveInHierarchy();
+  active_ = on;
+  ChangeActiveState(was, ActiveInHierarchy());
+}
+
+void Element::ChangeActiveState(bool was_live, bool now_live) {
+  if (was_live == now_live || !scene_ || !scene_->running()) return;
+  if (now_live) {
+    // Awake first for the whole subtree, then enable.
+    std::vector<Component*> comps;
+    std::function<void(Element*)> collect = [&](Element* e) {
+      if (!e->active_) return;
+      for (auto& c : e->components_) comps.push_back(c.get());
+      for (auto& ch : e->children_) collect(ch.get());
+    };
+    collect(this);
+    for (auto* c : comps)
+      if (c->enabled_ && !c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+      }
+    for (auto* c : comps)
+      if (c->enabled_ && !c->enable_called_ && c->IsLive()) {
+        c->enable_called_ = true;
+        c->OnEnable();
+      }
+  } else {
+    std::function<void(Element*)> walk = [&](Element* e) {
+      for (auto& c : e->components_)
+        if (c->enable_called_) {
+          c->enable_called_ = false;
+          c->OnDisable();
+        }
+      for (auto& ch : e->children_)
+        if (ch->active_) walk(ch.get());
+    };
+    walk(this);
+  }
+}
+
+Component* Element::AttachComponent(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->element_ = this;
+  components_.push_back(std::move(c));
+  if (scene_ && scene_->running() && raw->IsLive()) {
+    raw->awoken_ = true;
+    raw->Awake();
+    if (raw->IsLive()) {
+      raw->enable_called_ = true;
+      raw->OnEnable();
+    }
+  }
+  return raw;
+}
+
+void Element::SetSceneRecursive(Scene* s) {
+  scene_ = s;
+  for (auto& c : children_) c->SetSceneRecursive(s);
+}
+
+void Element::MarkDestroyed() {
+  destroyed_ = true;
+  for (auto& c : children_) c->MarkDestroyed();
+}
+
+static Vec2 Rotate(Vec2 v, float deg) {
+  float r = deg * 3.14159265358979f / 180.f;
+  float c = std::cos(r), s = std::sin(r);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+Vec2 Element::UiAnchorPoint() const {
+  // The parent's rectangle in screen pixels; a root control's parent is the screen.
+  if (parent_ && parent_->is_ui) {
+    Rect r = parent_->ScreenRect();
+    return {r.cx - r.hw + anchor.x * 2 * r.hw, r.cy - r.hh + anchor.y * 2 * r.hh};
+  }
+  const Engine& e = Engine::Get();
+  return {anchor.x * e.screen_w(), anchor.y * e.screen_h()};
+}
+
+Vec3 Element::Position() const {
+  if (is_ui) {
+    float s = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
+    Vec2 a = UiAnchorPoint();
+    Vec2 ps = parent_ && parent_->is_ui ? parent_->LossyScale() : Vec2{1, 1};
+    return {a.x + local_position.x * s * ps.x, a.y + local_position.y * s * ps.y, 0};
+  }
+  if (!parent_ || parent_->is_ui) return local_position;
+  Vec3 pp = parent_->Position();
+  Vec2 ps = parent_->LossyScale();
+  Vec2 l = Rotate({local_position.x * ps.x, local_position.y * ps.y}, parent_->Rotation());
+  return {pp.x + l.x, pp.y + l.y, pp.z + local_position.z};
+}
+
+void Element::SetPosition(Vec3 p) {
+  if (is_ui) {
+    float s = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
+    Vec2 a = UiAnchorPoint();
+    Vec2 ps = parent_ && parent_->is_ui ? parent_->LossyScale() : Vec2{1, 1};
+    local_position = {(p.x - a.x) / (s * (ps.x == 0 ? 1 : ps.x)), (p.y - a.y) / (s * (ps.y == 0 ? 1 : ps.y)),
+                      local_position.z};
+    return;
+  }
+  if (!parent_ || parent_->is_ui) {
+    local_position = p;
+    return;
+  }
+  Vec3 pp = parent_->Position();
+  Vec2 ps = parent_->LossyScale();
+  Vec2 l = Rotate({p.x - pp.x, p.y - pp.y}, -parent_->Rotation());
+  local_position = {ps.x == 0 ? 0 : l.x / ps.x, ps.y == 0 ? 0 : l.y / ps.y, p.z - pp.z};
+}
+
+float Element::Rotation() const {
+  float r = local_rotation;
+  for (Element* p = parent_; p; p = p->parent_) r += p->local_rotation;
+  return r;
+}
+
+Vec2 Element::LossyScale() const {
+  Vec2 s = local_scale;
+  for (Element* p = parent_; p; p = p->parent_) {
+    s.x *= p->local_scale.x;
+    s.y *= p->local_scale.y;
+  }
+  return s;
+}
+
+Rect Element::ScreenRect() const {
+  Vec3 c = Position();
+  float s = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
+  Vec2 ls = LossyScale();
+  return {c.x, c.y, std::fabs(size.x * s * ls.x) / 2, std::fabs(size.y * s * ls.y) / 2};
+}
+
+}  // namespace motos

@@ -1,0 +1,186 @@
+// The scene tree: elements with a transform, children and components.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace motos {
+
+class Element;
+class Scene;
+
+// Base of everything attached to an element: the screen controls, colliders,
+// and the game's behaviours. Engine calls arrive through the virtuals.
+class Component {
+ public:
+  virtual ~Component() = default;
+  virtual const char* TypeName() const = 0;
+
+  Element* element() const { return element_; }
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  // Active in hierarchy and enabled: the engine calls it.
+  bool IsLive() const;
+
+  virtual void Awake() {}
+  virtual void Start() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void Update() {}
+  virtual void OnDestroy() {}
+  // Touches on this element's collider.
+  virtual void OnPress() {}
+  virtual void OnDrag() {}
+  virtual void OnRelease() {}
+  virtual void OnTap() {}
+  // A falling body met a collider (both sides are told).
+  virtual void OnCollision(Element* other) {}
+  // App events: sent to the background (true) or back (false); quitting.
+  virtual void OnApplicationPause(bool paused) {}
+  virtual void OnApplicationQuit() {}
+
+ private:
+  friend class Element;
+  friend class Engine;
+  friend class Scene;
+  Element* element_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enable_called_ = false;
+};
+
+// A weak reference to an element by its object number; Get() is null once it is gone.
+class ElementRef {
+ public:
+  ElementRef() = default;
+  ElementRef(Element* e);  // NOLINT(google-explicit-constructor)
+  Element* Get() const;
+  Element* operator->() const { return Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  uint64_t id() const { return id_; }
+  bool operator==(const ElementRef& o) const { return id_ == o.id_; }
+
+ private:
+  uint64_t id_ = 0;
+};
+
+class Element {
+ public:
+  explicit Element(std::string name);
+  ~Element();
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+
+  // The engine's object number, unique in the process and never 0.
+  uint64_t id() const { return id_; }
+  static Element* ById(uint64_t id);
+
+  std::string name;
+  std::string tag;
+  int layer = 0;
+
+  // Transform. World elements: units of the world. Screen controls: reference
+  // pixels from the anchor point inside the parent's rectangle.
+  Vec3 local_position;
+  float local_rotation = 0;  // degrees about z
+  Vec2 local_scale{1, 1};
+
+  // Screen-control layout (is_ui): anchor inside the parent rect (0..1) and size in reference pixels.
+  bool is_ui = false;
+  Vec2 anchor{0.5f, 0.5f};
+  Vec2 size{100, 100};
+
+  // Hierarchy.
+  Element* parent() const { return parent_; }
+  int ChildCount() const { return static_cast<int>(children_.size()); }
+  Element* Child(int i) const;
+  const std::vector<std::unique_ptr<Element>>& children() const { return children_; }
+  // Moves this element under a new parent (nullptr: a root of its scene).
+  void SetParent(Element* new_parent);
+  Element* AddChild(std::unique_ptr<Element> child);
+  int SiblingIndex() const;
+  void SetAsLastSibling();
+  // A descendant by name, hidden ones included ("a/b" walks a path).
+  Element* FindChild(std::string_view name_or_path) const;
+  Scene* scene() const { return scene_; }
+
+  // Shown / hidden.
+  bool active_self() const { return active_; }
+  bool ActiveInHierarchy() const;
+  void SetActive(bool on);
+  bool destroyed() const { return destroyed_; }
+
+  // Components.
+  template <class T>
+  T* Get() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetAll() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* GetInChildren(bool include_hidden = false) const {
+    if (!include_hidden && !ActiveInHierarchy()) return nullptr;
+    if (auto* t = Get<T>()) return t;
+    for (auto& ch : children_)
+      if (include_hidden || ch->active_self())
+        if (auto* t = ch->GetInChildren<T>(include_hidden)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetAllInChildren(std::vector<T*>& out, bool include_hidden = false) const {
+    if (!include_hidden && !ActiveInHierarchy()) return;
+    for (auto* t : GetAll<T>()) out.push_back(t);
+    for (auto& ch : children_)
+      if (include_hidden || ch->active_self()) ch->GetAllInChildren<T>(out, include_hidden);
+  }
+  template <class T, class... Args>
+  T* Add(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    AttachComponent(std::move(c));
+    return raw;
+  }
+  Component* AttachComponent(std::unique_ptr<Component> c);
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // World position (world elements) or screen position in pixels, origin at the
+  // bottom left (screen controls).
+  Vec3 Position() const;
+  void SetPosition(Vec3 p);
+  float Rotation() const;
+  Vec2 LossyScale() const;
+  // Screen controls: the rectangle in screen pixels (origin bottom left).
+  Rect ScreenRect() const;
+  bool IsScreenControl() const { return is_ui; }
+
+ private:
+  friend class Scene;
+  friend class Engine;
+  void SetSceneRecursive(Scene* s);
+  void ChangeActiveState(bool was_live, bool now_live);
+  void MarkDestroyed();
+  // The reference-pixel rectangle of this screen control, centre in screen pixels.
+  Vec2 UiAnchorPoint() const;
+
+  uint64_t id_;
+  Element* parent_ = nullptr;
+  Scene* scene_ = nullptr;
+  bool active_ = true;
+  bool destroyed_ = false;
+  std::vector<std::unique_ptr<Element>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace motos

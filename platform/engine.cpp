@@ -1,0 +1,651 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/analytics.h"
+#include "platform/backend.h"
+#include "platform/controls.h"
+#include "platform/device.h"
+#include "platform/input_script.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/scene_file.h"
+#include "platform/scene_loader.h"
+
+namespace motos {
+namespace {
+Engine* g_engine = nullptr;
+}
+
+Engine::Engine(EngineOptions opts)
+    : opts_(std::move(opts)), screen_w_(opts_.screen_w), screen_h_(opts_.screen_h) {
+  g_engine = this;
+  if (opts_.data_root.empty()) opts_.data_root = MOTOS_DATA_DIR;
+  rng_.seed(opts_.seed_given ? opts_.seed : std::random_device{}());
+  loader_ = std::make_unique<SceneLoader>(*this);
+  null_audio_ = std::make_unique<AudioOut>();
+  analytics_ = std::make_unique<Analytics>(opts_.data_dir.empty() ? "" : UserPath("analytics.jsonl"));
+  device_ = std::make_unique<Device>(opts_.device);
+}
+
+Engine::~Engine() {
+  if (scene_) {
+    scene_->running_ = false;
+    scene_.reset();
+  }
+  next_scene_.reset();
+  tasks_.clear();
+  loader_.reset();
+  if (g_engine == this) g_engine = nullptr;
+}
+
+Engine& Engine::Get() { return *g_engine; }
+bool Engine::Exists() { return g_engine != nullptr; }
+
+void Engine::SetScreenSize(int w, int h) {
+  screen_w_ = std::max(1, w);
+  screen_h_ = std::max(1, h);
+}
+
+float Engine::UiScale() const { return std::min(screen_w_ / kRefW, screen_h_ / kRefH); }
+
+Camera* Engine::MainCamera() const {
+  if (!scene_) return nullptr;
+  if (Element* e = scene_->Find("Main Camera"))
+    if (auto* c = e->Get<Camera>()) return c;
+  Camera* best = nullptr;
+  scene_->Walk([&](Element* e) {
+    if (best || !e->ActiveInHierarchy()) return;
+    if (auto* c = e->Get<Camera>())
+      if (c->culling_mask != 0) best = c;
+  });
+  return best;
+}
+
+Vec2 Engine::WorldToScreen(Vec3 w) const {
+  Camera* cam = MainCamera();
+  float half = cam ? cam->ortho_size : 5.f;
+  Vec3 c = cam ? cam->element()->Position() : Vec3{};
+  float ppu = screen_h_ / (2 * half);
+  return {(w.x - c.x) * ppu + screen_w_ / 2.f, (w.y - c.y) * ppu + screen_h_ / 2.f};
+}
+
+Vec3 Engine::ScreenToWorld(Vec2 s) const {
+  Camera* cam = MainCamera();
+  float half = cam ? cam->ortho_size : 5.f;
+  Vec3 c = cam ? cam->element()->Position() : Vec3{};
+  float ppu = screen_h_ / (2 * half);
+  return {(s.x - screen_w_ / 2.f) / ppu + c.x, (s.y - screen_h_ / 2.f) / ppu + c.y, 0};
+}
+
+bool Engine::LoadScene(const std::string& name, std::string* error) {
+  std::string err;
+  auto s = LoadSceneFile(DataPath("scenes/" + name + ".json"), &err);
+  if (!s) {
+    Log(err);
+    if (error) *error = err;
+    return false;
+  }
+  if (!scene_) {
+    RunScene(std::move(s));
+  } else {
+    next_scene_ = std::move(s);
+  }
+  return true;
+}
+
+void Engine::RunScene(std::unique_ptr<Scene> s) {
+  if (scene_) {
+    // The old scene goes whole: every element is removed as at the end of a frame.
+    for (auto& r : scene_->roots()) scene_->Destroy(r.get());
+    scene_->FlushDestroyed();
+    scene_->running_ = false;
+    scene_.reset();
+  }
+  world_pressed_ = ElementRef();
+  ui_pressed_ = ElementRef();
+  ui_scroll_ = ElementRef();
+  contacts_.clear();
+  scene_ = std::move(s);
+  scene_->running_ = true;
+  std::vector<Component*> comps;
+  scene_->Walk([&](Element* e) {
+    if (!e->ActiveInHierarchy()) return;
+    for (auto& c : e->components()) comps.push_back(c.get());
+  });
+  for (auto* c : comps)
+    if (c->enabled_ && !c->awoken_ && c->IsLive()) {
+      c->awoken_ = true;
+      c->Awake();
+    }
+  for (auto* c : comps)
+    if (c->enabled_ && !c->enable_called_ && c->IsLive()) {
+      c->enable_called_ = true;
+      c->OnEnable();
+    }
+}
+
+Element* Engine::Find(std::string_view name) const { return scene_ ? scene_->Find(name) : nullptr; }
+Element* Engine::FindAmongAll(std::string_view name) const { return scene_ ? scene_->FindAmongAll(name) : nullptr; }
+std::vector<Element*> Engine::FindAllNamed(std::string_view name) const {
+  return scene_ ? scene_->FindAllNamed(name) : std::vector<Element*>{};
+}
+void Engine::Destroy(Element* e) {
+  if (e && e->scene()) e->scene()->Destroy(e);
+}
+
+Element* Engine::Instantiate(const std::string& path, Element* parent, std::string* error) {
+  std::string err;
+  const Json* t = FindTemplate(path, &err);
+  if (!t) {
+    Log(err);
+    if (error) *error = err;
+    return nullptr;
+  }
+  try {
+    LoadContext ctx;
+    auto e = BuildElement(*t, ctx, "templates/" + path + ".json");
+    auto slash = path.rfind('/');
+    e->name = (slash == std::string::npos ? path : path.substr(slash + 1)) + "(Clone)";
+    ctx.built.push_back(e.get());
+    ResolveRefs(ctx, scene_.get(), "templates/" + path + ".json");
+    return Adopt(std::move(e), parent);
+  } catch (const LoadError& ex) {
+    Log(ex.what());
+    if (error) *error = ex.what();
+    return nullptr;
+  }
+}
+
+Element* Engine::Clone(Element* original, Element* parent) {
+  if (!original) return nullptr;
+  Json d = DescribeElement(*original);
+  LoadContext ctx;
+  try {
+    auto e = BuildElement(d, ctx, "copy of " + original->name);
+    e->name = original->name + "(Clone)";
+    ctx.built.push_back(e.get());
+    ResolveRefs(ctx, scene_.get(), "copy of " + original->name);
+    return Adopt(std::move(e), parent ? parent : original->parent());
+  } catch (const LoadError& ex) {
+    Log(ex.what());
+    return nullptr;
+  }
+}
+
+Element* Engine::Adopt(std::unique_ptr<Element> e, Element* parent) {
+  if (!scene_) return nullptr;
+  Element* raw;
+  bool active = e->active_self();
+  e->active_ = false;  // so the subtree wakes once, after it is in place
+  if (parent)
+    raw = parent->AddChild(std::move(e));
+  else
+    raw = scene_->AddRoot(std::move(e));
+  raw->SetActive(active);
+  return raw;
+}
+
+void Engine::StartRoutine(Component* owner, Routine r) {
+  auto h = r.Release();
+  if (!h) return;
+  auto task = std::make_unique<RoutineTask>();
+  task->owner = owner;
+  h.promise().task = task.get();
+  task->stack.push_back(h);
+  RoutineTask* raw = task.get();
+  tasks_.push_back(std::move(task));
+  h.resume();  // runs to its first wait
+  (void)raw;
+}
+
+void Engine::StopRoutines(Component* owner) {
+  for (auto& t : tasks_)
+    if (t->owner == owner) t->stopped = true;
+}
+
+size_t Engine::RoutineCount(Component* owner) const {
+  size_t n = 0;
+  for (auto& t : tasks_)
+    if (t->owner == owner && !t->done && !t->stopped) ++n;
+  return n;
+}
+
+void Engine::Post(std::function<void()> action) {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  queue_.push_back(std::move(action));
+}
+
+int Engine::RandomRange(int min, int max) {
+  if (max <= min) return min;
+  std::uniform_int_distribution<int> d(min, max - 1);
+  return d(rng_);
+}
+
+float Engine::RandomFloat(float min, float max) {
+  if (max <= min) return min;
+  std::uniform_real_distribution<float> d(min, max);
+  return d(rng_);
+}
+
+void Engine::PushInput(const InputEvent& ev) {
+  std::lock_guard<std::mutex> lock(input_mutex_);
+  pending_input_.push_back(ev);
+}
+
+int Engine::TouchCount() const {
+  int n = 0;
+  for (auto& f : fingers_)
+    if (f.down) ++n;
+  return n;
+}
+
+namespace {
+bool TakesTouches(const Element* e) {
+  if (auto* i = e->Get<Image>())
+    if (i->raycast_target && i->enabled()) return true;
+  if (auto* t = e->Get<Text>())
+    if (t->raycast_target && t->enabled()) return true;
+  return e->Get<Button>() || e->Get<Toggle>() || e->Get<InputField>();
+}
+
+// Whether a point lies inside every scroll view that clips this element.
+bool InsideClips(const Element* e, Vec2 p) {
+  for (const Element* a = e->parent(); a; a = a->parent())
+    if (a->Get<ScrollView>() && !a->ScreenRect().Contains(p)) return false;
+  return true;
+}
+
+int SpriteOrder(const Element* e) {
+  if (auto* s = e->Get<SpriteRenderer>()) return s->order;
+  return 0;
+}
+}  // namespace
+
+Element* Engine::PickUi(Vec2 p) const {
+  if (!scene_) return nullptr;
+  Element* top = nullptr;
+  std::function<void(Element*)> walk = [&](Element* e) {
+    if (!e->active_self() || e->destroyed()) return;
+    if (e->is_ui && TakesTouches(e) && e->ScreenRect().Contains(p) && InsideClips(e, p)) top = e;
+    for (auto& c : e->children()) walk(c.get());
+  };
+  for (auto& r : scene_->roots()) walk(r.get());
+  return top;
+}
+
+Element* Engine::PickWorld(Vec2 w) const {
+  if (!scene_) return nullptr;
+  Element* top = nullptr;
+  int top_order = 0;
+  std::function<void(Element*)> walk = [&](Element* e) {
+    if (!e->active_self() || e->destroyed()) return;
+    if (!e->is_ui && e->layer != kIgnoreRaycastLayer) {
+      for (auto* c : e->GetAll<BoxCollider>()) {
+        if (c->enabled() && c->Contains(w)) {
+          int o = SpriteOrder(e);
+          if (!top || o >= top_order) {
+            top = e;
+            top_order = o;
+          }
+          break;
+        }
+      }
+    }
+    for (auto& c : e->children()) walk(c.get());
+  };
+  for (auto& r : scene_->roots()) walk(r.get());
+  return top;
+}
+
+bool Engine::CheckTouchOnUI() const {
+  for (auto& f : fingers_)
+    if (f.down) return PickUi(f.screen) != nullptr;
+  return pointer_down_ && PickUi(pointer_) != nullptr;
+}
+
+bool Engine::TapElement(Element* e) {
+  if (!e || !e->ActiveInHierarchy()) return false;
+  auto press = [](Element* x) -> int {
+    if (auto* b = x->Get<Button>()) return b->Click() ? 1 : 0;
+    if (auto* t = x->Get<Toggle>()) return t->Click() ? 1 : 0;
+    return -1;
+  };
+  int r = press(e);
+  if (r >= 0) return r == 1;
+  std::function<Element*(Element*)> first_button = [&](Element* x) -> Element* {
+    for (auto& c : x->children()) {
+      if (!c->active_self()) continue;
+      if (c->Get<Button>() || c->Get<Toggle>()) return c.get();
+      if (auto* f = first_button(c.get())) return f;
+    }
+    return nullptr;
+  };
+  if (Element* b = first_button(e)) return press(b) == 1;
+  return false;
+}
+
+void Engine::SetInputScript(std::unique_ptr<InputScript> s) { input_script_ = std::move(s); }
+
+AudioOut& Engine::audio() { return backend_ ? backend_->audio() : *null_audio_; }
+
+void Engine::HandleEvent(const InputEvent& ev) {
+  switch (ev.kind) {
+    case InputEvent::Back:
+      back_pressed_ = true;
+      return;
+    case InputEvent::Quit:
+      Quit(0);
+      return;
+    case InputEvent::Pause:
+      SendPause(true);
+      return;
+    case InputEvent::Resume:
+      SendPause(false);
+      return;
+    case InputEvent::Resize:
+      SetScreenSize(ev.w, ev.h);
+      return;
+    default:
+      break;
+  }
+  Finger* f = nullptr;
+  for (auto& x : fingers_)
+    if (x.id == ev.finger) f = &x;
+  if (!f) {
+    fingers_.push_back(Finger{ev.finger});
+    f = &fingers_.back();
+  }
+  f->screen = ev.screen;
+  bool primary = ev.finger == 0;
+  if (primary) pointer_ = ev.screen;
+  if (ev.kind == InputEvent::FingerDown) {
+    f->down = true;
+    f->began = true;
+    if (!primary) return;
+    pointer_down_ = true;
+    // Screen controls.
+    Element* ui = PickUi(ev.screen);
+    ui_pressed_ = ElementRef();
+    ui_scroll_ = ElementRef();
+    ui_dragging_ = false;
+    ui_press_pos_ = ev.screen;
+    for (Element* a = ui; a; a = a->parent()) {
+      if (!ui_pressed_ && (a->Get<Button>() || a->Get<Toggle>() || a->Get<InputField>())) ui_pressed_ = a;
+      if (!ui_scroll_ && a->Get<ScrollView>()) ui_scroll_ = a;
+    }
+    // World colliders (they hear touches even under controls; the game asks CheckTouchOnUI).
+    Element* hit = PickWorld(ScreenToWorld(ev.screen).xy());
+    world_pressed_ = hit;
+    if (hit)
+      for (auto& c : hit->components())
+        if (c->IsLive()) c->OnPress();
+  } else if (ev.kind == InputEvent::FingerMove) {
+    if (!primary || !f->down) return;
+    if (Element* s = ui_scroll_.Get()) {
+      Vec2 d = ev.screen - ui_press_pos_;
+      if (ui_dragging_ || d.Length() > 12) {
+        if (!ui_dragging_) ui_pressed_ = ElementRef();
+        ui_dragging_ = true;
+        if (auto* sv = s->Get<ScrollView>()) sv->ScrollBy(d * (1.f / UiScale()));
+        ui_press_pos_ = ev.screen;
+      }
+    }
+    if (Element* w = world_pressed_.Get())
+      for (auto& c : w->components())
+        if (c->IsLive()) c->OnDrag();
+  } else if (ev.kind == InputEvent::FingerUp) {
+    f->down = false;
+    f->ended = true;
+    if (!primary) return;
+    pointer_down_ = false;
+    if (Element* b = ui_pressed_.Get()) {
+      Element* under = PickUi(ev.screen);
+      bool inside = false;
+      for (Element* a = under; a; a = a->parent())
+        if (a == b) inside = true;
+      if (inside && !ui_dragging_) {
+        if (auto* in = b->Get<InputField>()) {
+          if (in->interactable) in->focused = true;
+        } else {
+          TapElement(b);
+        }
+      }
+    }
+    ui_pressed_ = ElementRef();
+    ui_scroll_ = ElementRef();
+    ui_dragging_ = false;
+    if (Element* w = world_pressed_.Get()) {
+      for (auto& c : w->components())
+        if (c->IsLive()) c->OnRelease();
+      if (w->ActiveInHierarchy() && PickWorld(ScreenToWorld(ev.screen).xy()) == w)
+        for (auto& c : w->components())
+          if (c->IsLive()) c->OnTap();
+    }
+    world_pressed_ = ElementRef();
+  }
+}
+
+void Engine::ProcessInput() {
+  back_pressed_ = false;
+  fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.ended; }),
+                 fingers_.end());
+  for (auto& f : fingers_) f.began = false;
+  std::vector<InputEvent> evs;
+  {
+    std::lock_guard<std::mutex> lock(input_mutex_);
+    evs.swap(pending_input_);
+  }
+  for (auto& ev : evs) HandleEvent(ev);
+}
+
+void Engine::CollectLive(std::vector<Component*>& out) const {
+  if (!scene_) return;
+  std::function<void(Element*)> walk = [&](Element* e) {
+    if (!e->active_self() || e->destroyed()) return;
+    for (auto& c : e->components())
+      if (c->enabled()) out.push_back(c.get());
+    for (size_t i = 0; i < e->children().size(); ++i) walk(e->children()[i].get());
+  };
+  for (size_t i = 0; i < scene_->roots().size(); ++i) walk(scene_->roots()[i].get());
+}
+
+void Engine::StartPending() {
+  std::vector<Component*> live;
+  CollectLive(live);
+  for (auto* c : live) {
+    ElementRef owner(c->element());
+    if (!owner || c->started_ || !c->awoken_ || !c->IsLive()) continue;
+    c->started_ = true;
+    c->Start();
+  }
+}
+
+void Engine::UpdateAll() {
+  std::vector<Component*> live;
+  CollectLive(live);
+  std::vector<std::pair<ElementRef, Component*>> snap;
+  snap.reserve(live.size());
+  for (auto* c : live) snap.push_back({ElementRef(c->element()), c});
+  for (auto& [ref, c] : snap) {
+    Element* e = ref.Get();
+    if (!e) continue;  // removed this frame by someone else's update? (only at the end of frame)
+    if (!c->IsLive() || !c->started_) continue;
+    c->Update();
+  }
+}
+
+void Engine::StepPhysics() {
+  if (!scene_) return;
+  float dt = static_cast<float>(clock_.delta);
+  std::vector<Component*> live;
+  CollectLive(live);
+  std::vector<BoxCollider*> colliders;
+  std::vector<Rigidbody*> bodies;
+  for (auto* c : live) {
+    if (c->element()->is_ui) continue;
+    if (auto* b = dynamic_cast<BoxCollider*>(c)) colliders.push_back(b);
+    if (auto* r = dynamic_cast<Rigidbody*>(c)) bodies.push_back(r);
+  }
+  for (auto* rb : bodies) {
+    if (rb->kinematic) continue;
+    Element* e = rb->element();
+    rb->velocity.y -= Rigidbody::kGravity * rb->gravity_scale * dt;
+    Vec3 p = e->Position();
+    e->SetPosition({p.x + rb->velocity.x * dt, p.y + rb->velocity.y * dt, p.z});
+    BoxCollider* mine = e->Get<BoxCollider>();
+    if (!mine || !mine->enabled()) continue;
+    for (auto* other : colliders) {
+      if (other == mine || other->element() == e) continue;
+      if (!Touching(mine, other)) continue;
+      auto key = std::make_pair(ElementRef(e), ElementRef(other->element()));
+      if (std::find(contacts_.begin(), contacts_.end(), key) != contacts_.end()) continue;
+      contacts_.push_back(key);
+      if (rb->stop_on_contact && !other->is_trigger && !mine->is_trigger) {
+        rb->velocity = {};
+        rb->kinematic = true;
+      }
+      Element* oe = other->element();
+      for (auto& c : e->components())
+        if (c->IsLive()) c->OnCollision(oe);
+      for (auto& c : oe->components())
+        if (c->IsLive()) c->OnCollision(e);
+    }
+  }
+  // Contacts end when the two no longer touch.
+  contacts_.erase(std::remove_if(contacts_.begin(), contacts_.end(),
+                                 [](auto& k) {
+                                   Element* a = k.first.Get();
+                                   Element* b = k.second.Get();
+                                   if (!a || !b) return true;
+                                   auto* ca = a->template Get<BoxCollider>();
+                                   auto* cb = b->template Get<BoxCollider>();
+                                   return !ca || !cb || !Touching(ca, cb);
+                                 }),
+                  contacts_.end());
+}
+
+static bool WaitDone(const RoutineWait& w, const Clock& c, bool end_of_frame) {
+  switch (w.kind) {
+    case WaitKind::None:
+      return !end_of_frame;
+    case WaitKind::GameTime:
+      return !end_of_frame && c.time >= w.until;
+    case WaitKind::RealTime:
+      return !end_of_frame && c.realtime >= w.until;
+    case WaitKind::NextFrame:
+      return !end_of_frame && c.frame > w.frame;
+    case WaitKind::EndOfFrame:
+      return end_of_frame;
+    case WaitKind::Until:
+      return !end_of_frame && c.frame > w.frame && (!w.predicate || w.predicate());
+  }
+  return false;
+}
+
+void Engine::ResumeRoutines(bool end_of_frame) {
+  // Routines started while resuming wait for their own turn.
+  size_t n = tasks_.size();
+  for (size_t i = 0; i < n && i < tasks_.size(); ++i) {
+    RoutineTask* t = tasks_[i].get();
+    if (t->done || t->stopped || t->stack.empty()) continue;
+    if (t->owner && (!t->owner->element() || t->owner->element()->destroyed())) continue;
+    if (!WaitDone(t->wait, clock_, end_of_frame)) continue;
+    t->wait = RoutineWait{};
+    t->wait.frame = clock_.frame;
+    t->stack.back().resume();
+  }
+}
+
+void Engine::SwapScene() {
+  if (next_scene_) RunScene(std::move(next_scene_));
+}
+
+void Engine::FinishFrame() {
+  if (scene_) scene_->FlushDestroyed();
+  // Drained once per frame; actions posted while draining wait for the next frame.
+  std::vector<std::function<void()>> q;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    q.swap(queue_);
+  }
+  for (auto& a : q) a();
+  if (scene_) scene_->FlushDestroyed();
+  loader_->Tick();
+  SwapScene();
+  tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(),
+                              [](auto& t) { return t->done || t->stopped; }),
+               tasks_.end());
+}
+
+void Engine::Frame(double real_dt) {
+  clock_.frame++;
+  clock_.unscaled_delta = real_dt;
+  clock_.realtime += real_dt;
+  clock_.delta = real_dt * clock_.time_scale;
+  clock_.time += clock_.delta;
+  if (input_script_) {
+    input_script_->Tick(*this);
+    if (!input_script_->error().empty()) {
+      Log("input: " + input_script_->error());
+      Quit(3);
+    }
+  }
+  ProcessInput();
+  StartPending();
+  StepPhysics();
+  UpdateAll();
+  ResumeRoutines(false);
+  if (backend_) backend_->Render(*this);
+  ResumeRoutines(true);
+  FinishFrame();
+}
+
+void Engine::DeliverQuit() {
+  if (quit_sent_) return;
+  quit_sent_ = true;
+  std::vector<Component*> live;
+  CollectLive(live);
+  for (auto* c : live)
+    if (c->IsLive()) c->OnApplicationQuit();
+}
+
+void Engine::SendPause(bool paused) {
+  std::vector<Component*> live;
+  CollectLive(live);
+  for (auto* c : live)
+    if (c->IsLive()) c->OnApplicationPause(paused);
+}
+
+void Engine::Quit(int code) {
+  if (!quit_) exit_code_ = code;
+  quit_ = true;
+}
+
+int Engine::Run(double until) {
+  while (!quit_) {
+    double dt = backend_ ? backend_->BeginFrame(*this) : 1.0 / 60.0;
+    Frame(dt);
+    if (backend_) backend_->EndFrame(*this);
+    if (until >= 0 && clock_.realtime >= until - 1e-9) Quit(exit_code_);
+  }
+  DeliverQuit();
+  return exit_code_;
+}
+
+std::string Engine::DataPath(const std::string& rel) const { return opts_.data_root + "/" + rel; }
+std::string Engine::UserPath(const std::string& rel) const {
+  return (opts_.data_dir.empty() ? std::string(".") : opts_.data_dir) + "/" + rel;
+}
+
+void Engine::StepFrames(int n, double dt) {
+  for (int i = 0; i < n; ++i) Frame(dt);
+}
+
+void Engine::StepSeconds(double seconds, double dt) {
+  double end = clock_.realtime + seconds - 1e-9;
+  while (clock_.realtime < end) Frame(dt);
+}
+
+}  // namespace motos

@@ -1,0 +1,212 @@
+// The engine: clock, scenes, frame loop, input, routines, templates and the
+// services the game reaches the world through.
+#pragma once
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/element.h"
+#include "platform/math.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+
+namespace motos {
+
+class Backend;
+class AudioOut;
+class InputScript;
+class SceneLoader;
+class Analytics;
+class Device;
+class Camera;
+
+struct Clock {
+  double time = 0;            // game time, scaled
+  double realtime = 0;        // real time since start, unscaled
+  double delta = 0;           // this frame's game-time duration
+  double unscaled_delta = 0;  // this frame's real duration
+  double time_scale = 1;      // 0 pauses game time
+  long long frame = 0;
+  int target_fps = 60;
+};
+
+struct Finger {
+  int id = 0;
+  Vec2 screen;     // pixels, origin bottom left
+  bool down = false;
+  bool began = false;   // went down this frame
+  bool ended = false;   // went up this frame
+};
+
+// What a backend feeds in: fingers and keys, in screen pixels (origin bottom left).
+struct InputEvent {
+  enum Kind { FingerDown, FingerMove, FingerUp, Back, Quit, Pause, Resume, Resize } kind;
+  int finger = 0;
+  Vec2 screen;
+  int w = 0, h = 0;
+};
+
+struct EngineOptions {
+  bool headless = true;
+  unsigned seed = 0;
+  bool seed_given = false;
+  std::string data_root;   // read-only game data (scenes, templates, art)
+  std::string data_dir;    // the player's writable folder (saves, logs)
+  int screen_w = 540;
+  int screen_h = 960;
+  DeviceOptions device;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions opts);
+  ~Engine();
+  static Engine& Get();
+  static bool Exists();
+
+  const EngineOptions& options() const { return opts_; }
+  Clock& clock() { return clock_; }
+  const Clock& clock() const { return clock_; }
+  void SetTargetFrameRate(int fps) { clock_.target_fps = fps; }
+
+  // Screen in pixels and the reference layout (540 x 960).
+  int screen_w() const { return screen_w_; }
+  int screen_h() const { return screen_h_; }
+  void SetScreenSize(int w, int h);
+  static constexpr float kRefW = 540, kRefH = 960;
+  float UiScale() const;
+
+  // The orthographic main camera.
+  Camera* MainCamera() const;
+  Vec2 WorldToScreen(Vec3 world) const;
+  Vec3 ScreenToWorld(Vec2 screen) const;
+
+  // Scenes.
+  Scene* scene() const { return scene_.get(); }
+  // Builds a scene from data/scenes/NAME.json; replaces the running one at the end of this frame.
+  bool LoadScene(const std::string& name, std::string* error = nullptr);
+  // Runs a scene object at once (tests and the loader).
+  void RunScene(std::unique_ptr<Scene> s);
+  SceneLoader& loader() { return *loader_; }
+  Element* Find(std::string_view name) const;
+  Element* FindAmongAll(std::string_view name) const;
+  std::vector<Element*> FindAllNamed(std::string_view name) const;
+  void Destroy(Element* e);
+
+  // Templates by path ("Motos/Moto7"): a copy named like the template plus "(Clone)".
+  Element* Instantiate(const std::string& path, Element* parent = nullptr, std::string* error = nullptr);
+  // A copy of an element (and its subtree) named "<name>(Clone)", under the same parent.
+  Element* Clone(Element* original, Element* parent = nullptr);
+  // Puts a newly built element into the running scene and calls its awake/enable.
+  Element* Adopt(std::unique_ptr<Element> e, Element* parent);
+
+  // Routines.
+  void StartRoutine(Component* owner, Routine r);
+  void StopRoutines(Component* owner);
+  size_t RoutineCount(Component* owner) const;
+
+  // Main-thread action queue: safe to call from any thread; drained once per frame.
+  void Post(std::function<void()> action);
+
+  // Random whole numbers in [min, max) (max exclusive, min when max <= min).
+  int RandomRange(int min, int max);
+  float RandomFloat(float min, float max);
+  std::mt19937& rng() { return rng_; }
+
+  // Input.
+  void PushInput(const InputEvent& ev);
+  const std::vector<Finger>& fingers() const { return fingers_; }
+  int TouchCount() const;
+  bool BackPressed() const { return back_pressed_; }
+  // Where the first finger (or the mouse) is, in screen pixels and in the world.
+  Vec2 PointerScreen() const { return pointer_; }
+  Vec3 PointerWorld() const { return ScreenToWorld(pointer_); }
+  // Whether the first touch is over a screen control.
+  bool CheckTouchOnUI() const;
+  // The top world collider under a world point, skipping layer 2.
+  Element* PickWorld(Vec2 world) const;
+  // The top screen control that takes touches under a screen point.
+  Element* PickUi(Vec2 screen) const;
+  // Presses the button an element is, or else its first button child, as a tap would.
+  bool TapElement(Element* e);
+  void SetInputScript(std::unique_ptr<InputScript> s);
+  InputScript* input_script() const { return input_script_.get(); }
+
+  // The frame loop.
+  void SetBackend(Backend* b) { backend_ = b; }
+  Backend* backend() const { return backend_; }
+  AudioOut& audio();
+  void Frame(double real_dt);
+  // Runs frames until quit or until the real-time clock passes `until` (seconds; < 0: no limit).
+  int Run(double until_realtime = -1);
+  void Quit(int exit_code = 0);
+  bool quitting() const { return quit_; }
+  int exit_code() const { return exit_code_; }
+  // App events as the phone sends them.
+  void SendPause(bool paused);
+
+  // Services.
+  Analytics& analytics() { return *analytics_; }
+  Device& device() { return *device_; }
+  std::string DataPath(const std::string& rel) const;   // read-only data
+  std::string UserPath(const std::string& rel) const;   // the player's folder
+
+  // Tests step frames without a backend.
+  void StepFrames(int n, double dt = 1.0 / 60.0);
+  void StepSeconds(double seconds, double dt = 1.0 / 60.0);
+
+ private:
+  void ProcessInput();
+  void HandleEvent(const InputEvent& ev);
+  void DeliverQuit();
+  void SwapScene();
+  void StartPending();
+  void UpdateAll();
+  void StepPhysics();
+  void ResumeRoutines(bool end_of_frame);
+  void CollectLive(std::vector<Component*>& out) const;
+  void FinishFrame();
+
+  EngineOptions opts_;
+  Clock clock_;
+  int screen_w_, screen_h_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<Scene> next_scene_;
+  std::unique_ptr<SceneLoader> loader_;
+  std::vector<std::unique_ptr<RoutineTask>> tasks_;
+  std::mutex queue_mutex_;
+  std::vector<std::function<void()>> queue_;
+  std::mt19937 rng_;
+  std::vector<InputEvent> pending_input_;
+  std::mutex input_mutex_;
+  std::vector<Finger> fingers_;
+  bool back_pressed_ = false;
+  Vec2 pointer_;
+  bool pointer_down_ = false;
+  // Touch routing state.
+  ElementRef world_pressed_;
+  ElementRef ui_pressed_;
+  ElementRef ui_scroll_;
+  Vec2 ui_press_pos_;
+  bool ui_dragging_ = false;
+  std::unique_ptr<InputScript> input_script_;
+  Backend* backend_ = nullptr;
+  std::unique_ptr<AudioOut> null_audio_;
+  std::unique_ptr<Analytics> analytics_;
+  std::unique_ptr<Device> device_;
+  bool quit_ = false;
+  bool quit_sent_ = false;
+  int exit_code_ = 0;
+  std::vector<std::pair<ElementRef, ElementRef>> contacts_;
+};
+
+// Shorthands for behaviours.
+inline Engine& E() { return Engine::Get(); }
+inline const Clock& Time() { return Engine::Get().clock(); }
+
+}  // namespace motos

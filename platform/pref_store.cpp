@@ -1,0 +1,537 @@
+#include "platform/pref_store.h"
+
+#include "platform/log.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace motos {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr std::size_t kKeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+constexpr std::size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr std::size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+using SecretKey = std::array<unsigned char, kKeyBytes>;
+
+// The files SQLite keeps beside the database; they belong to it and move with it.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+bool SodiumReady() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// Argon2id with the interactive limits costs ~80 ms and 64 MiB, so each
+// (password, salt) pair is derived once per process. The cache is indexed
+// by a hash of the pair, so the texts themselves are not kept.
+bool DeriveKey(const std::string& password, const std::string& salt, SecretKey& out) {
+    using CacheId = std::array<unsigned char, 32>;
+    static std::mutex mutex;
+    static std::vector<std::pair<CacheId, SecretKey>> cache;
+
+    CacheId id;
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, id.size());
+    const std::uint64_t password_size = password.size();  // keeps ("ab","c") apart from ("a","bc")
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&password_size),
+                              sizeof password_size);
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(password.data()),
+                              password.size());
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(salt.data()),
+                              salt.size());
+    crypto_generichash_final(&state, id.data(), id.size());
+
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& entry : cache) {
+        if (sodium_memcmp(entry.first.data(), id.data(), id.size()) == 0) {
+            out = entry.second;
+            return true;
+        }
+    }
+    // The build's salt is a text of any length; Argon2id wants exactly SALTBYTES.
+    unsigned char salt_bytes[crypto_pwhash_SALTBYTES];
+    crypto_generichash(salt_bytes, sizeof salt_bytes,
+                       reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), nullptr, 0);
+    SecretKey key;
+    if (crypto_pwhash(key.data(), key.size(), password.data(), password.size(), salt_bytes,
+                      crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                      crypto_pwhash_ALG_ARGON2ID13) != 0) {
+        return false;
+    }
+    cache.emplace_back(id, key);
+    out = key;
+    sodium_memzero(key.data(), key.size());
+    return true;
+}
+
+// The key name is the associated data: a sealed value moved under another
+// key no longer authenticates.
+void Seal(const SecretKey& key, const std::string& name, const std::string& text,
+          std::vector<unsigned char>& nonce, std::vector<unsigned char>& sealed) {
+    nonce.resize(kNonceBytes);
+    randombytes_buf(nonce.data(), nonce.size());
+    sealed.resize(text.size() + kTagBytes);
+    unsigned long long sealed_size = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        sealed.data(), &sealed_size, reinterpret_cast<const unsigned char*>(text.data()),
+        text.size(), reinterpret_cast<const unsigned char*>(name.data()), name.size(), nullptr,
+        nonce.data(), key.data());
+    sealed.resize(sealed_size);
+}
+
+bool Unseal(const SecretKey& key, const std::string& name, const unsigned char* nonce,
+          const unsigned char* sealed, std::size_t sealed_size, std::string& text) {
+    if (sealed_size < kTagBytes) return false;
+    std::vector<unsigned char> plain(sealed_size - kTagBytes);
+    unsigned long long plain_size = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            plain.data(), &plain_size, nullptr, sealed, sealed_size,
+            reinterpret_cast<const unsigned char*>(name.data()), name.size(), nonce,
+            key.data()) != 0) {
+        return false;
+    }
+    text.assign(reinterpret_cast<const char*>(plain.data()), plain_size);
+    return true;
+}
+
+// Key names read from a file that may be foreign go into a log line: keep
+// them short and printable.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (out.size() >= 40) {
+            out += "...";
+            break;
+        }
+        out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    }
+    return out;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    int prepare_rc() const { return rc_; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int rc_ = SQLITE_OK;
+};
+
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+std::string SqliteError(sqlite3* db, int rc) {
+    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (text.empty()) text = sqlite3_errstr(rc);
+    return text;
+}
+
+// What a look at an existing file found.
+enum class Finding {
+    kGood,      // our store, every value authenticated
+    kEmpty,     // a database without any tables (an empty file, an interrupted first start)
+    kDamaged,   // not ours or not intact: keep it aside
+    kUnusable,  // could not be read for reasons outside the file (locked, I/O): leave it be
+};
+
+struct Inspection {
+    Finding finding = Finding::kUnusable;
+    std::string why;
+};
+
+// Codes that speak of the file's content rather than of the machine.
+bool IsDamage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+Inspection Failed(sqlite3* db, int rc, const char* what) {
+    Inspection result;
+    result.finding = IsDamage(rc) ? Finding::kDamaged : Finding::kUnusable;
+    result.why = std::string(what) + ": " + SqliteError(db, rc);
+    return result;
+}
+
+Inspection Damaged(std::string why) { return {Finding::kDamaged, std::move(why)}; }
+
+// Reads and checks everything without writing to the file.
+Inspection Inspect(sqlite3* db, const SecretKey& key, std::map<std::string, std::string>& values) {
+    bool has_meta = false;
+    bool has_prefs = false;
+    {
+        Statement objects(db, "SELECT type, name FROM sqlite_master");
+        if (objects.prepare_rc() != SQLITE_OK) {
+            return Failed(db, objects.prepare_rc(), "cannot read it as a database");
+        }
+        bool any = false;
+        int rc;
+        while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW) {
+            any = true;
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 0));
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 1));
+            const std::string t = type ? type : "";
+            const std::string n = name ? name : "";
+            if (t == "table" && n == "meta") {
+                has_meta = true;
+            } else if (t == "table" && n == "prefs") {
+                has_prefs = true;
+            } else if (!(t == "index" && n.rfind("sqlite_autoindex_", 0) == 0)) {
+                return Damaged("unexpected " + Printable(t) + " \"" + Printable(n) + "\"");
+            }
+        }
+        if (rc != SQLITE_DONE) return Failed(db, rc, "cannot read it as a database");
+        if (!any) return {Finding::kEmpty, ""};
+    }
+    if (!has_meta || !has_prefs) return Damaged("not a preference store (tables missing)");
+
+    {
+        Statement version(db, "SELECT value FROM meta WHERE name = 'schema_version'");
+        if (version.prepare_rc() != SQLITE_OK) {
+            if (IsDamage(version.prepare_rc()) || (version.prepare_rc() & 0xff) == SQLITE_ERROR) {
+                return Damaged("unexpected meta table: " + SqliteError(db, version.prepare_rc()));
+            }
+            return Failed(db, version.prepare_rc(), "cannot read the schema version");
+        }
+        const int rc = sqlite3_step(version.get());
+        if (rc == SQLITE_DONE) return Damaged("no schema version");
+        if (rc != SQLITE_ROW) return Failed(db, rc, "cannot read the schema version");
+        if (sqlite3_column_type(version.get(), 0) != SQLITE_INTEGER) {
+            return Damaged("schema version is not a number");
+        }
+        const auto found = sqlite3_column_int64(version.get(), 0);
+        if (found != kSchemaVersion) {
+            return Damaged("schema version " + std::to_string(found) + ", this game reads " +
+                           std::to_string(kSchemaVersion));
+        }
+    }
+
+    Statement rows(db, "SELECT key, nonce, sealed FROM prefs");
+    if (rows.prepare_rc() != SQLITE_OK) {
+        if (IsDamage(rows.prepare_rc()) || (rows.prepare_rc() & 0xff) == SQLITE_ERROR) {
+            return Damaged("unexpected prefs table: " + SqliteError(db, rows.prepare_rc()));
+        }
+        return Failed(db, rows.prepare_rc(), "cannot read the values");
+    }
+    int rc;
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        sqlite3_stmt* row = rows.get();
+        if (sqlite3_column_type(row, 0) != SQLITE_TEXT || sqlite3_column_type(row, 1) != SQLITE_BLOB ||
+            sqlite3_column_type(row, 2) != SQLITE_BLOB) {
+            return Damaged("a row of unexpected types");
+        }
+        std::string name(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)),
+                         static_cast<std::size_t>(sqlite3_column_bytes(row, 0)));
+        const auto* nonce = static_cast<const unsigned char*>(sqlite3_column_blob(row, 1));
+        const auto nonce_size = static_cast<std::size_t>(sqlite3_column_bytes(row, 1));
+        const auto* sealed = static_cast<const unsigned char*>(sqlite3_column_blob(row, 2));
+        const auto sealed_size = static_cast<std::size_t>(sqlite3_column_bytes(row, 2));
+        std::string text;
+        if (nonce_size != kNonceBytes || !Unseal(key, name, nonce, sealed, sealed_size, text)) {
+            return Damaged("the value of \"" + Printable(name) +
+                           "\" failed authentication (other build or altered file)");
+        }
+        values[std::move(name)] = std::move(text);
+    }
+    if (rc != SQLITE_DONE) return Failed(db, rc, "cannot read the values");
+    return {Finding::kGood, ""};
+}
+
+bool CreateSchema(sqlite3* db) {
+    if (Exec(db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
+    const std::string sql =
+        "CREATE TABLE meta (name TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+        "INSERT INTO meta (name, value) VALUES ('schema_version', " +
+        std::to_string(kSchemaVersion) +
+        ");"
+        "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, nonce BLOB NOT NULL,"
+        " sealed BLOB NOT NULL);";
+    if (Exec(db, sql.c_str()) != SQLITE_OK || Exec(db, "COMMIT") != SQLITE_OK) {
+        Exec(db, "ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+// A commit is whole or absent after a crash in either journal mode; WAL is
+// preferred, the rollback journal is the fallback where WAL cannot work.
+bool Configure(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    std::string mode;
+    {
+        Statement wal(db, "PRAGMA journal_mode = WAL");
+        if (wal.prepare_rc() == SQLITE_OK && sqlite3_step(wal.get()) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(wal.get(), 0));
+            mode = text ? text : "";
+        }
+    }
+    if (mode != "wal" && Exec(db, "PRAGMA journal_mode = DELETE") != SQLITE_OK) return false;
+    return Exec(db, "PRAGMA synchronous = FULL") == SQLITE_OK;
+}
+
+sqlite3* OpenConnection(const std::string& path, bool create, int& rc) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    // Until the file is known to be ours, closing must not fold its journal
+    // into it: a damaged store is kept aside exactly as it was found.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);  // a foreign file runs no functions of ours
+    return db;
+}
+
+bool AnyExists(const std::string& base) {
+    std::error_code ec;
+    if (fs::exists(base, ec)) return true;
+    for (const char* suffix : kCompanions) {
+        if (fs::exists(base + suffix, ec)) return true;
+    }
+    return false;
+}
+
+// Renames the store and its companions to "<path>.damaged-<local time>",
+// adding "-2", "-3", ... when that name is taken.
+bool MoveAside(const std::string& path, std::string& target, std::string& error) {
+    char stamp[32] = "unknown-time";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".damaged-" + stamp;
+    target = base;
+    for (int n = 2; AnyExists(target); ++n) target = base + "-" + std::to_string(n);
+
+    std::error_code ec;
+    fs::rename(path, target, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    std::vector<std::string> moved;
+    for (const char* suffix : kCompanions) {
+        const std::string companion = path + suffix;
+        if (!fs::exists(companion, ec)) continue;
+        fs::rename(companion, target + suffix, ec);
+        if (ec) {
+            // A journal left behind would be replayed into the new file, so
+            // put everything back as it was rather than go on without it.
+            error = "cannot move " + companion + ": " + ec.message();
+            for (const std::string& done : moved) fs::rename(target + done, path + done, ec);
+            fs::rename(target, path, ec);
+            return false;
+        }
+        moved.push_back(suffix);
+    }
+    return true;
+}
+
+}  // namespace
+
+struct PrefStore::Impl {
+    sqlite3* db = nullptr;
+    std::string path;
+    SecretKey key{};
+    LogSink log;
+    std::map<std::string, std::string> saved;
+    std::map<std::string, std::string> pending;
+
+    ~Impl() {
+        if (db) sqlite3_close(db);
+        sodium_memzero(key.data(), key.size());
+    }
+
+    void Log(const std::string& line) const {
+        if (log) {
+            log(line);
+        } else {
+            motos::Log(line);
+        }
+    }
+};
+
+PrefStore::PrefStore() : impl_(std::make_unique<Impl>()) {}
+PrefStore::~PrefStore() = default;
+PrefStore::PrefStore(PrefStore&&) noexcept = default;
+PrefStore& PrefStore::operator=(PrefStore&&) noexcept = default;
+
+void PrefStore::Close() {
+    auto log = impl_ ? std::move(impl_->log) : LogSink{};
+    impl_ = std::make_unique<Impl>();
+    impl_->log = std::move(log);
+}
+
+PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& password,
+                                    const std::string& salt, LogSink log) {
+    Close();
+    Impl& s = *impl_;
+    s.log = std::move(log);
+    s.path = path;
+
+    PrefStoreOpenResult result;
+    const std::string where = "preference store " + path;
+    auto unavailable = [&](const std::string& why) {
+        if (s.db) {
+            sqlite3_close(s.db);
+            s.db = nullptr;
+        }
+        result.status = PrefStoreStatus::kUnavailable;
+        result.message = where + ": " + why;
+        if (!result.moved_aside.empty()) result.message += "; the damaged store was kept as " + result.moved_aside;
+        result.message += "; nothing will be saved this session";
+        s.Log(result.message);
+        return result;
+    };
+    // Never mention the password or the salt: they are the build's secret.
+    if (!SodiumReady()) return unavailable("libsodium failed to start");
+    if (!DeriveKey(password, salt, s.key)) return unavailable("cannot derive the key (out of memory)");
+
+    std::error_code ec;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+
+    const auto status = fs::status(path, ec);
+    const bool exists = fs::exists(status);
+    if (exists && !fs::is_regular_file(status)) {
+        return unavailable("exists but is not a file; left untouched");
+    }
+
+    int rc = SQLITE_OK;
+    std::string damaged_why;
+    if (exists) {
+        s.db = OpenConnection(path, false, rc);
+        if (!s.db) return unavailable("cannot open (" + std::string(sqlite3_errstr(rc)) + "); left untouched");
+        std::map<std::string, std::string> values;
+        const Inspection found = Inspect(s.db, s.key, values);
+        switch (found.finding) {
+            case Finding::kGood:
+                if (!Configure(s.db)) {
+                    return unavailable("cannot set the journal (" + SqliteError(s.db, SQLITE_ERROR) +
+                                       "); left untouched");
+                }
+                s.saved = std::move(values);
+                result.status = PrefStoreStatus::kOpened;
+                return result;
+            case Finding::kEmpty:
+                if (!Configure(s.db) || !CreateSchema(s.db)) {
+                    return unavailable("cannot create the tables (" + SqliteError(s.db, SQLITE_ERROR) + ")");
+                }
+                result.status = PrefStoreStatus::kCreated;
+                return result;
+            case Finding::kUnusable:
+                return unavailable("cannot be read (" + found.why + "); left untouched");
+            case Finding::kDamaged:
+                damaged_why = found.why;
+                break;
+        }
+        sqlite3_close(s.db);
+        s.db = nullptr;
+        std::string target;
+        std::string error;
+        if (!MoveAside(path, target, error)) {
+            return unavailable("is damaged (" + damaged_why + ") but cannot be moved aside: " + error +
+                               "; left untouched");
+        }
+        result.moved_aside = target;
+    }
+
+    s.db = OpenConnection(path, true, rc);
+    if (!s.db) return unavailable("cannot create a new one (" + std::string(sqlite3_errstr(rc)) + ")");
+    if (!Configure(s.db) || !CreateSchema(s.db)) {
+        return unavailable("cannot create the tables (" + SqliteError(s.db, SQLITE_ERROR) + ")");
+    }
+    if (result.moved_aside.empty()) {
+        result.status = PrefStoreStatus::kCreated;
+    } else {
+        result.status = PrefStoreStatus::kRecovered;
+        result.message = where + " is damaged: " + damaged_why + "; kept it as " + result.moved_aside +
+                         " and started with an empty store";
+        s.Log(result.message);
+    }
+    return result;
+}
+
+// A moved-from store has no Impl until it is opened again; it behaves as empty.
+bool PrefStore::HasKey(const std::string& key) const {
+    if (!impl_) return false;
+    return impl_->pending.count(key) != 0 || impl_->saved.count(key) != 0;
+}
+
+std::string PrefStore::GetString(const std::string& key) const {
+    if (!impl_) return "";
+    if (auto it = impl_->pending.find(key); it != impl_->pending.end()) return it->second;
+    if (auto it = impl_->saved.find(key); it != impl_->saved.end()) return it->second;
+    return "";
+}
+
+void PrefStore::SetString(const std::string& key, const std::string& text) {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    impl_->pending[key] = text;
+}
+
+bool PrefStore::Save() {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    Impl& s = *impl_;
+    if (s.pending.empty()) return true;
+    if (!s.db) {
+        s.Log("preference store " + (s.path.empty() ? std::string("(not open)") : s.path) +
+              " is unavailable; not saved: " + std::to_string(s.pending.size()) + " text(s)");
+        return false;
+    }
+    auto fail = [&](const char* step, int rc) {
+        const std::string why = SqliteError(s.db, rc);
+        Exec(s.db, "ROLLBACK");
+        s.Log("preference store " + s.path + ": save failed at " + step + " (" + why +
+              "); the previous save is kept");
+        return false;
+    };
+
+    int rc = Exec(s.db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return fail("begin", rc);
+    {
+        Statement put(s.db, "INSERT OR REPLACE INTO prefs (key, nonce, sealed) VALUES (?1, ?2, ?3)");
+        if (put.prepare_rc() != SQLITE_OK) return fail("prepare", put.prepare_rc());
+        std::vector<unsigned char> nonce;
+        std::vector<unsigned char> sealed;
+        for (const auto& [key, text] : s.pending) {
+            Seal(s.key, key, text, nonce, sealed);
+            sqlite3_bind_text(put.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(put.get(), 2, nonce.data(), static_cast<int>(nonce.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(put.get(), 3, sealed.data(), static_cast<int>(sealed.size()),
+                              SQLITE_TRANSIENT);
+            rc = sqlite3_step(put.get());
+            if (rc != SQLITE_DONE) return fail("write", rc);
+            sqlite3_reset(put.get());
+        }
+    }
+    rc = Exec(s.db, "COMMIT");
+    if (rc != SQLITE_OK) return fail("commit", rc);
+    for (auto& [key, text] : s.pending) s.saved[key] = std::move(text);
+    s.pending.clear();
+    return true;
+}
+
+}  // namespace motos

@@ -1,0 +1,69 @@
+// Encrypted preference store: a few named texts kept in one database file,
+// each value sealed with a key derived from the build's password and salt.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace motos {
+
+enum class PrefStoreStatus {
+    kOpened,       // an existing store was read and every value authenticated
+    kCreated,      // there was no store yet (or an empty file): first start
+    kRecovered,    // the file was damaged or foreign: kept aside, fresh store opened
+    kUnavailable,  // no file could be used; texts live in memory only and Save fails
+};
+
+struct PrefStoreOpenResult {
+    PrefStoreStatus status = PrefStoreStatus::kUnavailable;
+    // What happened, for the log. Never holds the password or the salt.
+    std::string message;
+    // Where a damaged store was moved (kRecovered only).
+    std::string moved_aside;
+
+    // Nothing saved could be read: the game should start as a first start.
+    bool StartedFresh() const { return status != PrefStoreStatus::kOpened; }
+    // Saves can reach the disk.
+    bool Persistent() const { return status != PrefStoreStatus::kUnavailable; }
+};
+
+// Not thread-safe: use one store from one thread (the game's main thread).
+class PrefStore {
+public:
+    using LogSink = std::function<void(const std::string&)>;
+
+    PrefStore();
+    ~PrefStore();  // closes; texts set since the last Save are dropped
+    PrefStore(PrefStore&&) noexcept;
+    PrefStore& operator=(PrefStore&&) noexcept;
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
+
+    // Opens (or creates) the store at `path`. Every stored value is checked
+    // here. A file that is not a store of ours, or holds any value that fails
+    // authentication, is never written: it is renamed to
+    // "<path>.damaged-YYYYMMDD-HHMMSS" (with its journal files), one line goes
+    // to `log`, and an empty store takes its place. Without a sink, lines go
+    // to the game's log (platform/log.h). Reopening drops unsaved texts.
+    PrefStoreOpenResult Open(const std::string& path, const std::string& password,
+                             const std::string& salt, LogSink log = {});
+
+    bool HasKey(const std::string& key) const;
+    // "" when the key is missing. A text set but not yet saved is returned.
+    std::string GetString(const std::string& key) const;
+    // Kept pending until Save.
+    void SetString(const std::string& key, const std::string& text);
+    // Writes every pending text in one transaction: after a crash the file
+    // holds either the previous save or this one, whole. False (with a log
+    // line) when nothing could be written; the texts then stay pending.
+    bool Save();
+
+    void Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace motos

@@ -1,0 +1,402 @@
+// The engine layer: routines and time, the scene tree, touches, the path,
+// scene files and the input replay.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/behaviour.h"
+#include "platform/bezier.h"
+#include "platform/input_script.h"
+#include "platform/physics.h"
+#include "platform/scene_file.h"
+#include "platform/scene_loader.h"
+#include "services/loading.h"
+
+namespace motos {
+namespace {
+
+// A behaviour whose routines count what happened.
+class Probe : public Behaviour {
+  MOTOS_COMPONENT(Probe)
+  int game_waits = 0, real_waits = 0, frames = 0, taps = 0, presses = 0, releases = 0, destroyed = 0;
+  Routine GameTicker() {
+    for (;;) {
+      co_await WaitSeconds(1);
+      ++game_waits;
+    }
+  }
+  Routine RealTicker() {
+    for (;;) {
+      co_await WaitRealtime(1);
+      ++real_waits;
+    }
+  }
+  Routine Child(int* out) {
+    co_await NextFrame();
+    *out += 1;
+    co_await WaitRealtime(0.5);
+    *out += 10;
+  }
+  Routine Parent(int* out) {
+    co_await Child(out);
+    *out += 100;
+  }
+  void OnTap() override { ++taps; }
+  void OnPress() override { ++presses; }
+  void OnRelease() override { ++releases; }
+  void OnDestroy() override { ++destroyed; }
+};
+MOTOS_REGISTER(Probe) { t.Field("taps", &Probe::taps); }
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogToStderr(false);
+    EngineOptions o;
+    o.seed_given = true;
+    o.seed = 7;
+    engine = std::make_unique<Engine>(o);
+    auto s = std::make_unique<Scene>("Test");
+    auto cam = std::make_unique<Element>("Main Camera");
+    cam->Add<Camera>();
+    s->AddRoot(std::move(cam));
+    engine->RunScene(std::move(s));
+  }
+  Element* Add(const std::string& name, Element* parent = nullptr) {
+    return engine->Adopt(std::make_unique<Element>(name), parent);
+  }
+  std::unique_ptr<Engine> engine;
+};
+
+TEST_F(EngineTest, TimeScaleZeroStopsGameWaitsButNotRealTimeWaits) {
+  Element* e = Add("probe");
+  auto* p = e->Add<Probe>();
+  p->StartRoutine(p->GameTicker());
+  p->StartRoutine(p->RealTicker());
+  engine->StepSeconds(2.05);
+  EXPECT_EQ(p->game_waits, 2);
+  EXPECT_EQ(p->real_waits, 2);
+  engine->clock().time_scale = 0;
+  engine->StepSeconds(3.2);
+  EXPECT_EQ(p->game_waits, 2) << "game time must not move at scale 0";
+  EXPECT_EQ(p->real_waits, 5);
+  engine->clock().time_scale = 2;
+  engine->StepSeconds(1.1);
+  EXPECT_EQ(p->game_waits, 4);
+}
+
+TEST_F(EngineTest, NestedRoutineRunsToItsEndBeforeTheParentGoesOn) {
+  auto* p = Add("probe")->Add<Probe>();
+  int v = 0;
+  p->StartRoutine(p->Parent(&v));
+  EXPECT_EQ(v, 0);
+  engine->StepFrames(1);
+  EXPECT_EQ(v, 1);
+  engine->StepSeconds(0.6);
+  EXPECT_EQ(v, 111);
+}
+
+TEST_F(EngineTest, RemovalHappensAtTheEndOfTheFrameAndStopsRoutines) {
+  Element* e = Add("doomed");
+  Add("child", e);
+  auto* p = e->Add<Probe>();
+  p->StartRoutine(p->RealTicker());
+  engine->StepSeconds(1.01);
+  ASSERT_EQ(p->real_waits, 1);
+  engine->Destroy(e);
+  // Still there until the frame ends.
+  EXPECT_NE(Element::ById(e->id()), nullptr);
+  ElementRef ref(e);
+  uint64_t child_id = e->Child(0)->id();
+  engine->StepFrames(1);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(Element::ById(child_id), nullptr);
+  EXPECT_EQ(engine->RoutineCount(p), 0u);
+  engine->StepSeconds(3);  // a stopped routine never runs again (would touch freed memory)
+}
+
+TEST_F(EngineTest, FindSeesShownElementsFindAmongAllSeesHiddenOnes) {
+  Element* panel = Add("Panel");
+  Element* inner = Add("Inner", panel);
+  Add("Other", inner);
+  panel->SetActive(false);
+  EXPECT_EQ(engine->Find("Inner"), nullptr);
+  EXPECT_EQ(engine->FindAmongAll("Inner"), inner);
+  EXPECT_EQ(panel->Child(0), inner);
+  EXPECT_EQ(panel->Child(1), nullptr);
+  panel->SetActive(true);
+  EXPECT_EQ(engine->Find("Inner"), inner);
+  Element* twin = Add("Inner");
+  twin->SetActive(false);
+  EXPECT_EQ(engine->FindAllNamed("Inner").size(), 2u);
+  EXPECT_EQ(engine->Clone(inner)->name, "Inner(Clone)");
+}
+
+TEST_F(EngineTest, CloneCopiesFieldsAndRemapsInnerReferences) {
+  Element* a = Add("A");
+  Element* b = Add("B", a);
+  b->Add<Image>()->fill_amount = 0.25f;
+  auto* t = a->Add<Toggle>();
+  t->graphic = b;
+  Element* copy = engine->Clone(a);
+  ASSERT_NE(copy, nullptr);
+  Element* cb = copy->Child(0);
+  ASSERT_NE(cb, nullptr);
+  EXPECT_FLOAT_EQ(cb->Get<Image>()->fill_amount, 0.25f);
+  EXPECT_EQ(copy->Get<Toggle>()->graphic.Get(), cb) << "a reference inside the copy points into the copy";
+}
+
+TEST_F(EngineTest, TouchPickingSkipsLayerTwoAndReachesTheColliderBelow) {
+  Element* low = Add("low");
+  auto* lp = low->Add<Probe>();
+  low->Add<BoxCollider>()->size = {2, 2};
+  low->Add<SpriteRenderer>()->order = 0;
+  Element* slot = Add("slot");
+  slot->layer = kIgnoreRaycastLayer;
+  slot->Add<BoxCollider>()->size = {2, 2};
+  slot->Add<SpriteRenderer>()->order = 5;
+  auto* sp = slot->Add<Probe>();
+  EXPECT_EQ(engine->PickWorld({0.5f, 0.5f}), low);
+  Vec2 s = engine->WorldToScreen({0, 0, 0});
+  engine->PushInput({InputEvent::FingerDown, 0, s});
+  engine->StepFrames(1);
+  engine->PushInput({InputEvent::FingerUp, 0, s});
+  engine->StepFrames(1);
+  EXPECT_EQ(lp->presses, 1);
+  EXPECT_EQ(lp->releases, 1);
+  EXPECT_EQ(lp->taps, 1);
+  EXPECT_EQ(sp->presses, 0);
+  EXPECT_EQ(engine->PickWorld({5, 5}), nullptr);
+}
+
+TEST_F(EngineTest, CheckTouchOnUiAndButtonPress) {
+  Element* canvas = Add("Canvas");
+  canvas->is_ui = true;
+  canvas->size = {540, 960};
+  Element* btn = Add("Button_X", canvas);
+  btn->is_ui = true;
+  btn->size = {100, 100};
+  btn->local_position = {0, 200, 0};
+  btn->Add<Image>();
+  auto* b = btn->Add<Button>();
+  int clicks = 0;
+  b->AddListener([&] { ++clicks; });
+  Vec3 c = btn->Position();
+  EXPECT_FLOAT_EQ(c.x, 270);
+  EXPECT_FLOAT_EQ(c.y, 680);
+  engine->PushInput({InputEvent::FingerDown, 0, {c.x, c.y}});
+  engine->StepFrames(1);
+  EXPECT_TRUE(engine->CheckTouchOnUI());
+  engine->PushInput({InputEvent::FingerUp, 0, {c.x, c.y}});
+  engine->StepFrames(1);
+  EXPECT_EQ(clicks, 1);
+  engine->PushInput({InputEvent::FingerDown, 0, {20, 20}});
+  engine->StepFrames(1);
+  EXPECT_FALSE(engine->CheckTouchOnUI());
+  engine->PushInput({InputEvent::FingerUp, 0, {20, 20}});
+  b->interactable = false;
+  engine->StepFrames(1);
+  EXPECT_FALSE(engine->TapElement(btn));
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(EngineTest, FallingBodyStopsOnASolidCollider) {
+  Element* floor = Add("floor");
+  floor->Add<BoxCollider>()->size = {4, 0.2f};
+  Element* box = Add("box");
+  box->local_position = {0, 6, 0};
+  box->Add<BoxCollider>()->size = {0.5f, 0.5f};
+  auto* rb = box->Add<Rigidbody>();
+  engine->StepSeconds(0.5);
+  EXPECT_LT(box->Position().y, 6.f);
+  engine->StepSeconds(2);
+  EXPECT_TRUE(rb->kinematic);
+  EXPECT_NEAR(box->Position().y, 0.3f, 0.5f);
+}
+
+TEST_F(EngineTest, RandomRangeStaysInsideAndRepeatsWithTheSeed) {
+  std::vector<int> first;
+  for (int i = 0; i < 50; ++i) {
+    int v = engine->RandomRange(3, 7);
+    EXPECT_GE(v, 3);
+    EXPECT_LT(v, 7);
+    first.push_back(v);
+  }
+  engine->rng().seed(7);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(engine->RandomRange(3, 7), first[i]);
+  EXPECT_EQ(engine->RandomRange(5, 5), 5);
+}
+
+TEST_F(EngineTest, ActionQueueDrainsOncePerFrameFromAnyThread) {
+  int n = 0;
+  std::thread th([&] { engine->Post([&] { ++n; engine->Post([&] { ++n; }); }); });
+  th.join();
+  engine->StepFrames(1);
+  EXPECT_EQ(n, 1) << "an action posted while draining waits for the next frame";
+  engine->StepFrames(1);
+  EXPECT_EQ(n, 2);
+}
+
+TEST(BezierPathTest, EqualFractionsGiveEqualArcLengths) {
+  // A rounded rectangle with uneven anchor spacing: parameter steps would be uneven.
+  BezierPath path({{-2, -3}, {2, -3}, {2.5f, -2}, {2.5f, 3}, {-2.5f, 3}, {-2.5f, -2}}, true);
+  ASSERT_GT(path.Length(), 10.f);
+  // Each step's arc length, traced finely along the curve.
+  const int n = 60, sub = 40;
+  float expected = path.Length() / n;
+  for (int i = 0; i < n; ++i) {
+    float arc = 0;
+    for (int k = 0; k < sub; ++k) {
+      float a = (i + static_cast<float>(k) / sub) / n, b = (i + static_cast<float>(k + 1) / sub) / n;
+      arc += Distance(path.PointAt(a), path.PointAt(b));
+    }
+    EXPECT_NEAR(arc, expected, expected * 0.02f) << "step " << i;
+  }
+  EXPECT_EQ(path.PointAt(-1), Vec3(-2, -3));
+  EXPECT_EQ(path.PointAt(0), Vec3(-2, -3));
+  EXPECT_EQ(path.PointAt(1), Vec3(-2, -3)) << "a closed path ends where it starts";
+  BezierPath open({{0, 0}, {1, 0}, {3, 0}}, false);
+  EXPECT_EQ(open.PointAt(2), Vec3(3, 0));
+  EXPECT_NEAR(open.PointAt(0.5f).x, 1.5f, 0.01f);
+}
+
+class SceneFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogToStderr(false);
+    dir = std::filesystem::temp_directory_path() / ("motos_scene_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string Write(const std::string& text) {
+    auto p = dir / "s.json";
+    std::ofstream(p) << text;
+    return p.string();
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(SceneFileTest, ErrorsNameFileElementAndReason) {
+  EngineOptions o;
+  Engine engine(o);
+  struct Case {
+    const char* text;
+    const char* expect;
+  } cases[] = {
+      {R"({"name":"S","elements":[{"name":"A","components":[{"type":"Nope"}]}]})", "element 'A': unknown behaviour 'Nope'"},
+      {R"({"name":"S","elements":[{"name":"B","components":[{"type":"Image","colour":"#fff"}]}]})",
+       "element 'B': 'Image' has no field 'colour'"},
+      {R"({"name":"S","elements":[{"name":"C","components":[{"type":"Image","fill_amount":"x"}]}]})",
+       "element 'C': field 'Image.fill_amount': expected a number"},
+      {R"({"name":"S","elements":[{"name":"D","components":[{"type":"Toggle","graphic":"@Missing"}]}]})",
+       "element 'D': field 'Toggle.graphic': reference '@Missing' names no element"},
+      {R"({"name":"S","elements":[{"name":"E","colour":1}]})", "element 'E': unknown key 'colour'"},
+      {R"({"name":"S","elements":[{"name":"F","components":[{"type":"Button","on_click":[{"target":"@F","call":"Button.Fly"}]}]}]})",
+       "'Button' has no method 'Fly'"},
+      {R"({"name":"S","elements":[)", "malformed JSON"},
+  };
+  for (auto& c : cases) {
+    std::string path = Write(c.text);
+    std::string err;
+    EXPECT_EQ(LoadSceneFile(path, &err), nullptr) << c.text;
+    EXPECT_NE(err.find(path), std::string::npos) << err;
+    EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+  }
+  std::string err;
+  EXPECT_EQ(LoadSceneFile((dir / "absent.json").string(), &err), nullptr);
+  EXPECT_NE(err.find("cannot be read"), std::string::npos);
+}
+
+TEST_F(SceneFileTest, ButtonBindingCallsTheNamedMethod) {
+  EngineOptions o;
+  Engine engine(o);
+  std::string path = Write(R"({"name":"S","elements":[
+    {"name":"Music","components":[{"type":"AudioSource","clip":"sounds/x"}]},
+    {"name":"Btn","ui":true,"components":[{"type":"Button","on_click":[{"target":"@Music","call":"AudioSource.Play"}]}]}]})");
+  std::string err;
+  auto s = LoadSceneFile(path, &err);
+  ASSERT_NE(s, nullptr) << err;
+  engine.RunScene(std::move(s));
+  engine.StepFrames(1);
+  ASSERT_TRUE(engine.TapElement(engine.Find("Btn")));
+  EXPECT_EQ(engine.Find("Music")->Get<AudioSource>()->plays, 1);
+}
+
+TEST(LoadingTest, BarAndPercentFollowTheLoaderUntilTheGameSceneRuns) {
+  SetLogToStderr(false);
+  SetLogCapture(true);
+  EngineOptions o;
+  Engine engine(o);
+  ASSERT_TRUE(engine.LoadScene("Loading"));
+  Element* bar = engine.Find("Image_ProgressBar");
+  Element* txt = engine.Find("Text_ProgressBar");
+  ASSERT_TRUE(bar && txt);
+  engine.StepFrames(1);
+  EXPECT_TRUE(LogContains("start loading"));
+  EXPECT_FLOAT_EQ(bar->Get<Image>()->fill_amount, 0.f);
+  EXPECT_EQ(txt->Get<Text>()->text, "0%");
+  auto* l = engine.Find("Loading")->Get<Loading>();
+  l->ShowProgress(0.456f);
+  EXPECT_NEAR(bar->Get<Image>()->fill_amount, 0.456f, 1e-6);
+  EXPECT_EQ(txt->Get<Text>()->text, "46%");
+  for (int i = 0; i < 600 && engine.scene()->name() != "GameScene"; ++i) engine.StepFrames(1);
+  EXPECT_EQ(engine.scene()->name(), "GameScene");
+  engine.StepFrames(2);
+  Element* bg = engine.FindAmongAll("BackGround_Camera");
+  ASSERT_NE(bg, nullptr);
+  auto* cam = bg->Get<Camera>();
+  EXPECT_EQ(cam->depth, -10);
+  EXPECT_EQ(cam->culling_mask, 0);
+  EXPECT_EQ(cam->background, (Color{0, 0, 0, 1}));
+  SetLogCapture(false);
+}
+
+TEST(InputScriptTest, BadLinesAreReportedWithTheirNumber) {
+  struct Case {
+    const char* text;
+    const char* expect;
+  } cases[] = {
+      {"1 tap A\nx tap B\n", "line 2: 'x' is not a time"},
+      {"# c\n\n1 jump A\n", "line 3: unknown action 'jump'"},
+      {"1 tap\n", "line 1: tap needs one target"},
+      {"1 drag A\n", "line 1: drag needs two targets"},
+      {"2 tap A\n1 tap B\n", "line 2: times must not go backwards"},
+      {"1 back now\n", "line 1: back takes no target"},
+      {"-1 tap A\n", "line 1:"},
+  };
+  for (auto& c : cases) {
+    std::string err;
+    EXPECT_FALSE(InputScript::Parse(c.text, &err)) << c.text;
+    EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+  }
+  std::string err;
+  auto ok = InputScript::Parse("0.5 tap Button_Shop # open\n1 drag 0.9,-1.2 start_line\n2 back\n", &err);
+  ASSERT_TRUE(ok) << err;
+  ASSERT_EQ(ok->actions().size(), 3u);
+  EXPECT_TRUE(ok->actions()[1].a.is_point);
+  EXPECT_FLOAT_EQ(ok->actions()[1].a.point.y, -1.2f);
+  EXPECT_EQ(ok->actions()[1].b.name, "start_line");
+}
+
+TEST_F(EngineTest, InputScriptDragsAndStopsOnAMissingTarget) {
+  Element* m = Add("moto");
+  m->local_position = {-1, 0, 0};
+  m->Add<BoxCollider>();
+  auto* p = m->Add<Probe>();
+  std::string err;
+  auto s = InputScript::Parse("0.1 drag moto 1,0\n0.5 tap ghost\n", &err);
+  ASSERT_TRUE(s) << err;
+  engine->SetInputScript(std::make_unique<InputScript>(std::move(*s)));
+  engine->StepSeconds(0.45);
+  EXPECT_EQ(p->presses, 1);
+  EXPECT_EQ(p->releases, 1);
+  EXPECT_FALSE(engine->quitting());
+  engine->StepSeconds(0.2);
+  EXPECT_TRUE(engine->quitting());
+  EXPECT_EQ(engine->exit_code(), 3);
+  EXPECT_NE(engine->input_script()->error().find("line 2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace motos

@@ -1,0 +1,366 @@
+#include "platform/pref_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace motos {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPassword = "t3st-Pass_word#17";   // 17 characters, like the build's
+const std::string kSalt = "Salt/for+tests=18x";      // 18 characters
+const std::vector<std::string> kSaveKeys = {"moto", "slot", "money", "others", "services"};
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    return bytes;
+}
+
+// Changes the file behind the store's back, as another program would;
+// `in_journal` leaves the change in the -wal file, as a crash would.
+void RawSql(const std::string& path, const std::string& sql, bool in_journal = false) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, in_journal ? 1 : 0, nullptr);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+void FlipSealedByte(const std::string& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* get = nullptr;
+    sqlite3_prepare_v2(db, "SELECT sealed FROM prefs WHERE key = ?1", -1, &get, nullptr);
+    sqlite3_bind_text(get, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(get), SQLITE_ROW);
+    std::string sealed(static_cast<const char*>(sqlite3_column_blob(get, 0)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(get, 0)));
+    sqlite3_finalize(get);
+    sealed[sealed.size() / 2] ^= 0x01;
+    sqlite3_stmt* put = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE prefs SET sealed = ?1 WHERE key = ?2", -1, &put, nullptr);
+    sqlite3_bind_blob(put, 1, sealed.data(), static_cast<int>(sealed.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(put, 2, key.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(put), SQLITE_DONE);
+    sqlite3_finalize(put);
+    sqlite3_close(db);
+}
+
+std::vector<std::string> AsideFiles(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".damaged-") != std::string::npos && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos && name.find("-journal") == std::string::npos) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+class PrefStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "pref_store_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/store.db";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    PrefStore::LogSink Collect() {
+        return [this](const std::string& line) { log_.push_back(line); };
+    }
+
+    // A store as a player's game leaves it: all five texts saved.
+    void MakeSavedGame(const std::string& path) {
+        PrefStore store;
+        ASSERT_EQ(store.Open(path, kPassword, kSalt, Collect()).status, PrefStoreStatus::kCreated);
+        for (const auto& key : kSaveKeys) store.SetString(key, key + " of the player");
+        ASSERT_TRUE(store.Save());
+    }
+
+    std::string dir_;
+    std::string path_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(PrefStoreTest, TextsSurviveReopenAndAreNotStoredInClear) {
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"moto", "Moto1Status:2|Moto1Letter:|Moto1Price:300"},
+        {"slot", ""},
+        {"money", std::string(20000, '7') + "|MoneySaveZZ:999"},
+        {"others", "LastConnectionDate:12/31/2024|Fidelity:\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"},
+        {"it's'); DROP TABLE prefs;--", "key names are data, not SQL"},
+        {std::string("nul\0inside", 10), std::string("a\0b", 3)},
+    };
+    {
+        PrefStore store;
+        const auto opened = store.Open(path_, kPassword, kSalt, Collect());
+        EXPECT_EQ(opened.status, PrefStoreStatus::kCreated);
+        EXPECT_TRUE(opened.StartedFresh());
+        for (const auto& [key, text] : texts) store.SetString(key, text);
+        ASSERT_TRUE(store.Save());
+        store.SetString("moto", "second save");  // replaces a saved row
+        ASSERT_TRUE(store.Save());
+    }
+    EXPECT_EQ(ReadBytes(path_).find("Moto1Status"), std::string::npos);
+    EXPECT_EQ(ReadBytes(path_).find("not SQL"), std::string::npos);
+
+    PrefStore store;
+    const auto opened = store.Open(path_, kPassword, kSalt, Collect());
+    ASSERT_EQ(opened.status, PrefStoreStatus::kOpened) << opened.message;
+    EXPECT_FALSE(opened.StartedFresh());
+    EXPECT_EQ(store.GetString("moto"), "second save");
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        EXPECT_TRUE(store.HasKey(texts[i].first)) << i;
+        EXPECT_EQ(store.GetString(texts[i].first), texts[i].second) << i;
+    }
+    EXPECT_FALSE(store.HasKey("services"));
+    EXPECT_EQ(store.GetString("services"), "");
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(PrefStoreTest, SetTextsArePendingUntilSave) {
+    {
+        PrefStore store;
+        store.Open(path_, kPassword, kSalt, Collect());
+        store.SetString("money", "saved");
+        ASSERT_TRUE(store.Save());
+        store.SetString("money", "pending");
+        store.SetString("slot", "pending too");
+        EXPECT_EQ(store.GetString("money"), "pending");
+        EXPECT_TRUE(store.HasKey("slot"));
+        EXPECT_EQ(store.GetString("slot"), "pending too");
+    }  // closed without Save, as a crash before the save would
+    PrefStore store;
+    ASSERT_EQ(store.Open(path_, kPassword, kSalt, Collect()).status, PrefStoreStatus::kOpened);
+    EXPECT_EQ(store.GetString("money"), "saved");
+    EXPECT_FALSE(store.HasKey("slot"));
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+    std::string password = kPassword;
+    std::string salt = kSalt;
+};
+
+const char* const kSwapMotoAndMoney =
+    "CREATE TEMP TABLE old AS SELECT * FROM prefs;"
+    "UPDATE prefs SET"
+    " nonce = (SELECT nonce FROM old WHERE old.key = CASE prefs.key WHEN 'moto' THEN 'money' ELSE 'moto' END),"
+    " sealed = (SELECT sealed FROM old WHERE old.key = CASE prefs.key WHEN 'moto' THEN 'money' ELSE 'moto' END)"
+    " WHERE key IN ('moto', 'money');";
+
+TEST_F(PrefStoreTest, DamagedOrForeignStoreIsKeptAsideAndReplacedByAFreshOne) {
+    const std::vector<Damage> cases = {
+        {"values swapped between keys", [](const std::string& path) { RawSql(path, kSwapMotoAndMoney); }},
+        {"values swapped, change still in the journal",
+         [](const std::string& path) { RawSql(path, kSwapMotoAndMoney, true); }},
+        {"one byte of a value flipped", [](const std::string& path) { FlipSealedByte(path, "others"); }},
+        {"other password", [](const std::string&) {}, "other-Password-17"},
+        {"other salt", [](const std::string&) {}, kPassword, "other/Salt+text=18"},
+        {"random bytes", [](const std::string& path) { WriteBytes(path, RandomBytes(8192, 1)); }},
+        {"cut short",
+         [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }},
+        {"another program's database",
+         [](const std::string& path) {
+             fs::remove(path);
+             RawSql(path, "CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('a', 1);");
+         }},
+        {"newer schema version",
+         [](const std::string& path) { RawSql(path, "UPDATE meta SET value = 2 WHERE name = 'schema_version'"); }},
+        {"a trigger added",
+         [](const std::string& path) {
+             RawSql(path, "CREATE TRIGGER t AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END;");
+         }},
+    };
+    for (const auto& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        const std::string dir = dir_ + "/" + std::to_string(&damage - cases.data());
+        const std::string path = dir + "/store.db";
+        fs::create_directory(dir);
+        MakeSavedGame(path);
+        damage.apply(path);
+        const std::string original = ReadBytes(path);
+        const std::string original_journal = ReadBytes(path + "-wal");
+        ASSERT_FALSE(original.empty());
+        log_.clear();
+
+        PrefStore store;
+        const auto opened = store.Open(path, damage.password, damage.salt, Collect());
+        EXPECT_EQ(opened.status, PrefStoreStatus::kRecovered) << opened.message;
+        EXPECT_TRUE(opened.StartedFresh());
+        EXPECT_TRUE(opened.Persistent());
+        for (const auto& key : kSaveKeys) EXPECT_FALSE(store.HasKey(key)) << key;
+
+        ASSERT_EQ(AsideFiles(dir), std::vector<std::string>{opened.moved_aside});
+        EXPECT_EQ(opened.moved_aside.rfind(path + ".damaged-", 0), 0u) << opened.moved_aside;
+        EXPECT_TRUE(ReadBytes(opened.moved_aside) == original);
+        EXPECT_TRUE(ReadBytes(opened.moved_aside + "-wal") == original_journal);
+
+        ASSERT_EQ(log_.size(), 1u);
+        EXPECT_NE(log_[0].find(opened.moved_aside), std::string::npos) << log_[0];
+        for (const std::string& secret : {damage.password, damage.salt, kPassword, kSalt}) {
+            EXPECT_EQ(log_[0].find(secret), std::string::npos) << log_[0];
+        }
+
+        // The fresh store is a working one.
+        store.SetString("moto", "new game");
+        ASSERT_TRUE(store.Save());
+        store.Close();
+        PrefStore again;
+        ASSERT_EQ(again.Open(path, damage.password, damage.salt, Collect()).status, PrefStoreStatus::kOpened);
+        EXPECT_EQ(again.GetString("moto"), "new game");
+        EXPECT_TRUE(ReadBytes(opened.moved_aside) == original);
+    }
+}
+
+TEST_F(PrefStoreTest, SecondDamageDoesNotOverwriteTheFirstKeptCopy) {
+    std::vector<std::string> kept;
+    for (unsigned seed : {1u, 2u}) {
+        WriteBytes(path_, RandomBytes(4096, seed));
+        PrefStore store;
+        const auto opened = store.Open(path_, kPassword, kSalt, Collect());
+        ASSERT_EQ(opened.status, PrefStoreStatus::kRecovered);
+        kept.push_back(opened.moved_aside);
+    }
+    ASSERT_NE(kept[0], kept[1]);
+    EXPECT_TRUE(ReadBytes(kept[0]) == RandomBytes(4096, 1));
+    EXPECT_TRUE(ReadBytes(kept[1]) == RandomBytes(4096, 2));
+}
+
+TEST_F(PrefStoreTest, UnusablePlaceIsLeftAloneAndSavesReportFailure) {
+    WriteBytes(dir_ + "/a_file", "not a folder");
+    fs::create_directory(dir_ + "/a_folder");
+    for (const std::string& path : {dir_ + "/a_file/store.db", dir_ + "/a_folder"}) {
+        SCOPED_TRACE(path);
+        log_.clear();
+        PrefStore store;
+        const auto opened = store.Open(path, kPassword, kSalt, Collect());
+        EXPECT_EQ(opened.status, PrefStoreStatus::kUnavailable);
+        EXPECT_TRUE(opened.StartedFresh());
+        EXPECT_FALSE(opened.Persistent());
+        ASSERT_EQ(log_.size(), 1u);
+        EXPECT_NE(log_[0].find(path), std::string::npos) << log_[0];
+
+        store.SetString("moto", "kept in memory");
+        EXPECT_EQ(store.GetString("moto"), "kept in memory");
+        EXPECT_FALSE(store.Save());
+        EXPECT_EQ(log_.size(), 2u);
+        EXPECT_EQ(store.GetString("moto"), "kept in memory");
+    }
+    EXPECT_EQ(ReadBytes(dir_ + "/a_file"), "not a folder");
+    EXPECT_TRUE(fs::is_directory(dir_ + "/a_folder"));
+    EXPECT_TRUE(AsideFiles(dir_).empty());
+}
+
+// Five texts that carry the number of the save that wrote them, large
+// enough that a save spans many pages.
+std::string SaveText(const std::string& key, long generation) {
+    return key + ":" + std::to_string(generation) + "|" + std::string(6000, key[0]);
+}
+
+long GenerationOf(const std::string& text) {
+    const auto colon = text.find(':');
+    return colon == std::string::npos ? -1 : std::atol(text.c_str() + colon + 1);
+}
+
+[[noreturn]] void SaveForever(const std::string& path, int ready_fd) {
+    try {
+        PrefStore store;
+        if (store.Open(path, kPassword, kSalt, [](const std::string&) {}).status != PrefStoreStatus::kOpened) {
+            _exit(2);
+        }
+        long generation = GenerationOf(store.GetString("moto"));
+        for (bool told = false;; told = true) {
+            ++generation;
+            for (const auto& key : kSaveKeys) store.SetString(key, SaveText(key, generation));
+            if (!store.Save()) _exit(3);
+            if (!told && write(ready_fd, "r", 1) != 1) _exit(4);
+        }
+    } catch (...) {
+        _exit(5);
+    }
+}
+
+TEST_F(PrefStoreTest, KilledWhileSavingLeavesOneWholeSave) {
+    {
+        PrefStore store;
+        store.Open(path_, kPassword, kSalt, Collect());
+        for (const auto& key : kSaveKeys) store.SetString(key, SaveText(key, 0));
+        ASSERT_TRUE(store.Save());
+    }  // no connection may cross the fork
+    std::mt19937 rng(std::random_device{}());
+    std::uniform_int_distribution<int> delay_us(0, 20000);
+    long last = 0;
+    for (int round = 0; round < 15; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            SaveForever(path_, ready[1]);
+        }
+        close(ready[1]);
+        char byte = 0;
+        const bool started = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        if (started) std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(started) << "child ended early, status " << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        PrefStore store;
+        const auto opened = store.Open(path_, kPassword, kSalt, Collect());
+        ASSERT_EQ(opened.status, PrefStoreStatus::kOpened) << opened.message;
+        const long generation = GenerationOf(store.GetString("moto"));
+        EXPECT_GT(generation, last);  // the child's first save was complete
+        for (const auto& key : kSaveKeys) {
+            const std::string text = store.GetString(key);
+            EXPECT_EQ(GenerationOf(text), generation) << key;
+            EXPECT_TRUE(text == SaveText(key, generation)) << key;
+        }
+        last = generation;
+    }
+    EXPECT_TRUE(AsideFiles(dir_).empty());
+}
+
+}  // namespace
+}  // namespace motos
