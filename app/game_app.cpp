@@ -6,11 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "app/save_tool.h"
+#include "core/management_app.h"
+#include "services/localization.h"
 #include "platform/backend.h"
 #include "platform/engine.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_backend.h"
+#include "store_secret.h"
 
 namespace motos {
 namespace {
@@ -27,7 +31,13 @@ std::vector<std::function<void()>>& AfterHooks() {
 void AddBeforeFirstSceneHook(std::function<void()> fn) { BeforeHooks().push_back(std::move(fn)); }
 void AddAfterFirstSceneHook(std::function<void()> fn) { AfterHooks().push_back(std::move(fn)); }
 
-int RunSaveToolMain(const CommandLine& cl);
+static int RunSaveToolMain(const CommandLine& cl) {
+  SaveToolConfig cfg;
+  cfg.password = build::kStorePassword;
+  cfg.salt = build::kStoreSalt;
+  cfg.default_data_dir = DefaultDataDir();
+  return RunSaveTool(cl.save_args, cfg);
+}
 
 int RunGame(const CommandLine& cl) {
   if (cl.save_tool) return RunSaveToolMain(cl);
@@ -83,12 +93,15 @@ int RunGame(const CommandLine& cl) {
     }
   }
 
+  BeforeFirstSceneLoaded(data_dir);
+  LoadLanguage(engine.device().language_code());
   for (auto& h : BeforeHooks()) h();
   std::string err;
   if (!engine.LoadScene("Loading", &err)) {
     Log("cannot start: " + err);
     return 1;
   }
+  AfterFirstSceneLoaded();
   for (auto& h : AfterHooks()) h();
 
   if (shot) {

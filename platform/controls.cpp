@@ -54,7 +54,21 @@ MOTOS_REGISTER(Animator) {
       .Field("speed", &Animator::speed)
       .Field("loop", &Animator::loop)
       .Field("hide_on_close", &Animator::hide_on_close)
-      .Field("flags", &Animator::flags);
+      .Field("flags", &Animator::flags)
+      .Method("Open", &Animator::Open)
+      .Method("Close", &Animator::Close);
+}
+MOTOS_REGISTER(Canvas) {}
+
+void Canvas::Fit() {
+  Element* e = element();
+  if (!e || !Engine::Exists()) return;
+  const Engine& en = Engine::Get();
+  float s = en.UiScale();
+  e->is_ui = true;
+  e->anchor = {0.5f, 0.5f};
+  e->local_position = {0, 0, 0};
+  e->size = {en.screen_w() / s, en.screen_h() / s};
 }
 MOTOS_REGISTER(SpriteRenderer) {
   t.Field("sprite", &SpriteRenderer::sprite)

@@ -116,6 +116,8 @@ class Animator : public Component {
   bool hide_on_close = true;
   std::map<std::string, bool> flags;
   void SetBool(const std::string& name, bool v);
+  void Open() { SetBool("opened", true); }
+  void Close() { SetBool("opened", false); }
   bool GetBool(const std::string& name) const;
   void OnEnable() override;
   void Update() override;
@@ -169,6 +171,15 @@ class Camera : public Component {
   int culling_mask = -1;  // layers drawn, a bit per layer; 0 draws nothing
   float far_clip = 1000;
   bool orthographic = true;
+};
+
+// A root of screen controls that always covers the whole screen, so anchors
+// reach the real screen edges on any aspect ratio.
+class Canvas : public Component {
+  MOTOS_COMPONENT(Canvas)
+  void Awake() override { Fit(); }
+  void Update() override { Fit(); }
+  void Fit();
 };
 
 bool IsFadedMaterial(const std::string& material);

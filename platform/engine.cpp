@@ -95,8 +95,22 @@ bool Engine::LoadScene(const std::string& name, std::string* error) {
   return true;
 }
 
+void Engine::KeepAcrossScenes(Element* e) {
+  if (!e) return;
+  while (e->parent()) e = e->parent();
+  for (auto& k : kept_)
+    if (k.Get() == e) return;
+  kept_.push_back(ElementRef(e));
+}
+
 void Engine::RunScene(std::unique_ptr<Scene> s) {
+  std::vector<std::unique_ptr<Element>> kept;
   if (scene_) {
+    for (auto& ref : kept_) {
+      Element* k = ref.Get();
+      if (k && !k->destroyed() && !k->parent() && k->scene() == scene_.get())
+        if (auto owned = scene_->Detach(k)) kept.push_back(std::move(owned));
+    }
     // The old scene goes whole: every element is removed as at the end of a frame.
     for (auto& r : scene_->roots()) scene_->Destroy(r.get());
     scene_->FlushDestroyed();
@@ -109,6 +123,9 @@ void Engine::RunScene(std::unique_ptr<Scene> s) {
   contacts_.clear();
   scene_ = std::move(s);
   scene_->running_ = true;
+  // Kept elements are awake already; they go on where they were.
+  for (auto& k : kept) scene_->AddRoot(std::move(k));
+  kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [](const ElementRef& r) { return !r; }), kept_.end());
   std::vector<Component*> comps;
   scene_->Walk([&](Element* e) {
     if (!e->ActiveInHierarchy()) return;

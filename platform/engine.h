@@ -104,6 +104,9 @@ class Engine {
   Element* Clone(Element* original, Element* parent = nullptr);
   // Puts a newly built element into the running scene and calls its awake/enable.
   Element* Adopt(std::unique_ptr<Element> e, Element* parent);
+  // Keeps an element's root (and its subtree) when the running scene is
+  // replaced: it moves into the next scene, after that scene's own roots.
+  void KeepAcrossScenes(Element* e);
 
   // Routines.
   void StartRoutine(Component* owner, Routine r);
@@ -203,6 +206,7 @@ class Engine {
   bool quit_sent_ = false;
   int exit_code_ = 0;
   std::vector<std::pair<ElementRef, ElementRef>> contacts_;
+  std::vector<ElementRef> kept_;
 };
 
 // Shorthands for behaviours.

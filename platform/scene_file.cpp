@@ -84,6 +84,14 @@ void ApplyTransform(Element& e, const Json& d, LoadContext& ctx, const std::stri
   read("size", e.size);
 }
 
+// Everything under a screen control is a screen control too.
+void MarkScreenControls(Element& e) {
+  for (auto& c : e.children()) {
+    c->is_ui = true;
+    MarkScreenControls(*c);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Element> BuildElement(const Json& d, LoadContext& ctx, const std::string& file) {
@@ -124,13 +132,9 @@ std::unique_ptr<Element> BuildElement(const Json& d, LoadContext& ctx, const std
   }
   if (d.contains("children")) {
     if (!d["children"].is_array()) throw LoadError(Where(file, name) + "'children' must be a list");
-    for (auto& ch : d["children"]) {
-      auto child = BuildElement(ch, ctx, file);
-      // Screen controls' children are screen controls too.
-      if (e->is_ui && !ch.contains("ui")) child->is_ui = true;
-      e->AddChild(std::move(child));
-    }
+    for (auto& ch : d["children"]) e->AddChild(BuildElement(ch, ctx, file));
   }
+  if (e->is_ui) MarkScreenControls(*e);
   return e;
 }
 

@@ -40,7 +40,9 @@ float SceneLoader::Progress() const { return state_ == State::Idle ? 0.f : progr
 
 void SceneLoader::Tick() {
   if (state_ == State::Reading) {
-    if (!read_done_) return;
+    // Headless runs step a clock of their own: waiting for the reader keeps
+    // them repeatable (the same frames whatever the disk does).
+    if (!read_done_ && !engine_.options().headless) return;
     reader_.join();
     if (!read_error_.empty()) {
       error_ = read_error_;

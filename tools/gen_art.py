@@ -105,10 +105,12 @@ def rad_grad(gid, stops, cx=0.5, cy=0.5, r=0.5, fx=None, fy=None):
             % (gid, pct(cx), pct(cy), pct(r), f, s))
 
 
-def svg(w, h, body, defs=()):
+def svg(w, h, body, defs=(), slice_px=0):
     d = "<defs>%s</defs>" % "".join(defs) if defs else ""
+    # data-slice: the renderer keeps this many pixels of border unstretched.
+    sl = ' data-slice="%d"' % slice_px if slice_px else ""
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
-            'viewBox="0 0 %d %d">%s%s</svg>\n' % (w, h, w, h, d, "".join(body)))
+            'viewBox="0 0 %d %d"%s>%s%s</svg>\n' % (w, h, w, h, sl, d, "".join(body)))
 
 
 def hsl(h, s, l):
@@ -1206,7 +1208,7 @@ def panel_svg():
     defs = [lin_grad("p", [(0, "#fff8ec"), (1, "#f1e2c6")])]
     o = [rect(4, 6, 120, 120, 22, fill="#000000", fill_opacity=0.25),
          rect(4, 2, 120, 120, 22, fill="url(#p)", stroke="#7a4e22", stroke_width=6)]
-    return svg(128, 128, o, defs)
+    return svg(128, 128, o, defs, slice_px=32)
 
 
 def button_svg(top, bottom, edge):

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/behaviour.h"
 #include "platform/bezier.h"
@@ -340,8 +341,12 @@ TEST(LoadingTest, BarAndPercentFollowTheLoaderUntilTheGameSceneRuns) {
   l->ShowProgress(0.456f);
   EXPECT_NEAR(bar->Get<Image>()->fill_amount, 0.456f, 1e-6);
   EXPECT_EQ(txt->Get<Text>()->text, "46%");
-  for (int i = 0; i < 600 && engine.scene()->name() != "GameScene"; ++i) engine.StepFrames(1);
-  EXPECT_EQ(engine.scene()->name(), "GameScene");
+  // The file is read on a worker thread: give it real time, not just frames.
+  for (int i = 0; i < 5000 && engine.scene()->name() != "GameScene"; ++i) {
+    engine.StepFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(engine.scene()->name(), "GameScene") << engine.loader().error();
   engine.StepFrames(2);
   Element* bg = engine.FindAmongAll("BackGround_Camera");
   ASSERT_NE(bg, nullptr);

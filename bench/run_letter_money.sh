@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Letter money against GMP on the game's money workload, one run, side by side.
+# Prints the median real and CPU time of each variant and how many times
+# faster (in CPU time) letter money is than each GMP variant.
+#   bench/run_letter_money.sh [path/to/letter_money_bench] [extra benchmark flags]
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BIN="${1:-$ROOT/build/letter_money_bench}"
+[ $# -gt 0 ] && shift
+if [ ! -x "$BIN" ]; then
+  echo "no benchmark at $BIN (build it: cmake --build build --target letter_money_bench)" >&2
+  exit 1
+fi
+"$BIN" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+       --benchmark_format=csv "$@" 2>/dev/null |
+awk -F, '
+  $1 ~ /_median"$/ {
+    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
+    r[name] = $3; t[name] = $4; order[++n] = name
+  }
+  END {
+    if (n == 0) { print "no results" > "/dev/stderr"; exit 1 }
+    printf "%-32s %10s %10s\n", "median of 5, ns per workload", "real", "CPU"
+    for (i = 1; i <= n; i++) printf "%-32s %10.0f %10.0f\n", order[i], r[order[i]], t[order[i]]
+    print ""
+    printf "%-6s %-22s %10s %10s\n", "size", "letter money", "vs GMP str", "vs GMP div"
+    split("Q ZZ", sizes, " ")
+    for (s = 1; s <= 2; s++) {
+      z = sizes[s]
+      split("LetterMoney LetterMoneyResolved", lm, " ")
+      for (v = 1; v <= 2; v++) {
+        a = "BM_" lm[v] "_" z
+        if (!(a in t)) continue
+        printf "%-6s %-22s %9.2fx %9.2fx\n", z, lm[v], t["BM_Gmp_" z] / t[a], t["BM_GmpDivision_" z] / t[a]
+      }
+    }
+  }'

@@ -1,0 +1,231 @@
+#include "board/movement.h"
+
+#include <cmath>
+
+#include "board/inventory.h"
+#include "board/management_moto.h"
+#include "core/management_app.h"
+
+namespace motos {
+
+MOTOS_REGISTER(Movement) {
+  t.Field("end_line", &Movement::end_line)
+      .Field("in_line_up", &Movement::in_line_up)
+      .Field("speed", &Movement::speed)
+      .Field("pointer_hand", &Movement::pointer_hand)
+      .Field("targetPosition", &Movement::targetPosition)
+      .Field("percentagePosition", &Movement::percentagePosition)
+      .Field("on_start", &Movement::on_start)
+      .Field("next_set_position", &Movement::next_set_position);
+}
+
+namespace {
+
+constexpr float kRadToDeg = 57.29577951308232f;
+constexpr float kFirstLapFraction = 0.1f;
+constexpr float kFractionStep = 0.03f;
+constexpr float kLastFraction = 0.95f;
+constexpr float kWeatherSpeed = 0.5f;
+
+// Degrees from a to b, in (-180, 180].
+float DeltaAngle(float a, float b) {
+  float d = std::fmod(b - a, 360.f);
+  if (d > 180.f) d -= 360.f;
+  if (d <= -180.f) d += 360.f;
+  return d;
+}
+
+float Normalized(float degrees) { return DeltaAngle(0.f, degrees); }
+
+BoxCollider* ColliderOf(Element* e) { return e ? e->Get<BoxCollider>() : nullptr; }
+
+void SetWeatherLook(Element* moto, bool in_weather) {
+  if (auto* anim = moto->Get<Animator>()) {
+    anim->SetBool("root_motion", !in_weather);
+    anim->SetBool("meteorology", in_weather);
+  }
+}
+
+}  // namespace
+
+bool Movement::OnStraight(float f) {
+  return (f >= 0.f && f <= 0.13f) || (f >= 0.35f && f <= 0.63f) || (f >= 0.84f && f <= 0.99f);
+}
+
+float Movement::CurveHeading(Vec3 p) { return Normalized(std::atan2(p.y, p.x) * kRadToDeg - 90.f); }
+
+float Movement::NextFraction(float f) { return f >= kLastFraction ? 0.f : f + kFractionStep; }
+
+BezierPath Movement::TrackPath() {
+  Element* road = E().FindAmongAll("RoadLine2");
+  if (!road) return {};
+  std::vector<Vec3> anchors;
+  for (auto& c : road->children()) anchors.push_back(c->Position());
+  return BezierPath(std::move(anchors), true);
+}
+
+void Movement::BeginRiding(Element* copy, bool on_start, float animation_speed) {
+  if (!copy) return;
+  if (auto* m = copy->Get<Movement>()) {
+    m->on_start = on_start;
+    m->SetEnabled(true);
+  }
+  // The copy is not dragged: its touches only sprint it.
+  for (auto& c : copy->components())
+    if (std::string_view(c->TypeName()) == "DragDrop") c->SetEnabled(false);
+  bool has_sprint = false;
+  for (auto& c : copy->components())
+    if (std::string_view(c->TypeName()) == "Sprint") has_sprint = true;
+  if (!has_sprint)
+    if (const ComponentType* sprint = ComponentRegistry::Get().Find("Sprint")) copy->AttachComponent(sprint->make());
+  if (auto* anim = copy->Get<Animator>()) {
+    anim->speed = animation_speed;
+    anim->loop = true;
+    anim->SetEnabled(true);
+  }
+}
+
+Element* Movement::StartRiding(Element* board_moto, bool on_start, float animation_speed) {
+  if (!board_moto) return nullptr;
+  Element* copy = E().Clone(board_moto);
+  if (!copy) return nullptr;
+  BeginRiding(copy, on_start, animation_speed);
+  return copy;
+}
+
+ManagementMoto* Movement::Record() const { return element()->Get<ManagementMoto>(); }
+
+void Movement::Start() {
+  roadLinePath2 = TrackPath();
+  moto_collider = element()->Get<BoxCollider>();
+  if (!end_line) end_line = E().Find("end_line");
+  end_line_collider = ColliderOf(end_line.Get());
+  if (!managementApp) managementApp = FindManagementApp();
+  if (!inventory) inventory = FindInventory();
+  list_meteorology.clear();
+  if (Element* weather = E().FindAmongAll("meteorology"))
+    for (auto& patch : weather->children())
+      if (patch->Get<BoxCollider>()) list_meteorology.emplace_back(patch.get());
+  if (roadLinePath2.empty()) {
+    Log("movement: the scene has no track \"RoadLine2\"; the moto stays where it is");
+    return;
+  }
+  ManagementMoto* rec = Record();
+  if (on_start && managementApp && rec) {
+    int n = rec->slot_occupied;
+    GameState& s = *managementApp;
+    percentagePosition = ValueOr(s.slot_moto_percentage, SlotKey(n, "MotoPercentage"), 0.f);
+    element()->SetPosition({ValueOr(s.slot_moto_position_x, SlotKey(n, "MotoPositionX"), 0.f),
+                            ValueOr(s.slot_moto_position_y, SlotKey(n, "MotoPositionY"), 0.f), 0});
+    targetPosition = {ValueOr(s.slot_moto_target_position_x, SlotKey(n, "MotoTargetPositionX"), 0.f),
+                      ValueOr(s.slot_moto_target_position_y, SlotKey(n, "MotoTargetPositionY"), 0.f), 0};
+    element()->local_rotation = CurveHeading(element()->Position());
+  } else {
+    percentagePosition = kFirstLapFraction;
+    element()->SetPosition(roadLinePath2.PointAt(0));
+    targetPosition = roadLinePath2.PointAt(percentagePosition);
+  }
+}
+
+void Movement::Update() {
+  if (roadLinePath2.empty() || !managementApp) return;
+  ManagementMoto* rec = Record();
+  const float v = rec && rec->meteorology_effect
+                      ? kWeatherSpeed
+                      : speed * managementApp->turbo_factor * managementApp->velocity_factor;
+  Vec3 pos = element()->Position();
+  if (pos == targetPosition) {
+    percentagePosition = NextFraction(percentagePosition);
+    targetPosition = roadLinePath2.PointAt(percentagePosition);
+  }
+  pos = MoveTowards(pos, targetPosition, v * static_cast<float>(Time().delta));
+  element()->SetPosition(pos);
+  if (Distance(pos, targetPosition) >= 1e-5f) Turn(pos);
+  StorePlace(pos);
+  CheckEndLine();
+  CheckWeather();
+  if (Element* hand = pointer_hand.Get()) hand->SetPosition(element()->Position());
+}
+
+void Movement::Turn(Vec3 pos) {
+  if (!OnStraight(percentagePosition)) {
+    element()->local_rotation = CurveHeading(pos);
+    return;
+  }
+  // Along a straight the copy points along the road, either way round,
+  // whichever is the smaller turn from where it points now.
+  float ahead = std::atan2(targetPosition.y - pos.y, targetPosition.x - pos.x) * kRadToDeg;
+  float behind = ahead + 180.f;
+  float now = element()->local_rotation;
+  float pick = std::fabs(DeltaAngle(now, ahead)) <= std::fabs(DeltaAngle(now, behind)) ? ahead : behind;
+  element()->local_rotation = Normalized(pick);
+}
+
+void Movement::StorePlace(Vec3 pos) {
+  if (!(Time().time > next_set_position)) return;
+  next_set_position += 1;
+  ManagementMoto* rec = Record();
+  if (!rec) return;
+  int n = rec->slot_occupied;
+  GameState& s = *managementApp;
+  s.slot_moto_position_x[SlotKey(n, "MotoPositionX")] = pos.x;
+  s.slot_moto_position_y[SlotKey(n, "MotoPositionY")] = pos.y;
+  s.slot_moto_target_position_x[SlotKey(n, "MotoTargetPositionX")] = targetPosition.x;
+  s.slot_moto_target_position_y[SlotKey(n, "MotoTargetPositionY")] = targetPosition.y;
+  s.slot_moto_percentage[SlotKey(n, "MotoPercentage")] = percentagePosition;
+}
+
+void Movement::CheckEndLine() {
+  if (Touching(moto_collider, end_line_collider)) {
+    if (in_line_up == 0) PayLap();
+    in_line_up = 1;
+  } else if (in_line_up == 1) {
+    in_line_up = 0;
+  }
+}
+
+void Movement::PayLap() {
+  ManagementMoto* rec = Record();
+  if (!rec) return;
+  if (Program().settings_sounds == 1)
+    if (Element* line = end_line.Get())
+      if (auto* sound = line->Get<AudioSource>()) {
+        if (sound->IsPlaying()) sound->Stop();
+        sound->Play();
+      }
+  float amount = rec->revenue_amount * managementApp->earning_factor;
+  if (inventory) inventory->AccumulateMoney(rec->revenue_letter, amount);
+  Element* coins = managementApp->ShowParticle("Particle_Money_EndLine", nullptr, 0, 0, 0, "", 0, 0);
+  if (coins) coins->SetPosition(element()->Position());
+  // Three decimals, halves to even (the default rounding mode).
+  float shown = static_cast<float>(std::nearbyint(static_cast<double>(amount) * 1000.0) / 1000.0);
+  managementApp->ShowParticle("Popup_Text_Money", coins, 0, 0, shown, rec->revenue_letter, 0, 0);
+}
+
+void Movement::CheckWeather() {
+  ManagementMoto* rec = Record();
+  if (!rec) return;
+  if (!stay_meteorology_collider) {
+    if (managementApp->meteorology_name.empty()) return;
+    for (auto& ref : list_meteorology) {
+      Element* patch = ref.Get();
+      if (!patch || !Touching(moto_collider, patch->Get<BoxCollider>())) continue;
+      rec->meteorology_effect = true;
+      SetWeatherLook(element(), true);
+      stay_meteorology_collider = ref;
+      return;
+    }
+    return;
+  }
+  // A patch that was hidden or removed counts as left, and so does every
+  // patch once the weather is over: a copy is never left crawling.
+  Element* patch = stay_meteorology_collider.Get();
+  if (patch && !managementApp->meteorology_name.empty() && Touching(moto_collider, patch->Get<BoxCollider>()))
+    return;
+  rec->meteorology_effect = false;
+  SetWeatherLook(element(), false);
+  element()->local_rotation = CurveHeading(element()->Position());
+  stay_meteorology_collider = ElementRef();
+}
+
+}  // namespace motos

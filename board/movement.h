@@ -1,0 +1,68 @@
+// A riding copy of a board moto: it follows the track from waypoint to
+// waypoint, turns along it, pays a lap each time it enters the end line,
+// crawls through weather patches and stores its place so that a restart puts
+// it back where it was.
+#pragma once
+#include <vector>
+
+#include "platform/behaviour.h"
+#include "platform/bezier.h"
+#include "platform/physics.h"
+
+namespace motos {
+
+class ManagementApp;
+class ManagementMoto;
+class Inventory;
+
+class Movement : public Behaviour {
+  MOTOS_COMPONENT(Movement)
+  ManagementApp* managementApp = nullptr;
+  Inventory* inventory = nullptr;
+  ElementRef end_line;
+  BoxCollider* end_line_collider = nullptr;
+  BoxCollider* moto_collider = nullptr;
+  // The weather patches (children of "meteorology"), by element so a removed one is never touched.
+  std::vector<ElementRef> list_meteorology;
+  ElementRef stay_meteorology_collider;
+  // -1 not yet seen since the copy was made, 1 inside the end line, 0 outside.
+  int in_line_up = -1;
+  float speed = 1;
+  ElementRef pointer_hand;
+  BezierPath roadLinePath2;
+  Vec3 targetPosition;
+  float percentagePosition = 0;
+  bool on_start = false;
+  int next_set_position = 0;
+
+  void Start() override;
+  void Update() override;
+
+  // Where the straights of the track lie, as fractions of its length.
+  static bool OnStraight(float fraction);
+  // The heading on the curves: the polar angle of the position about the origin, minus 90 degrees.
+  static float CurveHeading(Vec3 position);
+  // The fraction that follows `fraction` along a lap.
+  static float NextFraction(float fraction);
+  // The closed track through the children of "RoadLine2" (empty when the scene has none).
+  static BezierPath TrackPath();
+
+  // Turns a fresh copy of a board moto into a riding copy: its Movement on
+  // (on_start: resume from the place stored under its slot), its drag
+  // behaviour off, a Sprint behaviour when the game has one, and its riding
+  // animation playing at `animation_speed`.
+  static void BeginRiding(Element* copy, bool on_start, float animation_speed);
+  // Copies a board moto and makes the copy ride (BeginRiding). Null when the
+  // moto cannot be copied. Neither takes a line nor touches the board moto.
+  static Element* StartRiding(Element* board_moto, bool on_start, float animation_speed);
+
+ private:
+  ManagementMoto* Record() const;
+  void Turn(Vec3 position);
+  void StorePlace(Vec3 position);
+  void CheckEndLine();
+  void PayLap();
+  void CheckWeather();
+};
+
+}  // namespace motos

@@ -1,0 +1,14 @@
+// The process's encrypted preference store, opened once before the first scene.
+#pragma once
+#include <string>
+
+#include "platform/pref_store.h"
+
+namespace motos {
+
+PrefStore& GameStore();
+// Opens DIR/motos.db with the build's password and salt. A damaged store is
+// kept aside by the store itself and the game starts as a first start.
+PrefStoreOpenResult OpenGameStore(const std::string& data_dir);
+
+}  // namespace motos

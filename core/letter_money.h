@@ -1,0 +1,276 @@
+// Letter money: amounts far beyond any machine number, held as three-digit
+// groups named by letters ("", "K", "M", "B", "T", "Q", "AA" .. "ZZ").
+//
+// Representation. LetterNames is the ordered list of group names; an amount
+// (LetterMoney) is a vector of int32 groups indexed by position in that list,
+// plus a pointer to the list it is written in. Reads and writes by name cost
+// one hash lookup; everything else works on indices, so the hot paths (paying
+// lap income, normalising, checking a price, formatting) never touch strings.
+// An amount may have no groups at all (the game empties them at restart);
+// reading a missing group gives 0, writing one grows the amount to the size of
+// its name list.
+//
+// Failures (the rules of the game never produce these; damaged data might):
+// - A group name not in the list: the operation returns UnknownLetter and the
+//   amount is left unchanged; CheckPrice answers false.
+// - A value that is NaN, infinite, negative, or whose whole part does not fit
+//   in 32 bits: BadValue, amount unchanged; CheckPrice answers false.
+// - An addition that would push a group beyond int32: GroupOverflow, and the
+//   whole batch of increments is undone.
+// - A removal larger than the amount: NotEnoughMoney, the amount keeps its
+//   value (its groups may have been normalised first, which changes no value).
+//   A removal never leaves a negative group.
+// - A carry out of the highest group: NormalizeMoney clamps the amount to its
+//   largest value (every group 999) and returns CapacityExceeded, rather than
+//   silently dropping the carry. A negative amount (only a damaged save can
+//   make one) is clamped to zero with NegativeAmount. After NormalizeMoney
+//   every group is in 0..999, whatever it returns.
+//
+// Not thread-safe: an amount is touched by one thread at a time (the money job
+// runs while its caller waits).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace motos {
+
+// ---------------------------------------------------------------- names ----
+
+class LetterNames {
+ public:
+  // Number of names of the standard list: 6 + 26 x 26.
+  static constexpr std::size_t kStandardSize = 682;
+
+  LetterNames() = default;
+  static LetterNames Standard();
+
+  // Replaces the content with "", "K", "M", "B", "T", "Q", "AA" .. "ZZ".
+  void BuildStandard();
+  void Clear();
+  // Appends a name at the top (a save rebuilds the list in saved order).
+  // Refuses, returning false, a name already in the list.
+  bool Append(std::string_view name);
+
+  std::size_t size() const { return names_.size(); }
+  bool empty() const { return names_.empty(); }
+  // Name at an index; "" for an index out of range (never throws).
+  const std::string& NameAt(std::size_t index) const;
+  // Position of a name, -1 when unknown.
+  int IndexOf(std::string_view name) const;
+  std::optional<std::size_t> Find(std::string_view name) const;
+  bool Contains(std::string_view name) const { return IndexOf(name) >= 0; }
+  const std::vector<std::string>& names() const { return names_; }
+
+  bool operator==(const LetterNames& other) const { return names_ == other.names_; }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+      return std::hash<std::string_view>{}(s);
+    }
+  };
+  struct ShortSlot {
+    uint64_t key = ~uint64_t{0};
+    int index = -1;
+  };
+  static constexpr uint64_t kEmptyKey = ~uint64_t{0};
+  static bool Pack(std::string_view name, uint64_t& key);
+  std::size_t Slot(uint64_t key) const;
+  void InsertShort(uint64_t key, int index);
+
+  std::vector<std::string> names_;
+  std::vector<ShortSlot> short_;  // names of up to 7 bytes
+  std::size_t short_count_ = 0;
+  std::unordered_map<std::string, int, Hash, std::equal_to<>> index_;  // longer names
+};
+
+// The process-wide list of the game (`final_letters`). Empty until start-up
+// fills it.
+LetterNames& GameLetterNames();
+
+// --------------------------------------------------------------- values ----
+
+// A price, revenue or reward: value x 1000^index(letter). 1.2 "K" is 1,200.
+struct LetterValue {
+  float value = 0.0f;
+  std::string letter;
+  bool operator==(const LetterValue&) const = default;
+};
+
+enum class MoneyStatus {
+  Ok,
+  UnknownLetter,     // group name not in the amount's name list
+  BadValue,          // NaN, infinite, negative, or whole part beyond 32 bits
+  GroupOverflow,     // a group would leave int32; the batch was undone
+  NotEnoughMoney,    // removal larger than the amount; value unchanged
+  CapacityExceeded,  // carry out of the top group; clamped to the maximum
+  NegativeAmount,    // the groups summed to a negative value; clamped to 0
+};
+const char* MoneyStatusText(MoneyStatus status);
+
+// -------------------------------------------------------------- amounts ----
+
+class LetterMoney {
+ public:
+  struct Entry {
+    std::string_view name;
+    int32_t value;
+  };
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Entry;
+    const_iterator() = default;
+    const_iterator(const LetterMoney* money, std::size_t index) : money_(money), index_(index) {}
+    Entry operator*() const;
+    const_iterator& operator++() { ++index_; return *this; }
+    const_iterator operator++(int) { auto old = *this; ++index_; return old; }
+    bool operator==(const const_iterator& o) const { return index_ == o.index_; }
+   private:
+    const LetterMoney* money_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  // An empty amount (no groups) written in the game's list.
+  LetterMoney();
+  // An empty amount written in `names`; the list must outlive the amount.
+  explicit LetterMoney(const LetterNames& names);
+  // Every name of the list present with value 0.
+  static LetterMoney Zero(const LetterNames& names);
+
+  const LetterNames& names() const { return *names_; }
+
+  // Number of (name, value) entries: the groups that have a name.
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  // Drops every group (the amount then has no entries).
+  void Clear();
+  // Every name of the list present, every group 0.
+  void Reset();
+
+  // Map access by name. Get: nullopt when the name is unknown or the amount
+  // has no such group. Set: false (and nothing written) when unknown.
+  std::optional<int32_t> Get(std::string_view name) const;
+  bool Set(std::string_view name, int32_t value);
+
+  // Index access. GroupAt gives 0 beyond the stored groups. SetGroupAt grows
+  // the amount to its list's size; false when index >= names().size().
+  int32_t GroupAt(std::size_t index) const;
+  bool SetGroupAt(std::size_t index, int32_t value);
+  std::span<const int32_t> groups() const { return groups_; }
+
+  bool IsZero() const;
+  // Every group within 0..999.
+  bool IsNormalized() const;
+  // Highest non-zero group, -1 when the amount is zero.
+  int TopIndex() const;
+
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size()); }
+
+  // Same groups, value by value (an empty amount equals only an empty one).
+  bool operator==(const LetterMoney& other) const { return groups_ == other.groups_; }
+
+ private:
+  friend struct LetterMoneyAccess;
+  void EnsureSized();
+  void MarkWritten(std::size_t index, int32_t value);
+
+  const LetterNames* names_;
+  std::vector<int32_t> groups_;
+  // Every group above top_ is zero (an upper bound, tightened lazily).
+  mutable int top_ = -1;
+  // Every group outside [dirty_lo_, dirty_hi_] lies in 0..999.
+  int dirty_lo_ = 1 << 30;
+  int dirty_hi_ = -1;
+};
+
+// ---------------------------------------------------------------- rules ----
+
+struct Thousandths {
+  int32_t whole = 0;
+  int thousandths = 0;  // 0..999
+  bool operator==(const Thousandths&) const = default;
+};
+
+// Value rounded to 7 significant digits, then to three decimals (halves away
+// from zero), split at the point: 1.2 -> (1, 200), 0.9996 -> (1, 0). For a
+// negative value the whole part carries the sign: -3.25 -> (-3, 250), so
+// -0.5 gives (0, 500); the money rules refuse negative values for that reason.
+// nullopt for NaN, infinities and whole parts beyond int32.
+std::optional<Thousandths> SplitThousandths(float value);
+
+// Ordered increments by group name, as the board collects them.
+using MoneyIncrement = std::pair<std::string, float>;
+using MoneyIncrements = std::vector<MoneyIncrement>;
+// Adds value to the entry of `letter`, or appends the entry when absent.
+void AccumulateIncrement(MoneyIncrements& increments, std::string_view letter, float value);
+
+// An increment with its group already resolved to an index (per-lap path).
+struct GroupIncrement {
+  int32_t index = 0;
+  float value = 0.0f;
+};
+// Resolves names once; nullopt when one is unknown.
+std::optional<std::vector<GroupIncrement>> ResolveIncrements(const LetterNames& names,
+                                                            const MoneyIncrements& increments);
+
+// Adds each increment without carrying: group L gains the whole part, the
+// group below L the thousandths (dropped for the units). All or nothing.
+MoneyStatus MergeAddMoney(LetterMoney& amount, const MoneyIncrements& increments);
+MoneyStatus MergeAddMoney(LetterMoney& amount, const std::map<std::string, float, std::less<>>& increments);
+MoneyStatus MergeAddMoney(LetterMoney& amount, std::initializer_list<MoneyIncrement> increments);
+MoneyStatus MergeAddMoneyAt(LetterMoney& amount, std::span<const GroupIncrement> increments);
+
+// Carries every group above 999 (or below 0) into the groups above it.
+MoneyStatus NormalizeMoney(LetterMoney& amount);
+
+// Subtracts the LetterValue (price, letter) with borrow (thousandths ignored
+// for a price in units). Leaves the amount normalised on success.
+MoneyStatus RemoveMoney(LetterMoney& amount, std::string_view letter, float price);
+MoneyStatus RemoveMoneyAt(LetterMoney& amount, int32_t index, float price);
+
+// True when the amount is at least the LetterValue (price, letter).
+bool CheckPrice(const LetterMoney& amount, std::string_view letter, float price);
+bool CheckPriceAt(const LetterMoney& amount, int32_t index, float price);
+
+// Display text: "0"; a plain integer when only the units are non-zero;
+// otherwise top group, separator, next group in three digits, space, name
+// ("20.000 K"). An amount that is not normalised is shown as its normalised
+// value.
+std::string FormatMoney(const LetterMoney& amount, std::string_view decimal_separator = ".");
+
+struct PriceDisplay {
+  float value = 0.0f;
+  std::string letter;
+  std::string text;  // "1.2 K", "840 ", "300 "
+};
+// Discounted price as shown in the shop. nullopt for an unknown letter or a
+// bad value.
+std::optional<PriceDisplay> PriceForDisplay(float price, std::string_view letter, float discount,
+                                            const LetterNames& names = GameLetterNames());
+
+// The undiscounted price after one purchase: factor by the discounted value
+// (1.5 up to 100, 1.25 up to 250, 1.12 up to 500, 1.05 up to 750, else 1.03),
+// moving to the next letter at 1000, whole units only. nullopt for an unknown
+// letter, a bad value, or a rise past the top letter.
+std::optional<LetterValue> RaisedPrice(float price, std::string_view letter, float discount,
+                                       const LetterNames& names = GameLetterNames());
+
+}  // namespace motos

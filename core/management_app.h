@@ -1,0 +1,117 @@
+// The game manager: holds the whole game state on "pista2", starts the game,
+// runs the per-frame timers, and owns money jobs, currencies, levels, effects,
+// saving and the store link.
+#pragma once
+#include <string>
+
+#include "core/game_state.h"
+#include "core/letter_money.h"
+#include "core/threaded_job.h"
+#include "platform/behaviour.h"
+
+namespace motos {
+
+class ManagementApp : public Behaviour, public GameState {
+  MOTOS_COMPONENT(ManagementApp)
+
+  // Scene references.
+  ElementRef ButtonFlag, BrightFlag, ButtonFidelity, BrightFidelity, ButtonRoulette, BrightRoulette;
+  std::string SpriteFlagAlert = "icons/flag_alert";
+  std::string SpriteFlag = "icons/flag";
+  ElementRef panel_dialogue_insects, panel_dialogue_meteorology;
+  // Effect templates, by path.
+  std::string popup_text_money = "Popups/Popup_Text_Money";
+  std::string particle_money_endline = "Particles/Particle_Money_EndLine";
+  std::string particle_money_display = "Particles/Particle_Money_Display";
+  ElementRef particle_money_collision;
+  std::string particle_level = "Particles/Particle_Level";
+  ElementRef particle_level_collision;
+  std::string particle_moto_container = "Particles/Particle_Moto_Container";
+  std::string particle_insects_death_big = "Particles/Particle_Insects_Death_Big";
+  std::string particle_insects_death_small = "Particles/Particle_Insects_Death_Small";
+  std::string particle_screws_circle = "Particles/Particle_Screws_Circle";
+  std::string particle_turbo_circle = "Particles/Particle_Turbo_Circle";
+  std::string particle_money_circle = "Particles/Particle_Money_Circle";
+  std::string particle_star_circle = "Particles/Particle_Star_Circle";
+  std::string particle_moto_merge = "Particles/Particle_Moto_Merge";
+  std::string particle_moto_open_box = "Particles/Particle_Moto_Open_Box";
+  std::string particle_meteorology_rain = "Particles/Particle_Meteorology_Rain";
+  std::string particle_meteorology_snow = "Particles/Particle_Meteorology_Snow";
+
+  // Engine calls: creation (connection check), scene start, every frame, app events.
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
+
+  // Money jobs and displays.
+  // Runs a job on a worker thread and waits for it; gives the job's answer.
+  bool ExecuteJob(const std::string& action, JobParams params);
+  void AddMoney(const MoneyIncrements& increments, bool display);
+  void RemoveMoney(const std::string& letter, float amount);
+  void AddMoneyPerSec(const std::string& letter, float amount);
+  void RemoveMoneyPerSec(const std::string& letter, float amount);
+  void SetMoneyPerSec();
+  void DisplayMoney();
+  void DisplayMoneyPerSec();
+  void DisplayEarning();
+  void DisplaySpeed();
+  void DisplayDiscount();
+  void IncrementMotoMoney(const std::string& model, const std::string& letter);
+  // A riding moto's income per second from its template values.
+  LetterValue IncomePerSecond(float revenue_persec_amount, const std::string& revenue_persec_letter) const;
+
+  // Saving.
+  void SetPlayerPrefData();
+
+  // Main loop and app events.
+  void RestartGame(bool save);
+  void CheckInternet();
+  // Whether a panel of that name is present and shown.
+  static bool PanelShown(const char* name);
+
+  // Levels, currencies, alerts, effects.
+  void AddScrews(int amount, bool display);
+  void RemoveScrews(int amount);
+  void DisplayScrews(int amount);
+  void AddWheels(int amount);
+  void RemoveWheels(int amount);
+  void AddLevel(float amount);
+  void DisplayLevel();
+  void SetFlagAlert();
+  void SetRouletteAlert();
+  void SetFidelityAlert();
+  Element* ShowParticle(const std::string& name, Element* reference, int amount, int less_amount,
+                        float revenue_amount, const std::string& revenue_letter, float position_x, float position_y);
+  void TransformPosition(Element* e);
+  void TransformScale(Element* e);
+  // Draws an element faded and stops its button: unreached tutorial controls.
+  static void DrawFaded(Element* e, std::initializer_list<const char*> children, bool stop_button);
+
+  // Store links.
+  static std::string GetInstallerName(const std::string& installer_package);
+  static std::string StoreLink(const std::string& store_name, const std::string& id);
+  void RateUs();
+
+  // Seconds of real time since this scene was loaded.
+  double scene_loaded_at = 0;
+  int Guide(const char* name) const { return ValueOr(GameState::guide, GuideKey(name), 0); }
+
+ private:
+  void PlaceInterface();
+  void LockUnreachedControls();
+  void StartMusic(bool mute_for_turbo);
+  Routine NewLevelRoutine();
+  Routine LevelParticlesRoutine(int n, float x, float y);
+  void SetText(const char* element, const std::string& text);
+};
+
+// Finds the game manager on "pista2" (hidden too); null when the scene has none.
+ManagementApp* FindManagementApp();
+
+// Once per process, before the first scene loads.
+void BeforeFirstSceneLoaded(const std::string& data_dir);
+void AfterFirstSceneLoaded();
+
+}  // namespace motos

@@ -1,0 +1,223 @@
+#include "core/threaded_job.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace motos {
+
+struct ThreadedJob::State {
+  mutable std::mutex m_Handle;  // guards every field below
+  bool m_IsDone = false;
+  bool result = false;
+  bool failed = false;
+  std::string error;
+  std::atomic<bool> aborted{false};
+};
+
+namespace {
+
+using Entry = void (*)(ThreadedJob::State&, const MoneyContext&, const JobParams&);
+
+struct Outcome {
+  bool result = false;
+  std::string error;  // empty when the work succeeded
+};
+
+std::string StatusError(const char* what, MoneyStatus status) {
+  return std::string(what) + ": " + MoneyStatusText(status);
+}
+
+}  // namespace
+
+ThreadedJob::ThreadedJob(MoneyContext context, JobLog log)
+    : context_(context), log_(std::move(log)), state_(std::make_shared<State>()) {}
+
+ThreadedJob::~ThreadedJob() {
+  if (m_Thread.joinable()) m_Thread.join();
+}
+
+void ThreadedJob::Log(const std::string& line) const {
+  if (log_) {
+    log_(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+bool ThreadedJob::IsDone() const {
+  std::lock_guard<std::mutex> lock(state_->m_Handle);
+  return state_->m_IsDone;
+}
+
+void ThreadedJob::SetIsDone(bool done) {
+  std::lock_guard<std::mutex> lock(state_->m_Handle);
+  state_->m_IsDone = done;
+}
+
+bool ThreadedJob::result() const {
+  std::lock_guard<std::mutex> lock(state_->m_Handle);
+  return state_->result;
+}
+
+bool ThreadedJob::failed() const {
+  std::lock_guard<std::mutex> lock(state_->m_Handle);
+  return state_->failed;
+}
+
+std::string ThreadedJob::error() const {
+  std::lock_guard<std::mutex> lock(state_->m_Handle);
+  return state_->error;
+}
+
+void ThreadedJob::Abort() { state_->aborted.store(true); }
+
+bool ThreadedJob::Init(std::string_view action, JobParams params) {
+  if (initialised_) {
+    Log("job already used: " + std::string(action));
+    return false;
+  }
+  initialised_ = true;
+  Entry entry = nullptr;
+  if (action == "AddMoney") entry = &ThreadedJob::RunAddMoney;
+  else if (action == "RemoveMoney") entry = &ThreadedJob::RunRemoveMoney;
+  else if (action == "CheckPrice") entry = &ThreadedJob::RunCheckPrice;
+  else if (action == "AddMoneyPerSec") entry = &ThreadedJob::RunAddMoneyPerSec;
+  else if (action == "RemoveMoneyPerSec") entry = &ThreadedJob::RunRemoveMoneyPerSec;
+  if (entry == nullptr) {
+    Log("default");
+    return false;
+  }
+  m_Thread = std::thread([state = state_, context = context_, params = std::move(params),
+                          name = std::string(action), entry] {
+    if (state->aborted.load()) {
+      std::lock_guard<std::mutex> lock(state->m_Handle);
+      state->failed = true;
+      state->error = name + ": aborted";
+      state->m_IsDone = true;
+      return;
+    }
+    entry(*state, context, params);
+  });
+  started_ = true;
+  return true;
+}
+
+bool ThreadedJob::WaitFor() {
+  if (!started_) return false;
+  // The work is a few microseconds; spinning keeps the wait to the thread's
+  // start-up time. yield() lets the worker run on a busy machine.
+  while (!IsDone()) std::this_thread::yield();
+  if (m_Thread.joinable()) {
+    m_Thread.join();
+    std::string err = error();
+    if (!err.empty()) Log(err);
+  }
+  return result();
+}
+
+// Every entry point ends here: answer, failure and flag in one locked step,
+// so a waiting thread that sees the flag sees the rest.
+static void Finish(ThreadedJob::State& s, const Outcome& o) {
+  std::lock_guard<std::mutex> lock(s.m_Handle);
+  s.result = o.result;
+  s.failed = !o.error.empty();
+  s.error = o.error;
+  s.m_IsDone = true;
+}
+
+namespace {
+
+// Add then normalise; the first failure wins.
+std::string AddAndNormalize(LetterMoney& amount, const MoneyIncrements& inc, const char* what) {
+  MoneyStatus st = MergeAddMoney(amount, inc);
+  if (st != MoneyStatus::Ok) return StatusError(what, st);
+  st = NormalizeMoney(amount);
+  if (st != MoneyStatus::Ok) return StatusError(what, st);
+  return {};
+}
+
+bool AllKnown(const LetterNames& names, const MoneyIncrements& inc) {
+  for (const auto& [name, value] : inc)
+    if (!names.Contains(name)) return false;
+  return true;
+}
+
+}  // namespace
+
+void ThreadedJob::RunAddMoney(State& s, const MoneyContext& c, const JobParams& p) {
+  Outcome o;
+  if (!c.money_letters || !c.money_letters_total) {
+    o.error = "AddMoney: no amount to work on";
+  } else if (!p.money_letters_temp) {
+    o.error = "AddMoney: missing money_letters_temp";
+  } else if (!AllKnown(c.money_letters->names(), *p.money_letters_temp) ||
+             !AllKnown(c.money_letters_total->names(), *p.money_letters_temp)) {
+    // Checked for both amounts first, so neither changes alone.
+    o.error = StatusError("AddMoney", MoneyStatus::UnknownLetter);
+  } else {
+    o.error = AddAndNormalize(*c.money_letters, *p.money_letters_temp, "AddMoney");
+    std::string total = AddAndNormalize(*c.money_letters_total, *p.money_letters_temp, "AddMoney (total)");
+    if (o.error.empty()) o.error = total;
+  }
+  Finish(s, o);
+}
+
+void ThreadedJob::RunRemoveMoney(State& s, const MoneyContext& c, const JobParams& p) {
+  Outcome o;
+  if (!c.money_letters) {
+    o.error = "RemoveMoney: no amount to work on";
+  } else if (!p.letter || !p.price) {
+    o.error = "RemoveMoney: missing letter or price";
+  } else {
+    MoneyStatus st = RemoveMoney(*c.money_letters, *p.letter, *p.price);
+    if (st == MoneyStatus::Ok) st = NormalizeMoney(*c.money_letters);
+    if (st != MoneyStatus::Ok) o.error = StatusError("RemoveMoney", st);
+  }
+  Finish(s, o);
+}
+
+void ThreadedJob::RunCheckPrice(State& s, const MoneyContext& c, const JobParams& p) {
+  Outcome o;
+  if (!c.money_letters) {
+    o.error = "CheckPrice: no amount to work on";
+  } else if (!p.letter || !p.price) {
+    o.error = "CheckPrice: missing letter or price";
+  } else if (!c.money_letters->names().Contains(*p.letter)) {
+    o.error = StatusError("CheckPrice", MoneyStatus::UnknownLetter);
+  } else {
+    o.result = CheckPrice(*c.money_letters, *p.letter, *p.price);
+  }
+  Finish(s, o);
+}
+
+void ThreadedJob::RunAddMoneyPerSec(State& s, const MoneyContext& c, const JobParams& p) {
+  Outcome o;
+  if (!c.money_persec_letters) {
+    o.error = "AddMoneyPerSec: no amount to work on";
+  } else if (!p.money_letters_temp) {
+    o.error = "AddMoneyPerSec: missing money_letters_temp";
+  } else {
+    o.error = AddAndNormalize(*c.money_persec_letters, *p.money_letters_temp, "AddMoneyPerSec");
+  }
+  Finish(s, o);
+}
+
+void ThreadedJob::RunRemoveMoneyPerSec(State& s, const MoneyContext& c, const JobParams& p) {
+  Outcome o;
+  if (!c.money_persec_letters) {
+    o.error = "RemoveMoneyPerSec: no amount to work on";
+  } else if (!p.letter || !p.revenue) {
+    o.error = "RemoveMoneyPerSec: missing letter or revenue";
+  } else {
+    LetterMoney& persec = *c.money_persec_letters;
+    MoneyStatus st = RemoveMoney(persec, *p.letter, *p.revenue);
+    // Income per second is only shown; more removed than held means the
+    // riders are gone, so it drops to zero rather than staying stale.
+    if (st == MoneyStatus::NotEnoughMoney) persec.Reset();
+    if (st == MoneyStatus::Ok) st = NormalizeMoney(persec);
+    if (st != MoneyStatus::Ok) o.error = StatusError("RemoveMoneyPerSec", st);
+  }
+  Finish(s, o);
+}
+
+}  // namespace motos

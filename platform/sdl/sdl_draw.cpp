@@ -1,0 +1,510 @@
+// Draws the scene tree: cameras clear and draw world sprites, then the screen
+// controls in tree order with their animations, fills and scroll clipping.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/controls.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace motos::sdl {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kFaded = 0.4f;
+// What a button that does not react looks like.
+constexpr Color kDisabledTint{0.784f, 0.784f, 0.784f, 0.502f};
+// World offsets of animations are given in reference pixels of 96 to the unit.
+constexpr float kWorldPixelsPerUnit = 96.f;
+
+// A 2D affine map p -> (a b; c d) p + t.
+struct Aff {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Vec2 Apply(Vec2 p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty}; }
+  Vec2 Linear(Vec2 v) const { return {a * v.x + b * v.y, c * v.x + d * v.y}; }
+  // This after o.
+  Aff Then(const Aff& o) const {
+    return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d, a * o.tx + b * o.ty + tx,
+            c * o.tx + d * o.ty + ty};
+  }
+};
+
+Vec2 Rot(Vec2 v, float deg) {
+  float r = deg * kPi / 180.f;
+  float c = std::cos(r), s = std::sin(r);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+// An animation's look about a centre: scale, turn, then move by its offset.
+Aff AnimatorAff(Vec2 centre, const Animator& an, float offset_scale) {
+  float sx = an.visual_scale * an.visual_scale_x, sy = an.visual_scale;
+  float r = an.visual_rotation * kPi / 180.f;
+  float cs = std::cos(r), sn = std::sin(r);
+  Aff m;
+  m.a = cs * sx;
+  m.b = -sn * sy;
+  m.c = sn * sx;
+  m.d = cs * sy;
+  Vec2 lc = m.Linear(centre);
+  m.tx = centre.x + an.visual_offset.x * offset_scale - lc.x;
+  m.ty = centre.y + an.visual_offset.y * offset_scale - lc.y;
+  return m;
+}
+
+// A parallelogram on screen (pixels, y up): centre and half axes.
+struct Quad {
+  Vec2 c, ux, uy;
+};
+
+Quad Map(const Aff& m, const Quad& q) { return {m.Apply(q.c), m.Linear(q.ux), m.Linear(q.uy)}; }
+
+float Len(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+struct Clip {
+  bool on = false;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // screen pixels, y up
+  bool Empty() const { return on && (x1 <= x0 || y1 <= y0); }
+  Clip Intersect(const Clip& o) const {
+    if (!on) return o;
+    if (!o.on) return *this;
+    return {true, std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+  bool operator==(const Clip& o) const {
+    return on == o.on && (!on || (x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1));
+  }
+};
+
+Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
+TextAlign AlignOf(const std::string& a) {
+  if (a == "left") return TextAlign::Left;
+  if (a == "right") return TextAlign::Right;
+  return TextAlign::Center;
+}
+
+}  // namespace
+
+struct SceneDrawer::Impl {
+  SDL_Renderer* r;
+  ImageCache& images;
+  TextLayout text;
+  TextureLru text_lru{8u << 20, 512};
+  float H = 0;  // screen height, for the flip to SDL's y down
+
+  struct WorldItem {
+    Element* e;
+    SpriteRenderer* sr;
+    Aff fx;
+    float alpha;
+  };
+  struct UiItem {
+    Element* e;
+    Aff fx;
+    float alpha;
+    Clip clip;
+  };
+  struct PendingClip {
+    uint64_t content;
+    Clip rect;
+  };
+  std::vector<WorldItem> world;
+  std::vector<UiItem> ui;
+  std::vector<Camera*> cameras;
+  Clip current_clip;
+
+  Impl(SDL_Renderer* ren, ImageCache& im) : r(ren), images(im) {}
+
+  void Walk(Element* e, Aff wfx, float walpha, Aff ufx, float ualpha, Clip clip, std::vector<PendingClip> pending) {
+    if (!e->active_self() || e->destroyed()) return;
+    float scale = Engine::Get().UiScale();
+    for (auto* an : e->GetAll<Animator>()) {
+      if (!an->enabled()) continue;
+      if (e->is_ui) {
+        ufx = ufx.Then(AnimatorAff(e->Position().xy(), *an, scale));
+        ualpha *= an->visual_alpha;
+      } else {
+        wfx = wfx.Then(AnimatorAff(e->Position().xy(), *an, 1.f / kWorldPixelsPerUnit));
+        walpha *= an->visual_alpha;
+      }
+    }
+    // Nothing of a fully faded panel shows.
+    if ((e->is_ui ? ualpha : walpha) <= 0.001f) return;
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (it->content == e->id()) {
+        clip = clip.Intersect(it->rect);
+        it = pending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (clip.Empty()) return;
+    for (auto* cam : e->GetAll<Camera>())
+      if (cam->enabled()) cameras.push_back(cam);
+    if (!e->is_ui) {
+      if (auto* sr = e->Get<SpriteRenderer>(); sr && sr->enabled()) world.push_back({e, sr, wfx, walpha});
+    } else {
+      auto* img = e->Get<Image>();
+      auto* txt = e->Get<Text>();
+      if ((img && img->enabled()) || (txt && txt->enabled())) ui.push_back({e, ufx, ualpha, clip});
+    }
+    Clip child_clip = clip;
+    if (auto* sv = e->Get<ScrollView>(); sv && sv->enabled() && e->is_ui) {
+      // The view's own rectangle, as its animations show it.
+      Rect rc = e->ScreenRect();
+      Clip box{true, 1e30f, 1e30f, -1e30f, -1e30f};
+      for (Vec2 corner : {Vec2{rc.cx - rc.hw, rc.cy - rc.hh}, Vec2{rc.cx + rc.hw, rc.cy - rc.hh},
+                          Vec2{rc.cx - rc.hw, rc.cy + rc.hh}, Vec2{rc.cx + rc.hw, rc.cy + rc.hh}}) {
+        Vec2 p = ufx.Apply(corner);
+        box.x0 = std::min(box.x0, p.x);
+        box.y0 = std::min(box.y0, p.y);
+        box.x1 = std::max(box.x1, p.x);
+        box.y1 = std::max(box.y1, p.y);
+      }
+      if (Element* content = sv->content.Get())
+        pending.push_back({content->id(), box});
+      else
+        child_clip = child_clip.Intersect(box);
+    }
+    for (size_t i = 0; i < e->children().size(); ++i)
+      Walk(e->children()[i].get(), wfx, walpha, ufx, ualpha, child_clip, pending);
+  }
+
+  void SetClip(const Clip& c) {
+    if (c == current_clip) return;
+    current_clip = c;
+    if (!c.on) {
+      SDL_RenderSetClipRect(r, nullptr);
+      return;
+    }
+    SDL_Rect rc;
+    rc.x = static_cast<int>(std::floor(c.x0));
+    rc.y = static_cast<int>(std::floor(H - c.y1));
+    rc.w = std::max(0, static_cast<int>(std::ceil(c.x1)) - rc.x);
+    rc.h = std::max(0, static_cast<int>(std::ceil(H - c.y0)) - rc.y);
+    SDL_RenderSetClipRect(r, &rc);
+  }
+
+  SDL_FPoint Sdl(Vec2 p) const { return {p.x, H - p.y}; }
+
+  // Whole-pixel edges, so pieces that meet (9-slice cells, bars) leave no seam.
+  static SDL_FRect Snap(SDL_FRect rc) {
+    float x0 = std::round(rc.x), y0 = std::round(rc.y);
+    return {x0, y0, std::round(rc.x + rc.w) - x0, std::round(rc.y + rc.h) - y0};
+  }
+
+  void FillQuad(const Quad& q, SDL_Color col) {
+    if (col.a == 0) return;
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    if (std::fabs(q.ux.y) < 1e-4f && std::fabs(q.uy.x) < 1e-4f) {
+      float hw = std::fabs(q.ux.x), hh = std::fabs(q.uy.y);
+      SDL_FRect rc = Snap({q.c.x - hw, H - q.c.y - hh, 2 * hw, 2 * hh});
+      SDL_SetRenderDrawColor(r, col.r, col.g, col.b, col.a);
+      SDL_RenderFillRectF(r, &rc);
+      return;
+    }
+    SDL_Vertex v[4];
+    Vec2 corners[4] = {q.c - q.ux + q.uy, q.c + q.ux + q.uy, q.c + q.ux - q.uy, q.c - q.ux - q.uy};
+    for (int i = 0; i < 4; ++i) v[i] = {Sdl(corners[i]), col, {0, 0}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r, nullptr, v, 4, idx, 6);
+  }
+
+  // Draws `src` (fractions of the texture) of a texture onto a quad.
+  void TextureQuad(SDL_Texture* tex, int tw, int th, float sx0, float sy0, float sx1, float sy1, const Quad& q,
+                   SDL_Color col) {
+    if (col.a == 0) return;
+    Vec2 ux = q.ux, uy = q.uy;
+    bool mirrored = ux.x * uy.y - ux.y * uy.x < 0;
+    if (mirrored) ux = ux * -1.f;
+    float w = 2 * Len(ux), h = 2 * Len(uy);
+    if (w < 0.25f || h < 0.25f) return;
+    SDL_Rect src;
+    src.x = static_cast<int>(std::lround(sx0 * tw));
+    src.y = static_cast<int>(std::lround(sy0 * th));
+    src.w = std::max(1, static_cast<int>(std::lround(sx1 * tw)) - src.x);
+    src.h = std::max(1, static_cast<int>(std::lround(sy1 * th)) - src.y);
+    SDL_FRect dst{q.c.x - w / 2, H - q.c.y - h / 2, w, h};
+    float ang = std::atan2(ux.y, ux.x) * 180.f / kPi;
+    SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex, col.a);
+    bool straight = std::fabs(ang) < 0.01f;
+    if (straight) dst = Snap(dst);
+    if (straight && !mirrored)
+      SDL_RenderCopyF(r, tex, &src, &dst);
+    else
+      SDL_RenderCopyExF(r, tex, &src, &dst, straight ? 0.0 : -ang, nullptr,
+                        mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  }
+
+  // A pie of the quad from 12 o'clock, clockwise, `amount` of the full turn.
+  void RadialQuad(SDL_Texture* tex, const Quad& q, float amount, SDL_Color col) {
+    if (col.a == 0 || amount <= 0) return;
+    float hw = Len(q.ux), hh = Len(q.uy);
+    if (hw < 0.125f || hh < 0.125f) return;
+    Vec2 eu = q.ux * (1.f / hw), ev = q.uy * (1.f / hh);
+    float sweep = std::min(1.f, amount) * 2 * kPi;
+    float a0 = std::atan2(hw, hh);
+    std::vector<float> angles = {0.f};
+    for (float c : {a0, kPi - a0, kPi + a0, 2 * kPi - a0})
+      if (c > 0 && c < sweep) angles.push_back(c);
+    angles.push_back(sweep);
+    auto vertex = [&](Vec2 local) {
+      Vec2 p = q.c + eu * local.x + ev * local.y;
+      SDL_Vertex v;
+      v.position = Sdl(p);
+      v.color = col;
+      v.tex_coord = {(local.x / hw + 1) / 2, (1 - local.y / hh) / 2};
+      return v;
+    };
+    std::vector<SDL_Vertex> verts = {vertex({0, 0})};
+    for (float a : angles) {
+      Vec2 d{std::sin(a), std::cos(a)};
+      float t = 1e30f;
+      if (std::fabs(d.x) > 1e-6f) t = std::min(t, hw / std::fabs(d.x));
+      if (std::fabs(d.y) > 1e-6f) t = std::min(t, hh / std::fabs(d.y));
+      verts.push_back(vertex(d * t));
+    }
+    std::vector<int> idx;
+    for (size_t i = 1; i + 1 < verts.size(); ++i) {
+      idx.push_back(0);
+      idx.push_back(static_cast<int>(i));
+      idx.push_back(static_cast<int>(i + 1));
+    }
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(r, tex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));
+  }
+
+  void Placeholder(const Quad& q) {
+    SDL_FPoint pts[5];
+    Vec2 corners[4] = {q.c - q.ux + q.uy, q.c + q.ux + q.uy, q.c + q.ux - q.uy, q.c - q.ux - q.uy};
+    for (int i = 0; i < 4; ++i) pts[i] = Sdl(corners[i]);
+    pts[4] = pts[0];
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 255, 0, 255, 255);
+    SDL_RenderDrawLinesF(r, pts, 5);
+    // A second ring inside, so it stays visible when scaled down.
+    Quad in = q;
+    float lx = Len(q.ux), ly = Len(q.uy);
+    if (lx > 2 && ly > 2) {
+      in.ux = q.ux * ((lx - 1) / lx);
+      in.uy = q.uy * ((ly - 1) / ly);
+      Vec2 c2[4] = {in.c - in.ux + in.uy, in.c + in.ux + in.uy, in.c + in.ux - in.uy, in.c - in.ux - in.uy};
+      for (int i = 0; i < 4; ++i) pts[i] = Sdl(c2[i]);
+      pts[4] = pts[0];
+      SDL_RenderDrawLinesF(r, pts, 5);
+    }
+  }
+
+  // Draws a picture, part of it (horizontal / vertical fill) or a pie (radial fill).
+  void Picture(const std::string& sprite, Quad q, const std::string& fill, float amount, SDL_Color col) {
+    float f = std::clamp(amount, 0.f, 1.f);
+    bool radial = false;
+    float sx0 = 0, sy0 = 0, sx1 = 1, sy1 = 1;
+    if (fill == "horizontal") {
+      if (f <= 0) return;
+      q.c = q.c + q.ux * (f - 1);
+      q.ux = q.ux * f;
+      sx1 = f;
+    } else if (fill == "vertical") {
+      if (f <= 0) return;
+      q.c = q.c + q.uy * (f - 1);
+      q.uy = q.uy * f;
+      sy0 = 1 - f;
+    } else if (fill == "radial") {
+      if (f <= 0) return;
+      radial = f < 1;
+    }
+    if (sprite.empty()) {
+      if (radial)
+        RadialQuad(nullptr, q, f, col);
+      else
+        FillQuad(q, col);
+      return;
+    }
+    // Ask for the raster size the whole picture is drawn at.
+    float full_w = 2 * Len(q.ux) / std::max(1e-3f, sx1 - sx0), full_h = 2 * Len(q.uy) / std::max(1e-3f, sy1 - sy0);
+    ImageCache::Pic pic = images.Get(sprite, full_w, full_h);
+    if (!pic.tex) {
+      Placeholder(q);
+      return;
+    }
+    if (radial)
+      RadialQuad(pic.tex, q, f, col);
+    else
+      TextureQuad(pic.tex, pic.w, pic.h, sx0, sy0, sx1, sy1, q, col);
+  }
+
+  // A picture whose border keeps its size while the middle stretches (9-slice).
+  // `border` is the border's drawn size in screen pixels.
+  void Sliced(const std::string& sprite, const Quad& q, int slice, float border, SDL_Color col) {
+    float hw = Len(q.ux), hh = Len(q.uy);
+    int nw = 0, nh = 0;
+    if (hw < 0.125f || hh < 0.125f || !images.NaturalSize(sprite, &nw, &nh)) return;
+    float per = border / slice;  // screen pixels per picture pixel
+    ImageCache::Pic pic = images.Get(sprite, nw * per, nh * per);
+    if (!pic.tex) {
+      Placeholder(q);
+      return;
+    }
+    float bx = std::min(border, hw), by = std::min(border, hh);
+    float tx = static_cast<float>(slice) / nw, ty = static_cast<float>(slice) / nh;
+    const float fxe[4] = {0, tx, 1 - tx, 1}, fye[4] = {0, ty, 1 - ty, 1};
+    const float xe[4] = {-hw, -hw + bx, hw - bx, hw}, ye[4] = {hh, hh - by, -hh + by, -hh};
+    Vec2 eu = q.ux * (1.f / hw), ev = q.uy * (1.f / hh);
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        float cw = (xe[i + 1] - xe[i]) / 2, ch = (ye[j] - ye[j + 1]) / 2;
+        if (cw < 0.01f || ch < 0.01f) continue;
+        Vec2 mid = q.c + eu * ((xe[i] + xe[i + 1]) / 2) + ev * ((ye[j] + ye[j + 1]) / 2);
+        TextureQuad(pic.tex, pic.w, pic.h, fxe[i], fye[j], fxe[i + 1], fye[j + 1], {mid, eu * cw, ev * ch}, col);
+      }
+  }
+
+  SDL_Color Col(Color c, float alpha) {
+    return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a * alpha)};
+  }
+
+  void DrawWorld(Camera* cam, float W) {
+    if (cam->ortho_size <= 0) return;
+    float ppu = H / (2 * cam->ortho_size);
+    Vec3 cc = cam->element()->Position();
+    int mask = cam->culling_mask;
+    for (auto& it : world) {
+      Element* e = it.e;
+      SpriteRenderer* sr = it.sr;
+      if (mask != -1 && (e->layer < 0 || e->layer > 31 || !(mask & (1 << e->layer)))) continue;
+      if (sr->sprite.empty()) continue;
+      Vec2 ls = e->LossyScale();
+      float rot = e->Rotation();
+      Quad q{e->Position().xy(), Rot({sr->size.x * ls.x / 2, 0}, rot), Rot({0, sr->size.y * ls.y / 2}, rot)};
+      if (sr->flip_x) q.ux = q.ux * -1.f;
+      q = Map(it.fx, q);
+      q.c = {(q.c.x - cc.x) * ppu + W / 2, (q.c.y - cc.y) * ppu + H / 2};
+      q.ux = q.ux * ppu;
+      q.uy = q.uy * ppu;
+      float alpha = it.alpha * (IsFadedMaterial(sr->material) ? kFaded : 1.f);
+      Picture(sr->sprite, q, "none", 1, Col(sr->color, alpha));
+    }
+  }
+
+  const TextureLru::Entry* TextTexture(const Text& t, int px, int wrap) {
+    std::string key = t.text;
+    key += '\x1f';
+    key += std::to_string(px) + (t.bold ? "b" : "r") + std::to_string(wrap) + t.align;
+    if (auto* e = text_lru.Find(key)) return e;
+    std::string err;
+    SDL_Surface* s = text.Render(t.text, px, t.bold, wrap, AlignOf(t.align), &err);
+    TextureLru::Entry entry;
+    if (s) {
+      entry.tex = SDL_CreateTextureFromSurface(r, s);
+      if (entry.tex) {
+        SDL_SetTextureBlendMode(entry.tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(entry.tex, SDL_ScaleModeLinear);
+        entry.w = s->w;
+        entry.h = s->h;
+      } else {
+        LogOnce("text-texture-" + std::to_string(s->w) + "x" + std::to_string(s->h),
+                "text: cannot make a " + std::to_string(s->w) + "x" + std::to_string(s->h) +
+                    " text texture: " + SDL_GetError());
+      }
+      SDL_FreeSurface(s);
+    } else if (!err.empty()) {
+      LogOnce("text-fail-" + err, "text: cannot draw text (" + err + ")");
+    }
+    return text_lru.Put(key, entry);
+  }
+
+  void DrawUi(const UiItem& it) {
+    Element* e = it.e;
+    SetClip(it.clip);
+    Rect rc = e->ScreenRect();
+    Vec2 ls = e->LossyScale();
+    float rot = e->Rotation();
+    float mx = ls.x < 0 ? -1.f : 1.f, my = ls.y < 0 ? -1.f : 1.f;
+    if (auto* img = e->Get<Image>(); img && img->enabled()) {
+      Quad q{{rc.cx, rc.cy}, Rot({rc.hw * mx, 0}, rot), Rot({0, rc.hh * my}, rot)};
+      int nw = 0, nh = 0;
+      if (!img->sprite.empty() && img->preserve_aspect && rc.hw > 0 && rc.hh > 0 &&
+          images.NaturalSize(img->sprite, &nw, &nh)) {
+        float aspect = static_cast<float>(nw) / nh;
+        if (rc.hw / rc.hh > aspect)
+          q.ux = q.ux * (rc.hh * aspect / rc.hw);
+        else
+          q.uy = q.uy * (rc.hw / aspect / rc.hh);
+      }
+      Color c = img->color;
+      if (auto* b = e->Get<Button>(); (b && !b->interactable) || (e->Get<Toggle>() && !e->Get<Toggle>()->interactable))
+        c = {c.r * kDisabledTint.r, c.g * kDisabledTint.g, c.b * kDisabledTint.b, c.a * kDisabledTint.a};
+      float alpha = it.alpha * (IsFadedMaterial(img->material) ? kFaded : 1.f);
+      bool filled = (img->fill_method == "horizontal" || img->fill_method == "vertical" ||
+                     img->fill_method == "radial") && img->fill_amount < 1;
+      int slice = img->sprite.empty() || img->preserve_aspect || filled ? 0 : images.SliceBorder(img->sprite);
+      if (slice > 0) {
+        float fx_scale = std::sqrt(std::fabs(it.fx.a * it.fx.d - it.fx.b * it.fx.c));
+        float border = slice * Engine::Get().UiScale() * std::fabs(ls.y) * fx_scale;
+        Sliced(img->sprite, Map(it.fx, q), slice, border, Col(c, alpha));
+      } else {
+        Picture(img->sprite, Map(it.fx, q), img->fill_method, img->fill_amount, Col(c, alpha));
+      }
+    }
+    if (auto* t = e->Get<Text>(); t && t->enabled() && !t->text.empty()) {
+      float px_f = t->font_size * Engine::Get().UiScale() * std::fabs(ls.y);
+      int px = std::min(512, static_cast<int>(std::lround(px_f)));
+      if (px < 1) return;
+      int wrap = static_cast<int>(std::lround(2 * rc.hw));
+      const TextureLru::Entry* tex = TextTexture(*t, px, wrap);
+      if (!tex || !tex->tex) return;
+      SDL_Texture* handle = tex->tex;
+      float tw = static_cast<float>(tex->w), th = static_cast<float>(tex->h);
+      float ox = 0;
+      if (t->align == "left") ox = -rc.hw + tw / 2;
+      if (t->align == "right") ox = rc.hw - tw / 2;
+      Quad q{Vec2{rc.cx, rc.cy} + Rot({ox * mx, 0}, rot), Rot({tw / 2 * mx, 0}, rot), Rot({0, th / 2 * my}, rot)};
+      float alpha = it.alpha * (IsFadedMaterial(t->material) ? kFaded : 1.f);
+      TextureQuad(handle, tex->w, tex->h, 0, 0, 1, 1, Map(it.fx, q), Col(t->color, alpha));
+    }
+  }
+
+  void Draw(Engine& eng) {
+    float W = static_cast<float>(eng.screen_w());
+    H = static_cast<float>(eng.screen_h());
+    world.clear();
+    ui.clear();
+    cameras.clear();
+    current_clip = Clip{};
+    SDL_RenderSetClipRect(r, nullptr);
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(r, &ow, &oh) == 0 && ow > 0 && oh > 0)
+      SDL_RenderSetScale(r, ow / W, oh / H);
+    if (Scene* s = eng.scene())
+      for (size_t i = 0; i < s->roots().size(); ++i) Walk(s->roots()[i].get(), {}, 1, {}, 1, {}, {});
+    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(world.begin(), world.end(),
+                     [](const WorldItem& a, const WorldItem& b) { return a.sr->order < b.sr->order; });
+    if (cameras.empty()) {
+      SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+      SDL_RenderClear(r);
+    }
+    for (Camera* cam : cameras) {
+      if (cam->clear) {
+        SDL_SetRenderDrawColor(r, Byte(cam->background.r), Byte(cam->background.g), Byte(cam->background.b), 255);
+        SDL_RenderClear(r);
+      }
+      if (cam->culling_mask != 0) DrawWorld(cam, W);
+    }
+    for (auto& it : ui) DrawUi(it);
+    SetClip(Clip{});
+    world.clear();
+    ui.clear();
+    cameras.clear();
+  }
+};
+
+SceneDrawer::SceneDrawer(SDL_Renderer* r) : images_(r) { impl_ = std::make_unique<Impl>(r, images_); }
+SceneDrawer::~SceneDrawer() { impl_.reset(); }
+
+void SceneDrawer::Draw(Engine& e) { impl_->Draw(e); }
+
+}  // namespace motos::sdl

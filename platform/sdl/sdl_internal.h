@@ -1,0 +1,193 @@
+// Pieces of the SDL backend shared between its files: text layout, picture
+// and text caches, the scene drawer and the mixer output.
+#pragma once
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/math.h"
+
+struct Mix_Chunk;
+
+namespace motos {
+
+class Engine;
+
+namespace sdl {
+
+// Logs a line only the first time this key is seen in the process.
+void LogOnce(const std::string& key, const std::string& line);
+
+// A least-recently-used cache of SDL textures with a pixel budget.
+class TextureLru {
+ public:
+  explicit TextureLru(size_t max_pixels, size_t max_entries) : max_pixels_(max_pixels), max_entries_(max_entries) {}
+  ~TextureLru() { Clear(); }
+  TextureLru(const TextureLru&) = delete;
+  TextureLru& operator=(const TextureLru&) = delete;
+  struct Entry {
+    SDL_Texture* tex = nullptr;  // may be null: a remembered failure
+    int w = 0, h = 0;
+  };
+  // Null when the key is not cached.
+  const Entry* Find(const std::string& key);
+  const Entry* Put(const std::string& key, Entry e);
+  void Clear();
+  size_t size() const { return map_.size(); }
+
+ private:
+  using List = std::list<std::pair<std::string, Entry>>;
+  List order_;  // most recent first
+  std::unordered_map<std::string, List::iterator> map_;
+  size_t pixels_ = 0;
+  size_t max_pixels_, max_entries_;
+};
+
+// ---- text ----------------------------------------------------------------
+
+// One directional run of a line, in visual order; its text stays in logical order.
+struct TextRun {
+  std::u32string text;
+  bool rtl = false;
+};
+// Splits a logical line into directional runs, ordered left to right on screen.
+// `rtl_paragraph` tells whether the line's base direction is right to left.
+std::vector<TextRun> VisualRuns(const std::u32string& line, bool* rtl_paragraph = nullptr);
+
+std::u32string Utf8ToU32(const std::string& s);
+std::string U32ToUtf8(const std::u32string& s);
+
+enum class TextAlign { Left, Center, Right };
+
+// The fonts, found at run time, and the layout of text blocks.
+class TextLayout {
+ public:
+  TextLayout();
+  ~TextLayout();
+  TextLayout(const TextLayout&) = delete;
+  TextLayout& operator=(const TextLayout&) = delete;
+  // A white block of text (alpha carries the glyphs), lines broken to fit
+  // `wrap_width` pixels (0: only at new lines). Null with a reason on failure.
+  SDL_Surface* Render(const std::string& utf8, int px, bool bold, int wrap_width, TextAlign align,
+                      std::string* error);
+  // Width in pixels of a line laid out as Render would.
+  int MeasureLine(const std::u32string& line, int px, bool bold);
+
+ private:
+  struct Segment {
+    std::u32string text;
+    TTF_Font* font = nullptr;
+    bool rtl = false;
+    const char* script = "Latn";
+  };
+  TTF_Font* Font(int slot, bool bold, int px);
+  int SlotFor(char32_t c, int px, bool bold, int preferred);
+  // A line's runs broken further by the font that has their characters.
+  std::vector<Segment> Segments(const std::u32string& line, int px, bool bold);
+  std::vector<std::u32string> Wrap(const std::u32string& paragraph, int px, bool bold, int wrap_width);
+  int MeasureLogical(const std::u32string& s, int px, bool bold);
+
+  struct Face {
+    std::string path;
+    bool tried = false;
+    bool missing = false;
+    std::map<int, TTF_Font*> sizes;
+  };
+  std::vector<Face> regular_, bold_;
+  bool ttf_ok_ = false;
+};
+
+// ---- pictures ------------------------------------------------------------
+
+// Pictures by sprite path ("icons/coin" -> data/art/icons/coin.svg or .png),
+// as textures of one renderer. SVG is rasterised near the drawn size.
+class ImageCache {
+ public:
+  explicit ImageCache(SDL_Renderer* r);
+  ~ImageCache();
+  struct Pic {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;  // texture pixels
+  };
+  // The picture's own size (SVG: its document size); false when it is missing.
+  bool NaturalSize(const std::string& sprite, int* w, int* h);
+  // The border a picture keeps unstretched (9-slice), in its own pixels; 0: it stretches.
+  // An SVG declares it on its root: <svg data-slice="32" ...>.
+  int SliceBorder(const std::string& sprite);
+  // A texture good for drawing at about want_w x want_h pixels; tex null when missing.
+  Pic Get(const std::string& sprite, float want_w, float want_h);
+  size_t cached() const { return lru_.size(); }
+
+ private:
+  struct Info {
+    bool ok = false;
+    bool svg = false;
+    std::string path;
+    std::string bytes;  // the SVG document
+    int w = 0, h = 0;
+    int slice = 0;
+  };
+  const Info& Lookup(const std::string& sprite);
+  SDL_Texture* MakeTexture(SDL_Surface* s);
+  SDL_Renderer* r_;
+  std::unordered_map<std::string, Info> info_;
+  TextureLru lru_;
+};
+
+// Rounds a wanted raster size up to one of a few steps, so an animated size
+// does not rasterise a new picture every frame.
+int SizeBucket(float px);
+
+// ---- drawing -------------------------------------------------------------
+
+// Draws an engine's running scene with one renderer, keeping that renderer's caches.
+class SceneDrawer {
+ public:
+  explicit SceneDrawer(SDL_Renderer* r);
+  ~SceneDrawer();
+  // Draws the whole frame (no present).
+  void Draw(Engine& e);
+  ImageCache& images() { return images_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  ImageCache images_;
+};
+
+// ---- sound ---------------------------------------------------------------
+
+// SDL2_mixer output: clips from data/sounds, 32 channels. Channel numbers handed
+// out carry a generation, so a stale one never stops a newer sound.
+class MixerAudio : public AudioOut {
+ public:
+  MixerAudio();
+  ~MixerAudio() override;
+  bool open() const { return open_; }
+  int Play(const std::string& clip, bool loop, float volume) override;
+  void Stop(int channel) override;
+  void SetVolume(int channel, float volume) override;
+  bool Playing(int channel) const override;
+  void PauseAll(bool paused);
+  static constexpr int kChannels = 32;
+
+ private:
+  Mix_Chunk* Chunk(const std::string& clip);
+  // The mixer channel of a handle that is still current, else -1.
+  int Live(int handle) const;
+  bool open_ = false;
+  bool subsystem_ = false;
+  std::unordered_map<std::string, Mix_Chunk*> chunks_;
+  std::vector<int> generation_;
+};
+
+}  // namespace sdl
+}  // namespace motos

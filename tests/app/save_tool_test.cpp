@@ -1,0 +1,161 @@
+#include "app/save_tool.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/saved_game.h"
+#include "platform/log.h"
+#include "platform/pref_store.h"
+
+namespace motos {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogToStderr(false);
+    std::string pattern = (fs::temp_directory_path() / "motos-save-tool-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    config_.password = "pw-for-tests-0017";
+    config_.salt = "salt-for-tests-018";
+    config_.out = &out_;
+    config_.err = &err_;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  int Run(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    return RunSaveTool(args, config_);
+  }
+  std::string File(const std::string& name, const std::string& content) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p.string();
+  }
+  std::string DumpOf(const SavedTexts& t) {
+    return "moto\t" + t.moto + "\nslot\t" + t.slot + "\nmoney\t" + t.money + "\nothers\t" + t.others +
+           "\nservices\t" + t.services + "\n";
+  }
+  SavedTexts FreshTexts(int screws) {
+    GameState state;
+    LetterNames names;
+    ProgramState program(names);
+    LoadSavedGame(state, program, {}, std::chrono::sys_seconds{std::chrono::hours{24 * 20000}});
+    state.screws_save = screws;
+    return PrepareSave(state, program, std::chrono::sys_seconds{std::chrono::hours{24 * 20000}}, 12.5);
+  }
+  std::string Dir() const { return dir_.string(); }
+
+  fs::path dir_;
+  SaveToolConfig config_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(SaveToolTest, ImportDumpVerifyRoundTrip) {
+  const std::string dump = DumpOf(FreshTexts(42));
+  ASSERT_EQ(Run({"import", "--data-dir", Dir(), File("in.txt", dump)}), 0) << err_.str();
+  ASSERT_EQ(Run({"save", "dump", "--data-dir", Dir()}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), dump);
+  ASSERT_EQ(Run({"verify", "--data-dir=" + Dir()}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("moto: ok (126 entries)"), std::string::npos);
+  EXPECT_NE(out_.str().find("verify: ok"), std::string::npos);
+
+  // The file the game would open holds exactly these texts.
+  PrefStore store;
+  ASSERT_EQ(store.Open((dir_ / kStoreFileName).string(), config_.password, config_.salt).status,
+            PrefStoreStatus::kOpened);
+  EXPECT_NE(store.GetString("others").find("ScrewsSave:42"), std::string::npos);
+}
+
+TEST_F(SaveToolTest, MalformedImportIsRefusedWithItsLineAndWritesNothing) {
+  const SavedTexts t = FreshTexts(1);
+  const std::string good = DumpOf(t);
+  ASSERT_EQ(Run({"import", "--data-dir", Dir(), File("good.txt", good)}), 0) << err_.str();
+
+  struct Case {
+    std::string content;
+    const char* where;  // "FILE:LINE" suffix or key message
+    const char* why;
+  };
+  const Case cases[] = {
+      {"moto " + t.moto + "\n", ":1:", "KEY<TAB>TEXT"},
+      {"moto\t" + t.moto + "\nsave\tx\n", ":2:", "unknown key \"save\""},
+      {"moto\t" + t.moto + "\nslot\t" + t.slot + "\nmoto\t" + t.moto + "\n", ":3:", "first on line 1"},
+      {"moto\t" + t.moto + "\n\nslot\tSlot1Status:x\n", ":3:", "Slot1Status"},
+      {"moto\tMoto1Status:1\tx\n", ":1:", "tab"},
+      {"moto\t" + t.moto + "\nslot\t" + t.slot + "\n", "", "key \"money\" missing"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string file = File("bad" + std::to_string(++n) + ".txt", c.content);
+    EXPECT_EQ(Run({"import", "--data-dir", Dir(), file}), 1);
+    EXPECT_NE(err_.str().find(file + c.where), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(c.why), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("nothing written"), std::string::npos);
+    ASSERT_EQ(Run({"dump", "--data-dir", Dir()}), 0);
+    EXPECT_EQ(out_.str(), good);
+  }
+}
+
+TEST_F(SaveToolTest, VerifyReportsDamagedTexts) {
+  {
+    PrefStore store;
+    store.Open((dir_ / kStoreFileName).string(), config_.password, config_.salt);
+    store.SetString("moto", "Moto1Status:2|Moto1Status:x|Moto99Price:1");
+    store.SetString("money", "");
+    ASSERT_TRUE(store.Save());
+  }
+  EXPECT_EQ(Run({"verify", "--data-dir", Dir()}), 1);
+  EXPECT_NE(err_.str().find("moto: 2 rejected of 3 entries"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("\"Moto99Price\" (unknown name)"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("verify: FAILED"), std::string::npos);
+  EXPECT_NE(out_.str().find("money: empty"), std::string::npos);
+  EXPECT_NE(out_.str().find("slot: missing"), std::string::npos);
+}
+
+TEST_F(SaveToolTest, StoreThatDoesNotAuthenticateIsReportedAndLeftInPlace) {
+  ASSERT_EQ(Run({"import", "--data-dir", Dir(), File("in.txt", DumpOf(FreshTexts(3)))}), 0);
+  const auto before = fs::file_size(dir_ / kStoreFileName);
+  config_.password = "another-password1";
+  for (const char* cmd : {"dump", "verify"}) {
+    SCOPED_TRACE(cmd);
+    EXPECT_EQ(Run({cmd, "--data-dir", Dir()}), 1);
+    EXPECT_NE(err_.str().find("cannot be read"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find((dir_ / kStoreFileName).string()), std::string::npos);
+    EXPECT_EQ(out_.str().find("moto\t"), std::string::npos);
+  }
+  EXPECT_EQ(fs::file_size(dir_ / kStoreFileName), before);
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+}
+
+TEST_F(SaveToolTest, UsageAndMissingStore) {
+  EXPECT_EQ(Run({}), 2);
+  EXPECT_EQ(Run({"dump"}), 2);
+  EXPECT_NE(err_.str().find("--data-dir is required"), std::string::npos);
+  EXPECT_EQ(Run({"dump", "--data-dir"}), 2);
+  EXPECT_EQ(Run({"dump", "--data-dir", Dir(), "--fast"}), 2);
+  EXPECT_NE(err_.str().find("unknown option \"--fast\""), std::string::npos);
+  EXPECT_EQ(Run({"erase", "--data-dir", Dir()}), 2);
+  EXPECT_EQ(Run({"import", "--data-dir", Dir()}), 2);
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(out_.str().find("usage: motos save dump"), std::string::npos);
+
+  EXPECT_EQ(Run({"verify", "--data-dir", (dir_ / "nothing").string()}), 1);
+  EXPECT_NE(err_.str().find("no saved game at"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "nothing"));
+  EXPECT_EQ(Run({"import", "--data-dir", Dir(), (dir_ / "absent.txt").string()}), 1);
+  EXPECT_NE(err_.str().find("cannot read"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace motos

@@ -1,0 +1,454 @@
+// The SDL backend: what an offscreen frame shows, text runs, sound handles and
+// the window's input, on SDL's dummy drivers.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/controls.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace motos {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kBg = 0x204060;  // the camera's background
+constexpr Color kBgColor{0x20 / 255.f, 0x40 / 255.f, 0x60 / 255.f, 1};
+
+void WriteFile(const fs::path& p, const std::string& s) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << s;
+}
+
+std::string SolidSvg(const char* fill) {
+  return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+                     "<rect x=\"0\" y=\"0\" width=\"64\" height=\"64\" fill=\"") +
+         fill + "\"/></svg>";
+}
+
+// One second of a quiet tone, 16-bit mono.
+std::string ToneWav() {
+  const int rate = 22050, n = rate;
+  std::string pcm;
+  for (int i = 0; i < n; ++i) {
+    auto v = static_cast<int16_t>(3000 * std::sin(i * 2 * 3.14159 * 440 / rate));
+    pcm.push_back(static_cast<char>(v & 0xFF));
+    pcm.push_back(static_cast<char>((v >> 8) & 0xFF));
+  }
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  return "RIFF" + u32(36 + pcm.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) + u32(rate * 2) + u16(2) +
+         u16(16) + "data" + u32(pcm.size()) + pcm;
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SetLogToStderr(false);
+    SetLogCapture(true);
+    ClearLogCapture();
+    root = fs::temp_directory_path() / ("motos_render_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    WriteFile(root / "art/test/red.svg", SolidSvg("#ff0000"));
+    WriteFile(root / "art/test/white.svg", SolidSvg("#ffffff"));
+    WriteFile(root / "art/test/broken.svg", "this is not a picture");
+    WriteFile(root / "sounds/tone.wav", ToneWav());
+    EngineOptions o;
+    o.data_root = root.string();
+    engine = std::make_unique<Engine>(o);
+    scene = std::make_unique<Scene>("RenderTest");
+    auto cam = std::make_unique<Element>("Main Camera");
+    auto* c = cam->Add<Camera>();
+    c->background = kBgColor;
+    scene->AddRoot(std::move(cam));
+    auto canvas = std::make_unique<Element>("Canvas");
+    canvas->is_ui = true;
+    canvas->size = {540, 960};
+    this->canvas = scene->AddRoot(std::move(canvas));
+  }
+  void TearDown() override {
+    engine.reset();
+    SetLogCapture(false);
+    fs::remove_all(root);
+  }
+
+  // A screen control under `parent`, placed from its anchor in reference pixels.
+  Element* Ui(Element* parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size) {
+    auto el = std::make_unique<Element>(name);
+    el->is_ui = true;
+    el->anchor = anchor;
+    el->local_position = {pos.x, pos.y, 0};
+    el->size = size;
+    return parent->AddChild(std::move(el));
+  }
+  Image* SolidImage(Element* parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size, Color c) {
+    auto* img = Ui(parent, name, anchor, pos, size)->Add<Image>();
+    img->color = c;
+    return img;
+  }
+  SpriteRenderer* Sprite(const char* name, Vec3 at, const char* sprite) {
+    auto el = std::make_unique<Element>(name);
+    el->local_position = at;
+    auto* sr = el->Add<SpriteRenderer>();
+    sr->sprite = sprite;
+    scene->AddRoot(std::move(el));
+    return sr;
+  }
+
+  void Run() {
+    engine->RunScene(std::move(scene));
+    engine->StepFrames(1);
+  }
+  void Shoot() {
+    std::string err;
+    ASSERT_TRUE(RenderToSurfacePixels(*engine, &px, &w, &h, &err)) << err;
+    ASSERT_EQ(w, 540);
+    ASSERT_EQ(h, 960);
+  }
+  // A pixel by screen position, origin bottom left as the game counts.
+  uint32_t At(int x, int y_up) const { return px[static_cast<size_t>(h - 1 - y_up) * w + x]; }
+  static int Channel(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+
+  fs::path root;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<Scene> scene;
+  Element* canvas = nullptr;
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+};
+
+// World sprites sit where the camera puts them; screen controls where their rect
+// is; the background elsewhere; the PNG holds the same and repeats byte for byte.
+TEST_F(RenderTest, ScreenshotShowsSpritesControlsAndBackground) {
+  Sprite("Red", {-1, 2, 0}, "test/red");  // 96 px a unit: centre (174, 672), 96 px wide
+  auto* big = Sprite("Big", {1, -2, 0}, "test/red");
+  big->size = {2, 1};
+  big->color = {0, 0, 1, 1};  // a tint multiplies the red away: black
+  SolidImage(canvas, "Green", {0, 0}, {100, 100}, {80, 60}, {0, 1, 0, 1});
+  Run();
+
+  fs::path a = root / "a.png", b = root / "b.png";
+  std::string err;
+  ASSERT_TRUE(RenderScreenshot(*engine, a.string(), &err)) << err;
+  ASSERT_TRUE(RenderScreenshot(*engine, b.string(), &err)) << err;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::string sa((std::istreambuf_iterator<char>(fa)), {}), sb((std::istreambuf_iterator<char>(fb)), {});
+  ASSERT_FALSE(sa.empty());
+  EXPECT_EQ(sa, sb);
+
+  SDL_Surface* raw = IMG_Load(a.string().c_str());
+  ASSERT_NE(raw, nullptr) << IMG_GetError();
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGB888, 0);
+  SDL_FreeSurface(raw);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->w, 540);
+  ASSERT_EQ(s->h, 960);
+  auto pixel = [&](int x, int y_up) {
+    auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + (959 - y_up) * s->pitch);
+    return row[x] & 0xFFFFFFu;
+  };
+  struct Probe {
+    int x, y;
+    uint32_t want;
+    const char* what;
+  } probes[] = {
+      {174, 672, 0xFF0000, "sprite centre"},   {174 + 40, 672 + 40, 0xFF0000, "sprite near its corner"},
+      {174 + 56, 672, kBg, "right of sprite"}, {174, 672 - 56, kBg, "below sprite"},
+      {366 - 90, 288, 0x000000, "wide tinted sprite, left end"}, {366 + 90, 288, 0x000000, "its right end"},
+      {366 + 104, 288, kBg, "beyond its end"}, {100, 100, 0x00FF00, "image centre"},
+      {100 + 38, 100 + 28, 0x00FF00, "image corner"}, {100 + 44, 100, kBg, "right of image"},
+      {500, 900, kBg, "empty corner"},
+  };
+  for (auto& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.want) << p.what;
+  SDL_FreeSurface(s);
+}
+
+// Fill amounts crop from their edge; faded materials show at 40%.
+TEST_F(RenderTest, FillsAndFadedMaterials) {
+  const Color white{1, 1, 1, 1};
+  auto* hz = SolidImage(canvas, "Horizontal", {0, 0}, {100, 100}, {100, 100}, white);
+  hz->fill_method = "horizontal";
+  hz->fill_amount = 0.5f;
+  auto* vt = SolidImage(canvas, "Vertical", {0, 0}, {300, 100}, {100, 100}, white);
+  vt->fill_method = "vertical";
+  vt->fill_amount = 0.5f;
+  auto* rd = Ui(canvas, "Radial", {0, 0}, {100, 300}, {100, 100})->Add<Image>();
+  rd->sprite = "test/white";
+  rd->fill_method = "radial";
+  rd->fill_amount = 0.25f;
+  auto* none = SolidImage(canvas, "NoFill", {0, 0}, {300, 300}, {100, 100}, white);
+  none->fill_amount = 0.1f;  // ignored without a fill method
+  auto* faded = SolidImage(canvas, "Faded", {0, 0}, {100, 500}, {100, 100}, white);
+  faded->material = "Materials/TransparencyUI";
+  Sprite("FadedSprite", {0.5f, 0.5f, 0}, "test/white")->material = "Materials/Transparency";
+  Run();
+  Shoot();
+
+  // Blending white over the background at 40%.
+  auto faded_of = [](int bg) { return static_cast<int>(bg + (255 - bg) * 0.4f); };
+  struct Probe {
+    int x, y;
+    uint32_t want;
+    const char* what;
+  } probes[] = {
+      {80, 100, 0xFFFFFF, "horizontal: left half drawn"},  {120, 100, kBg, "horizontal: right half not"},
+      {300, 80, 0xFFFFFF, "vertical: bottom half drawn"},  {300, 120, kBg, "vertical: top half not"},
+      {120, 330, 0xFFFFFF, "radial: first quarter from 12 o'clock"}, {80, 330, kBg, "radial: top left not"},
+      {120, 270, kBg, "radial: bottom right not"},        {340, 340, 0xFFFFFF, "no fill method: whole"},
+  };
+  for (auto& p : probes) EXPECT_EQ(At(p.x, p.y), p.want) << p.what;
+  for (auto [x, y] : {std::pair{100, 500}, std::pair{270 + 48, 480 + 48}}) {
+    uint32_t c = At(x, y);
+    EXPECT_NEAR(Channel(c, 16), faded_of(0x20), 2) << x << "," << y;
+    EXPECT_NEAR(Channel(c, 8), faded_of(0x40), 2) << x << "," << y;
+    EXPECT_NEAR(Channel(c, 0), faded_of(0x60), 2) << x << "," << y;
+  }
+}
+
+// A picture that declares a 9-slice border keeps the border's size when stretched.
+TEST_F(RenderTest, SlicedPictureKeepsItsBorder) {
+  WriteFile(root / "art/test/frame.svg",
+            "<svg data-slice=\"16\" xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+            "<rect width=\"64\" height=\"64\" fill=\"#ff0000\"/>"
+            "<rect x=\"16\" y=\"16\" width=\"32\" height=\"32\" fill=\"#ffffff\"/></svg>");
+  Ui(canvas, "Frame", {0, 0}, {200, 100}, {320, 128})->Add<Image>()->sprite = "test/frame";  // x 40..360, y 36..164
+  Run();
+  Shoot();
+  EXPECT_EQ(At(48, 100), 0xFF0000u) << "left border";
+  EXPECT_EQ(At(70, 100), 0xFFFFFFu) << "stretched middle starts after 16 px";
+  EXPECT_EQ(At(340, 100), 0xFFFFFFu);
+  EXPECT_EQ(At(352, 100), 0xFF0000u) << "right border";
+  EXPECT_EQ(At(200, 156), 0xFF0000u) << "top border";
+  EXPECT_EQ(At(200, 60), 0xFFFFFFu);
+}
+
+// Content of a scroll view shows only inside the view; nested views clip to
+// both; a scroll view's own children outside its content are not clipped.
+TEST_F(RenderTest, ScrollViewClipsItsContent) {
+  Element* view = Ui(canvas, "View", {0.5f, 0.5f}, {0, 0}, {200, 200});
+  Element* content = Ui(view, "Content", {0.5f, 1}, {0, -300}, {200, 600});
+  view->Add<ScrollView>()->content = content;
+  SolidImage(content, "Inside", {0.5f, 1}, {0, -50}, {60, 60}, {1, 0, 0, 1});
+  SolidImage(content, "Outside", {0.5f, 0}, {0, 100}, {60, 60}, {0, 1, 0, 1});  // far below the view
+  auto* pie = SolidImage(content, "Pie", {0, 1}, {0, -80}, {40, 40}, {1, 0, 1, 1});  // across the view's left edge
+  pie->fill_method = "radial";  // drawn as triangles, which must clip too
+  pie->fill_amount = 0.99f;
+  SolidImage(view, "Badge", {1, 1}, {0, 0}, {40, 40}, {1, 1, 0, 1});             // straddles the view's corner
+  // A second view inside the content, wider than the outer one.
+  Element* inner = Ui(content, "Inner", {0.5f, 1}, {0, -120}, {400, 40});
+  Element* inner_content = Ui(inner, "InnerContent", {0.5f, 0.5f}, {0, 0}, {400, 40});
+  inner->Add<ScrollView>()->content = inner_content;
+  SolidImage(inner_content, "Wide", {0.5f, 0.5f}, {0, 0}, {400, 40}, {0, 0, 1, 1});
+  Run();
+  Shoot();
+  // The view spans x 170..370, y 380..580; the content hangs from its top.
+  EXPECT_EQ(At(270, 530), 0xFF0000u) << "content inside the view";
+  EXPECT_EQ(At(270, 80), kBg) << "content below the view is clipped";
+  EXPECT_EQ(At(385, 595), 0xFFFF00u) << "the view's own child is not clipped";
+  EXPECT_EQ(At(360, 460), 0x0000FFu) << "nested content inside both views";
+  EXPECT_EQ(At(420, 460), kBg) << "nested content outside the outer view";
+  EXPECT_EQ(At(160, 460), kBg) << "nor on its other side";
+  EXPECT_EQ(At(180, 500), 0xFF00FFu) << "pie inside the view";
+  EXPECT_EQ(At(160, 500), kBg) << "pie outside the view";
+}
+
+// An animation on a panel scales and fades the whole subtree about the panel's centre.
+TEST_F(RenderTest, PanelAnimationScalesAndFadesSubtree) {
+  Element* panel = Ui(canvas, "Panel", {0.5f, 0.5f}, {0, 0}, {200, 200});
+  auto* anim = panel->Add<Animator>();
+  anim->kind = "none";
+  SolidImage(panel, "Child", {0.5f, 0.5f}, {80, 0}, {20, 20}, {1, 1, 1, 1});
+  Run();
+  anim->visual_scale = 0.5f;
+  anim->visual_alpha = 0.5f;
+  Shoot();
+  EXPECT_EQ(At(270 + 80, 480), kBg) << "the child left its unscaled place";
+  uint32_t c = At(270 + 40, 480);
+  EXPECT_NEAR(Channel(c, 16), 0x20 + (255 - 0x20) / 2, 2);
+  EXPECT_NEAR(Channel(c, 0), 0x60 + (255 - 0x60) / 2, 2);
+  EXPECT_EQ(At(270 + 40 + 8, 480), kBg) << "the child is half its size";
+}
+
+// A missing or unreadable picture draws a magenta outline and logs one line naming it.
+TEST_F(RenderTest, MissingPictureDrawsPlaceholderAndLogsOnce) {
+  Ui(canvas, "Missing", {0, 0}, {100, 100}, {100, 100})->Add<Image>()->sprite = "test/nothing_here";
+  Ui(canvas, "Broken", {0, 0}, {300, 100}, {100, 100})->Add<Image>()->sprite = "test/broken";
+  Run();
+  Shoot();
+  Shoot();
+  EXPECT_EQ(At(50, 100), 0xFF00FFu);
+  EXPECT_EQ(At(100, 100), kBg);
+  EXPECT_EQ(At(250, 100), 0xFF00FFu);
+  EXPECT_EQ(LogCount("test/nothing_here"), 1u);
+  EXPECT_EQ(LogCount("test/broken"), 1u);
+}
+
+// Text: directional runs in visual order, left to right.
+TEST(RenderText, RunsComeInVisualOrder) {
+  struct Case {
+    const char* text;
+    bool rtl_paragraph;
+    std::vector<std::pair<const char*, bool>> runs;  // (text, right to left)
+  } cases[] = {
+      {"plain", false, {{"plain", false}}},
+      {"السعر 123", true, {{"123", false}, {"السعر ", true}}},
+      {"abc שלום def", false, {{"abc ", false}, {"שלום", true}, {" def", false}}},
+      // Spaces between opposite runs take the paragraph's direction.
+      {"שלום abc שלום", true, {{" שלום", true}, {"abc", false}, {"שלום ", true}}},
+  };
+  for (auto& c : cases) {
+    bool rtl = false;
+    auto runs = sdl::VisualRuns(sdl::Utf8ToU32(c.text), &rtl);
+    EXPECT_EQ(rtl, c.rtl_paragraph) << c.text;
+    ASSERT_EQ(runs.size(), c.runs.size()) << c.text;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(sdl::U32ToUtf8(runs[i].text), c.runs[i].first) << c.text << " run " << i;
+      EXPECT_EQ(runs[i].rtl, c.runs[i].second) << c.text << " run " << i;
+    }
+  }
+}
+
+// Wrapping breaks a long line to the width; Arabic, Hebrew and Thai draw through their fonts.
+TEST(RenderText, LaysOutWrapsAndDrawsScripts) {
+  ASSERT_EQ(TTF_Init(), 0);
+  {
+    sdl::TextLayout layout;
+    std::string err;
+    SDL_Surface* one = layout.Render("short", 20, false, 300, sdl::TextAlign::Center, &err);
+    ASSERT_NE(one, nullptr) << err;
+    SDL_Surface* many = layout.Render("a sentence long enough to need three lines here", 20, false, 150,
+                                      sdl::TextAlign::Left, &err);
+    ASSERT_NE(many, nullptr) << err;
+    EXPECT_LE(many->w, 150);
+    EXPECT_GE(many->h, 3 * one->h);
+    SDL_FreeSurface(one);
+    SDL_FreeSurface(many);
+    for (const char* t : {"السعر 123", "מחיר 45", "ราคา", "Ünïcödé Ωμέγα Привет"}) {
+      SDL_Surface* s = layout.Render(t, 24, true, 0, sdl::TextAlign::Center, &err);
+      ASSERT_NE(s, nullptr) << t << ": " << err;
+      EXPECT_GT(s->w, 10) << t;
+      SDL_FreeSurface(s);
+    }
+    // The Arabic digits sit to the left of the words: the line is the digits then the word.
+    int digits = layout.MeasureLine(sdl::Utf8ToU32("123"), 24, false);
+    int whole = layout.MeasureLine(sdl::Utf8ToU32("السعر 123"), 24, false);
+    EXPECT_GT(whole, digits);
+  }
+  TTF_Quit();
+}
+
+// A right-to-left label in a scene draws ink inside its rect and nothing goes wrong.
+TEST_F(RenderTest, RightToLeftLabelDraws) {
+  auto* t = Ui(canvas, "Label", {0.5f, 0.5f}, {0, 0}, {400, 80})->Add<Text>();
+  t->text = "السعر 123";
+  t->font_size = 40;
+  t->color = {1, 1, 1, 1};
+  Run();
+  Shoot();
+  int ink = 0;
+  for (int y = 440; y < 520; ++y)
+    for (int x = 70; x < 470; ++x)
+      if (At(x, y) != kBg) ++ink;
+  EXPECT_GT(ink, 200);
+  EXPECT_FALSE(LogContains("text:"));
+}
+
+// A stale channel handle never stops a newer sound on the same mixer channel.
+TEST_F(RenderTest, SoundHandlesStayTheirOwn) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  sdl::MixerAudio audio;
+  if (!audio.open()) GTEST_SKIP() << "no audio driver";
+  EXPECT_EQ(audio.Play("sounds/missing", false, 1), -1);
+  int a = audio.Play("sounds/tone", false, 1);
+  ASSERT_GE(a, 0);
+  EXPECT_TRUE(audio.Playing(a));
+  audio.Stop(a);
+  EXPECT_FALSE(audio.Playing(a));
+  int b = audio.Play("sounds/tone", true, 0.5f);
+  ASSERT_GE(b, 0);
+  ASSERT_NE(a, b);
+  audio.Stop(a);
+  audio.SetVolume(a, 0);
+  EXPECT_TRUE(audio.Playing(b));
+  audio.Stop(b);
+  EXPECT_FALSE(audio.Playing(b));
+}
+
+// The window's events become the engine's: the mouse as finger 0 with y flipped,
+// Escape as Back, typed text into the focused field, closing as Quit.
+TEST_F(RenderTest, WindowInputReachesTheEngine) {
+  auto* field = Ui(canvas, "Field", {0.5f, 0.5f}, {0, 0}, {200, 60})->Add<InputField>();
+  Run();
+  std::string err;
+  auto win = SdlBackend::Create(*engine, &err);
+  if (!win) GTEST_SKIP() << "no video driver: " << err;
+  const int sh = engine->screen_h();
+  auto push = [](SDL_Event ev) { ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError(); };
+  auto frame = [&] {
+    double dt = win->BeginFrame(*engine);
+    EXPECT_GE(dt, 0);
+    EXPECT_LE(dt, 0.1);
+    engine->Frame(dt);
+  };
+  frame();
+
+  SDL_Event ev{};
+  ev.type = SDL_MOUSEBUTTONDOWN;
+  ev.button.button = SDL_BUTTON_LEFT;
+  ev.button.which = 0;
+  ev.button.x = 100;
+  ev.button.y = 200;
+  push(ev);
+  frame();
+  ASSERT_EQ(engine->TouchCount(), 1);
+  EXPECT_EQ(engine->fingers()[0].id, 0);
+  EXPECT_NEAR(engine->fingers()[0].screen.x, 100, 1);
+  EXPECT_NEAR(engine->fingers()[0].screen.y, sh - 200, 1);
+  ev.type = SDL_MOUSEBUTTONUP;
+  push(ev);
+  frame();
+  EXPECT_EQ(engine->TouchCount(), 0);
+
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_ESCAPE;
+  push(key);
+  frame();
+  EXPECT_TRUE(engine->BackPressed());
+
+  field->focused = true;
+  frame();  // the backend sees the focus and starts text input
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "12x3");
+  push(text);
+  key.key.keysym.sym = SDLK_BACKSPACE;
+  push(key);
+  frame();
+  EXPECT_EQ(field->text, "12");
+  key.key.keysym.sym = SDLK_RETURN;
+  push(key);
+  frame();
+  EXPECT_FALSE(field->focused);
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  frame();
+  EXPECT_TRUE(engine->quitting());
+}
+
+}  // namespace
+}  // namespace motos

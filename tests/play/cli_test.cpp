@@ -1,0 +1,122 @@
+// The public command line, run as a player or an outside check runs it.
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code;
+  std::string out;
+};
+
+Result Motos(const std::string& args) {
+  std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + std::string(MOTOS_TEST_BIN_DIR) + "/motos " +
+                    args + " 2>&1";
+  Result r{-1, ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = pclose(p);
+  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("motos_cli_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string D() const { return " --data-dir " + dir.string() + " "; }
+  std::string Write(const std::string& name, const std::string& text) {
+    auto p = dir / name;
+    std::ofstream(p) << text;
+    return p.string();
+  }
+  fs::path dir;
+};
+
+std::string Field(const std::string& dump, const std::string& key) {
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key + "\t", 0) == 0) return line.substr(key.size() + 1);
+  return "<none>";
+}
+
+TEST_F(Cli, HelpAndBadFlags) {
+  Result h = Motos("--help");
+  EXPECT_EQ(h.code, 0);
+  for (const char* flag : {"--headless", "--minutes", "--seed", "--data-dir", "--lang", "--offline", "--installer",
+                           "--screenshot", "--at", "--input", "save dump", "save import", "save verify"})
+    EXPECT_NE(h.out.find(flag), std::string::npos) << flag;
+  Result bad = Motos("--frobnicate");
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.out.find("unknown flag '--frobnicate'"), std::string::npos);
+  EXPECT_EQ(Motos("--minutes lots").code, 2);
+  EXPECT_EQ(Motos("--seed -4").code, 2);
+}
+
+TEST_F(Cli, ImportedSaveRunsAMinuteAndIsWrittenAtQuit) {
+  std::string file = Write("save.txt",
+                           "moto\t\nslot\t\nmoney\t\nothers\tGuideWelcome:1|GuideRun:1|GuideMerge:1|ScrewsSave:5\n"
+                           "services\t\n");
+  Result imp = Motos("save import" + D() + file);
+  ASSERT_EQ(imp.code, 0) << imp.out;
+  Result run = Motos("--headless --minutes 1 --seed 3" + D());
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_NE(run.out.find("setting player prefs"), std::string::npos);
+  Result dump = Motos("save dump" + D());
+  ASSERT_EQ(dump.code, 0) << dump.out;
+  std::string money = Field(dump.out, "money");
+  EXPECT_EQ(money.rfind("MoneySave:0|MoneySaveK:20|MoneySaveM:0|", 0), 0u) << money;
+  EXPECT_NE(money.find("|MoneySaveTotalK:20|"), std::string::npos);
+  std::string others = Field(dump.out, "others");
+  EXPECT_NE(others.find("|ScrewsSave:5|"), std::string::npos);
+  EXPECT_NE(others.find("|LastConnectionDate:"), std::string::npos);
+  EXPECT_EQ(others.find("|LastConnectionDate:|"), std::string::npos) << "today's date is written";
+  auto at = others.find("TotalMinutes:");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GT(std::stol(others.substr(at + 13)), 0);
+  EXPECT_NE(Field(dump.out, "services").find("PlayTime:"), std::string::npos);
+  EXPECT_EQ(Motos("save verify" + D()).code, 0);
+}
+
+TEST_F(Cli, BadInputFileStopsWithItsLineNumber) {
+  std::string f = Write("in.txt", "# two taps\n1 tap Button_Shop\n2 hop Button_Shop\n");
+  Result r = Motos("--headless --minutes 0.1 --input " + f + D());
+  EXPECT_EQ(r.code, 3);
+  EXPECT_NE(r.out.find("line 3"), std::string::npos) << r.out;
+  std::string g = Write("in2.txt", "0.5 tap No_Such_Element\n");
+  Result r2 = Motos("--headless --minutes 0.2 --input " + g + D());
+  EXPECT_EQ(r2.code, 3);
+  EXPECT_NE(r2.out.find("line 1: no active element named 'No_Such_Element'"), std::string::npos) << r2.out;
+}
+
+TEST_F(Cli, ScreenshotIsA540By960Png) {
+  std::string png = (dir / "shot.png").string();
+  Result r = Motos("--screenshot " + png + " --at 2" + D());
+  ASSERT_EQ(r.code, 0) << r.out;
+  SDL_Surface* s = IMG_Load(png.c_str());
+  ASSERT_NE(s, nullptr) << IMG_GetError();
+  EXPECT_EQ(s->w, 540);
+  EXPECT_EQ(s->h, 960);
+  SDL_FreeSurface(s);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "tests/play/play_support.h"
+
+#include <unistd.h>
+
+#include "core/game_store.h"
+#include "core/saved_game.h"
+#include "platform/controls.h"
+#include "platform/log.h"
+#include "platform/scene_file.h"
+
+namespace motos::test {
+
+static int g_counter = 0;
+
+GameHarness::GameHarness(std::map<std::string, std::string> saved, EngineOptions opts) {
+  SetLogToStderr(false);
+  SetLogCapture(true);
+  ClearLogCapture();
+  dir = std::filesystem::temp_directory_path() /
+        ("motos_play_" + std::to_string(::getpid()) + "_" + std::to_string(++g_counter));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  // A fresh process: program-wide values back to their defaults.
+  Program() = ProgramState();
+  Program().final_letters.Clear();
+  Program().money_letters.Clear();
+  Program().money_letters_total.Clear();
+  Program().money_persec_letters.Clear();
+  opts.data_dir = dir.string();
+  if (!opts.seed_given) {
+    opts.seed_given = true;
+    opts.seed = 1;
+  }
+  engine_ = std::make_unique<Engine>(opts);
+  if (!saved.empty()) {
+    OpenGameStore(dir.string());
+    for (auto& [k, v] : saved) GameStore().SetString(k, v);
+    GameStore().Save();
+    GameStore().Close();
+  }
+  BeforeFirstSceneLoaded(dir.string());
+}
+
+GameHarness::~GameHarness() {
+  engine_.reset();
+  GameStore().Close();
+  std::filesystem::remove_all(dir);
+}
+
+void GameHarness::Start() {
+  std::string err;
+  if (!engine_->LoadScene("GameScene", &err)) throw std::runtime_error(err);
+  engine_->StepFrames(1);
+}
+
+ManagementApp& GameHarness::app() const { return *FindManagementApp(); }
+
+std::string GameHarness::Saved(const std::string& key) const { return GameStore().GetString(key); }
+
+std::string GameHarness::TextOf(const std::string& element) const {
+  Element* e = engine_->FindAmongAll(element);
+  if (!e) return "<missing " + element + ">";
+  auto* t = e->Get<Text>();
+  return t ? t->text : "<no text>";
+}
+
+std::map<std::string, std::string> WelcomedSave() {
+  // Only the guide flags: every other key comes from the catalogue and defaults.
+  return {{"others", "GuideWelcome:1|GuideRun:1|GuideMerge:0"}};
+}
+
+}  // namespace motos::test

@@ -1,0 +1,33 @@
+// A whole game scene run headless in the test process, with its own data folder.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/management_app.h"
+#include "platform/engine.h"
+
+namespace motos::test {
+
+struct GameHarness {
+  // Texts written into the store before the game starts (key -> text).
+  explicit GameHarness(std::map<std::string, std::string> saved = {}, EngineOptions opts = {});
+  ~GameHarness();
+  // Loads "GameScene" directly and runs its first frame.
+  void Start();
+  ManagementApp& app() const;
+  Engine& engine() const { return *engine_; }
+  // Runs frames of real time (game time follows the time scale).
+  void Run(double seconds) { engine_->StepSeconds(seconds); }
+  std::string Saved(const std::string& key) const;
+  std::string TextOf(const std::string& element) const;
+
+  std::filesystem::path dir;
+  std::unique_ptr<Engine> engine_;
+};
+
+// A saved game just past the introduction.
+std::map<std::string, std::string> WelcomedSave();
+
+}  // namespace motos::test

@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Writes data/scenes/GameScene.json: the layout of the game scene.
+
+The scene is data; this script keeps it readable and consistent. Run it after
+changing the layout and commit both."""
+import importlib
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+OUT = os.path.join(os.path.dirname(__file__), "..", "data", "scenes", "GameScene.json")
+
+
+def el(name, comps=None, children=None, **kw):
+    d = {"name": name}
+    d.update(kw)
+    if comps:
+        d["components"] = comps
+    if children:
+        d["children"] = children
+    return d
+
+
+def image(sprite="", color=None, **kw):
+    c = {"type": "Image"}
+    if sprite:
+        c["sprite"] = sprite
+    if color:
+        c["color"] = color
+    c.update(kw)
+    return c
+
+
+def text(t, size=28, color="#ffffff", **kw):
+    c = {"type": "Text", "text": t, "font_size": size, "color": color}
+    c.update(kw)
+    return c
+
+
+def button(calls=None):
+    c = {"type": "Button"}
+    if calls:
+        c["on_click"] = calls
+    return c
+
+
+def call(target, method, arg=None):
+    c = {"target": "@" + target, "call": method}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def level_lock(size):
+    # Shown on a control whose tutorial step is not reached yet.
+    return el("Text_Moto_Level", [text("Lv", 20, "#ffffff", bold=True)], size=size, active=False)
+
+
+def hud():
+    return [
+        el("Box_level", [image("ui/panel", "#2b3a55"), button()], size=[120, 64], anchor=[0, 1], pos=[72, -46],
+           children=[
+               el("icon_level", [image("icons/star", raycast_target=False)], size=[44, 44], pos=[-32, 6]),
+               el("display_level", [text("0", 30, bold=True)], size=[60, 40], pos=[22, 8]),
+               el("progress_level_back", [image("", "#101828", raycast_target=False)], size=[100, 10], pos=[0, -22]),
+               el("progress_level", [image("", "#ffd23f", fill_method="horizontal", fill_amount=0,
+                                           raycast_target=False)], size=[100, 10], pos=[0, -22]),
+               level_lock([120, 64]),
+           ]),
+        el("Box_screws", [image("ui/panel", "#2b3a55"), button()], size=[128, 52], anchor=[0.5, 1], pos=[-28, -44],
+           children=[
+               el("icon", [image("icons/screw", raycast_target=False)], size=[40, 40], pos=[-40, 0]),
+               el("display_screws", [text("0", 28, bold=True)], size=[80, 40], pos=[14, 0]),
+           ]),
+        el("Box_wheels", [image("ui/panel", "#2b3a55"), button()], size=[128, 52], anchor=[0.5, 1], pos=[108, -44],
+           children=[
+               el("icon", [image("icons/wheel", raycast_target=False)], size=[40, 40], pos=[-40, 0]),
+               el("display_wheels", [text("0", 28, bold=True)], size=[80, 40], pos=[14, 0]),
+           ]),
+        el("Button_Menu", [image("icons/settings"), button()], size=[60, 60], anchor=[1, 1], pos=[-40, -46]),
+        el("Box_money", [image("ui/panel", "#1d2b44cc", raycast_target=False)], size=[330, 86],
+           children=[
+               el("icon", [image("icons/coin", raycast_target=False)], size=[58, 58], pos=[-128, 0]),
+               el("display_money", [text("0", 38, "#ffe14d", bold=True)], size=[250, 44], pos=[28, 12]),
+               el("display_money_persec", [text("0 sec", 22, "#d8e6ff")], size=[250, 28], pos=[28, -22]),
+           ]),
+        el("Box_progressbar", [image("ui/bar_bg", raycast_target=False)], size=[380, 26],
+           children=[
+               el("Image_ProgressBar", [image("ui/bar_fill", fill_method="horizontal", fill_amount=0,
+                                              raycast_target=False)], size=[372, 18],
+                  children=[el("Text_ProgressBar", [text("0%", 18, bold=True)], size=[200, 24])]),
+               el("Image_ProgressBar_Moto1", [image("motos/Moto1", raycast_target=False, preserve_aspect=True)],
+                  size=[44, 44], pos=[-208, 0]),
+               el("Image_ProgressBar_Moto", [image("motos/Moto2", raycast_target=False, preserve_aspect=True)],
+                  size=[44, 44], pos=[208, 0]),
+           ]),
+    ]
+
+
+def side_buttons():
+    out = []
+    for i, (name, sprite, method) in enumerate([("Mission", "icons/flag", None), ("Roulette", "icons/roulette", None),
+                                                ("Fidelity", "icons/gift", None)]):
+        y = 230 - i * 92
+        out.append(el("Bright_" + name, [image("icons/bright", "#fff3a0aa", raycast_target=False),
+                                         {"type": "Animator", "kind": "pulse"}],
+                      size=[96, 96], anchor=[0, 0.5], pos=[46, y], active=False))
+        out.append(el("Button_" + name, [image(sprite), button()], size=[70, 70], anchor=[0, 0.5], pos=[46, y],
+                      children=[
+                          el("Image_Alert", [image("icons/alert", raycast_target=False)], size=[28, 28],
+                             pos=[24, 24], active=False),
+                          level_lock([70, 70]),
+                      ]))
+    return out
+
+
+def bottom_buttons():
+    # At x = -0.9, 0 and 0.9 world units on narrow screens: 86 px apart.
+    return [
+        el("Button_Turbo", [image("ui/button_orange"), button()], size=[82, 82],
+           children=[
+               el("Image_Turbo", [image("icons/turbo", raycast_target=False)], size=[46, 46], pos=[0, 10]),
+               el("Text_Turbo", [text("Turbo", 17, bold=True)], size=[80, 24], pos=[0, -27]),
+               level_lock([82, 82]),
+           ]),
+        el("Button_LastBuyed", [image("ui/button_green"), button()], size=[84, 82],
+           children=[
+               el("Image_LastBuyed_Background", [image("ui/panel", "#00000033", raycast_target=False)],
+                  size=[74, 48], pos=[0, 10]),
+               el("Image_LastBuyed_Moto", [image("motos/Moto1", raycast_target=False, preserve_aspect=True)],
+                  size=[50, 44], pos=[-8, 10]),
+               el("Image_LastBuyed", [image("icons/coin", raycast_target=False)], size=[20, 20], pos=[26, 24]),
+               el("Text_LastBuyed", [text("300 ", 17, bold=True)], size=[82, 24], pos=[0, -27]),
+               level_lock([84, 82]),
+           ]),
+        el("Button_Shop", [image("ui/button_blue"), button()], size=[82, 82],
+           children=[
+               el("Image_Shop", [image("icons/shop", raycast_target=False)], size=[46, 46], pos=[0, 10]),
+               el("Text_Shop", [text("Shop", 17, bold=True)], size=[80, 24], pos=[0, -27]),
+               level_lock([82, 82]),
+           ]),
+    ]
+
+
+def panel(name, message_key, message, button_text, calls):
+    return el(name, [{"type": "Animator", "kind": "panel", "flags": {"opened": True}}], size=[540, 960],
+              active=False, children=[
+                  el("Image_Dim", [image("", "#000000aa")], size=[2000, 2000]),
+                  el("Image_Panel", [image("ui/panel", "#2b3a55")], size=[440, 300], children=[
+                      el("Text_Message", [text(message, 30)], size=[380, 150], pos=[0, 40]),
+                      el("Button_" + name.split("_", 1)[1] + "_Ok", [image("ui/button_green"), button(calls)],
+                         size=[200, 70], pos=[0, -90],
+                         children=[el("Text", [text(button_text, 28, bold=True)], size=[200, 60])]),
+                  ]),
+              ])
+
+
+def connection_panels():
+    return [
+        panel("Panel_Connection", "no_connection", "No internet connection", "Retry",
+              [call("pista2", "ManagementApp.CheckInternet")]),
+        panel("Panel_ResetGame", "reset_game", "Connection is back. Restart to get your daily gifts.", "Restart",
+              [call("pista2", "ManagementApp.RestartGame", True)]),
+        panel("Panel_Screw", "screw_panel", "Everything is fine: you are online.", "OK",
+              [call("Panel_Screw", "Animator.Close"), call("Panel_Connection", "Animator.Close")]),
+    ]
+
+
+def world():
+    return [
+        el("Main Camera", [{"type": "Camera", "ortho_size": 5, "depth": 0, "background": "#4a9b3f"}]),
+        el("ScreenFit", [{"type": "ResizeAspect"}]),
+        el("Background", [{"type": "SpriteRenderer", "sprite": "track/bg", "size": [5.7, 10.2], "order": -100}]),
+        el("pista2", [{
+            "type": "ManagementApp",
+            "ButtonFlag": "@Button_Mission", "BrightFlag": "@Bright_Mission",
+            "ButtonRoulette": "@Button_Roulette", "BrightRoulette": "@Bright_Roulette",
+            "ButtonFidelity": "@Button_Fidelity", "BrightFidelity": "@Bright_Fidelity",
+            "particle_money_collision": "@Box_money", "particle_level_collision": "@Box_level",
+        }] + [c for p in PARTS for c in part(p, "pista2")]),
+        el("garbage", [{"type": "SpriteRenderer", "sprite": "garbage/garbage_closed", "size": [0.8, 0.8], "order": 5},
+                       {"type": "BoxCollider", "size": [0.8, 0.8], "is_trigger": True},
+                       {"type": "Garbage", "openSprite": "garbage/garbage_open",
+                        "closeSprite": "garbage/garbage_closed"}],
+           pos=[2.25, -4.1],
+           children=[el("garbage_fx", [{"type": "SpriteRenderer", "sprite": "icons/sparkle", "size": [0.9, 0.9],
+                                        "order": 6},
+                                       {"type": "Animator", "kind": "boomboom"},
+                                       {"type": "AudioSource", "clip": "sounds/whoosh"}], active=False)]),
+        el("music", [{"type": "AudioSource", "clip": "sounds/music", "loop": True, "volume": 0.6}]),
+    ]
+
+
+def part(module, fn):
+    # Subsystems add their own elements: tools/scene_<name>.py with world() and ui().
+    try:
+        m = importlib.import_module(module)
+    except ModuleNotFoundError:
+        return []
+    return getattr(m, fn)() if hasattr(m, fn) else []
+
+
+PARTS = ["scene_board", "scene_race", "scene_shop"]
+
+
+def scene():
+    extra_world = [e for p in PARTS for e in part(p, "world")]
+    extra_ui = [e for p in PARTS for e in part(p, "ui")]
+    canvas = el("Canvas", [{"type": "Canvas"}], ui=True, size=[540, 960],
+                children=hud() + side_buttons() + bottom_buttons() + extra_ui + connection_panels())
+    return {"name": "GameScene", "elements": world() + extra_world + [canvas]}
+
+
+if __name__ == "__main__":
+    with open(OUT, "w") as f:
+        json.dump(scene(), f, indent=1)
+        f.write("\n")
