@@ -9,6 +9,8 @@
 #include "app/save_tool.h"
 #include "core/management_app.h"
 #include "services/localization.h"
+#include "services/norvane_ads.h"
+#include "platform/ad_sdk.h"
 #include "platform/backend.h"
 #include "platform/engine.h"
 #include "platform/input_script.h"
@@ -93,6 +95,7 @@ int RunGame(const CommandLine& cl) {
     }
   }
 
+  AdSdk::Instance().SetVideoPolicy(cl.videos == "skip" ? AdVideoPolicy::kSkip : AdVideoPolicy::kWatch);
   BeforeFirstSceneLoaded(data_dir);
   LoadLanguage(engine.device().language_code());
   for (auto& h : BeforeHooks()) h();
@@ -101,6 +104,7 @@ int RunGame(const CommandLine& cl) {
     Log("cannot start: " + err);
     return 1;
   }
+  NorvaneAds::Create();
   AfterFirstSceneLoaded();
   for (auto& h : AfterHooks()) h();
 

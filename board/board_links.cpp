@@ -24,21 +24,11 @@ bool SetField(Component* c, const char* field, const Json& value) {
   try {
     LoadContext ctx;
     f->read(*c, value, ctx);
-    // Element references given as "#id" are resolved at once.
-    for (auto& r : ctx.refs)
-      if (r.target.size() > 1 && r.target[0] == '#') *r.slot = ElementRef(Element::ById(std::stoull(r.target.substr(1))));
     return true;
   } catch (const std::exception& e) {
     Log(std::string("field ") + field + " of " + c->TypeName() + ": " + e.what());
     return false;
   }
-}
-
-Json GetField(Component* c, const char* field) {
-  if (!c) return nullptr;
-  const ComponentType* t = ComponentRegistry::Get().Find(c->TypeName());
-  const FieldDef* f = t ? t->FindField(field) : nullptr;
-  return f ? f->write(*c) : Json();
 }
 
 bool Call(Component* c, const char* method, const Json& arg) {
@@ -51,13 +41,6 @@ bool Call(Component* c, const char* method, const Json& arg) {
   }
   m->call(*c, arg);
   return true;
-}
-
-Component* Add(Element* e, const char* type) {
-  if (!e) return nullptr;
-  const ComponentType* t = ComponentRegistry::Get().Find(type);
-  if (!t) return nullptr;
-  return e->AttachComponent(t->make());
 }
 
 void SetBodyMaterial(Element* moto, const std::string& material) {

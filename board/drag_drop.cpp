@@ -19,12 +19,17 @@ MOTOS_REGISTER(DragDrop) { t.Field("position", &DragDrop::position); }
 
 namespace {
 
+double Get(const SlotRecord& r, const char* key) {
+  auto it = r.find(key);
+  return it == r.end() ? 0 : it->second;
+}
+
 Vec3 SlotCentre(const SlotRecord& r) {
-  return {static_cast<float>(r.at("slot_x")), static_cast<float>(r.at("slot_y")), 0};
+  return {static_cast<float>(Get(r, "slot_x")), static_cast<float>(Get(r, "slot_y")), 0};
 }
 
 uint64_t IdOf(const SlotRecord& r) {
-  double v = r.at("moto_id");
+  double v = Get(r, "moto_id");
   return v <= 0 ? 0 : static_cast<uint64_t>(v);
 }
 

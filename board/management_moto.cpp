@@ -3,6 +3,7 @@
 #include "board/inventory.h"
 #include "core/catalogue.h"
 #include "core/management_app.h"
+#include "shop/moto_shop.h"
 
 namespace motos {
 
@@ -56,7 +57,9 @@ void ManagementMoto::ProgressAtMerge(const std::string& old_picture) {
     picture("Image_OldMoto1", old_picture);
     picture("Image_OldMoto2", old_picture);
     picture("Image_NewMoto", Picture());
-    StartRoutine(ShowPanelNewMoto(panel));
+    // The game manager runs the wait: the panel still comes if this moto is
+    // merged or sold before the level panel closes.
+    E().StartRoutine(app, ShowPanelNewMoto(panel));
   }
   if (!merge_free_box.empty()) app->free_box = merge_free_box;
   if (!merge_rewarded_box.empty()) app->rewarded_box = merge_rewarded_box;
@@ -91,6 +94,7 @@ void ManagementMoto::SetStatus(const std::string& list, int status) {
   }
 }
 
+// Touches nothing of this moto, so it may outlive it.
 Routine ManagementMoto::ShowPanelNewMoto(ElementRef panel) {
   // The new-moto panel waits for the new-level panel to close.
   while (E().Find("Panel_NewLevel")) co_await WaitRealtime(1);
@@ -99,13 +103,8 @@ Routine ManagementMoto::ShowPanelNewMoto(ElementRef panel) {
 }
 
 void ManagementMoto::RefreshShopList() {
-  Element* list = E().FindAmongAll("Content_Shop_Moto");
-  if (!list) return;
-  const ComponentType* type = ComponentRegistry::Get().Find("ShopScrollListMoto");
-  const MethodDef* refresh = type ? type->FindMethod("Refresh") : nullptr;
-  if (!refresh) return;
-  for (auto& c : list->components())
-    if (std::string_view(c->TypeName()) == "ShopScrollListMoto") refresh->call(*c, Json());
+  if (Element* list = E().FindAmongAll("Content_Shop_Moto"))
+    if (auto* shop = list->Get<ShopScrollListMoto>()) shop->Refresh();
 }
 
 }  // namespace motos

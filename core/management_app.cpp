@@ -14,6 +14,7 @@
 #include "platform/device.h"
 #include "platform/particles.h"
 #include "services/localization.h"
+#include "services/norvane_ads.h"
 #include "ui/popup_text.h"
 
 namespace motos {
@@ -165,6 +166,7 @@ void ManagementApp::StartMusic(bool mute_for_turbo) {
 
 void ManagementApp::Start() {
   Log("start management");
+  if (auto* ads = NorvaneAds::Get()) ads->BannerAd();
   ProgramState& program = Program();
   PlaceInterface();
   UtcTime now = NowUtc();
@@ -194,6 +196,10 @@ void ManagementApp::Start() {
   SetFlagAlert();
   SetRouletteAlert();
   LockUnreachedControls();
+  // The last-bought button waits, switched off in the scene, for the state read above.
+  if (Element* b = E().FindAmongAll("Button_LastBuyed"))
+    for (auto& c : b->components())
+      if (std::string_view(c->TypeName()) == "LastBuyed") c->SetEnabled(true);
   E().analytics().CustomEvent("gameStart", {{"language", E().device().SystemLanguage()},
                                             {"level", static_cast<long long>(level)},
                                             {"motos", static_cast<long long>(unlock_motos)},

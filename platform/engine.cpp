@@ -317,8 +317,9 @@ Element* Engine::PickWorld(Vec2 w) const {
 }
 
 bool Engine::CheckTouchOnUI() const {
+  // A finger lifted this frame still counts, so release handlers can ask.
   for (auto& f : fingers_)
-    if (f.down) return PickUi(f.screen) != nullptr;
+    if (f.down || f.ended) return PickUi(f.screen) != nullptr;
   return pointer_down_ && PickUi(pointer_) != nullptr;
 }
 

@@ -129,7 +129,7 @@ class Engine {
   // Where the first finger (or the mouse) is, in screen pixels and in the world.
   Vec2 PointerScreen() const { return pointer_; }
   Vec3 PointerWorld() const { return ScreenToWorld(pointer_); }
-  // Whether the first touch is over a screen control.
+  // Whether the first touch (one lifted this frame included) is over a screen control.
   bool CheckTouchOnUI() const;
   // The top world collider under a world point, skipping layer 2.
   Element* PickWorld(Vec2 world) const;

@@ -100,18 +100,20 @@ def hud():
 
 
 def side_buttons():
+    # A row under the top bar, clear of the track: missions and roulette on the
+    # left, daily rewards on the right.
     out = []
-    for i, (name, sprite, method) in enumerate([("Mission", "icons/flag", None), ("Roulette", "icons/roulette", None),
-                                                ("Fidelity", "icons/gift", None)]):
-        y = 230 - i * 92
+    places = [("Mission", "icons/flag", [0, 1], [44, -118]), ("Roulette", "icons/roulette", [0, 1], [112, -118]),
+              ("Fidelity", "icons/gift", [1, 1], [-44, -118])]
+    for name, sprite, anchor, pos in places:
         out.append(el("Bright_" + name, [image("icons/bright", "#fff3a0aa", raycast_target=False),
                                          {"type": "Animator", "kind": "pulse"}],
-                      size=[96, 96], anchor=[0, 0.5], pos=[46, y], active=False))
-        out.append(el("Button_" + name, [image(sprite), button()], size=[70, 70], anchor=[0, 0.5], pos=[46, y],
+                      size=[84, 84], anchor=anchor, pos=pos, active=False))
+        out.append(el("Button_" + name, [image(sprite), button()], size=[60, 60], anchor=anchor, pos=pos,
                       children=[
-                          el("Image_Alert", [image("icons/alert", raycast_target=False)], size=[28, 28],
-                             pos=[24, 24], active=False),
-                          level_lock([70, 70]),
+                          el("Image_Alert", [image("icons/alert", raycast_target=False)], size=[24, 24],
+                             pos=[21, 21], active=False),
+                          level_lock([60, 60]),
                       ]))
     return out
 
@@ -184,7 +186,7 @@ def world():
                        {"type": "BoxCollider", "size": [0.8, 0.8], "is_trigger": True},
                        {"type": "Garbage", "openSprite": "garbage/garbage_open",
                         "closeSprite": "garbage/garbage_closed"}],
-           pos=[2.25, -4.1],
+           pos=[2.25, -3.7],
            children=[el("garbage_fx", [{"type": "SpriteRenderer", "sprite": "icons/sparkle", "size": [0.9, 0.9],
                                         "order": 6},
                                        {"type": "Animator", "kind": "boomboom"},
@@ -205,12 +207,35 @@ def part(module, fn):
 PARTS = ["scene_board", "scene_race", "scene_shop"]
 
 
+def attach(elements):
+    # Parts may add components to elements built here: attach() -> {name: [components]};
+    # a component of a type the element already has is merged into that one.
+    wanted = {}
+    for p in PARTS:
+        for name, comps in (part(p, "attach") or {}).items():
+            wanted.setdefault(name, []).extend(comps)
+
+    def walk(e):
+        for c in wanted.get(e["name"], []):
+            have = [x for x in e.setdefault("components", []) if x["type"] == c["type"]]
+            if have:
+                have[0].update(c)
+            else:
+                e["components"].append(c)
+        for ch in e.get("children", []):
+            walk(ch)
+
+    for e in elements:
+        walk(e)
+    return elements
+
+
 def scene():
     extra_world = [e for p in PARTS for e in part(p, "world")]
     extra_ui = [e for p in PARTS for e in part(p, "ui")]
     canvas = el("Canvas", [{"type": "Canvas"}], ui=True, size=[540, 960],
                 children=hud() + side_buttons() + bottom_buttons() + extra_ui + connection_panels())
-    return {"name": "GameScene", "elements": world() + extra_world + [canvas]}
+    return {"name": "GameScene", "elements": attach(world() + extra_world + [canvas])}
 
 
 if __name__ == "__main__":
