@@ -97,6 +97,39 @@ TEST_F(Cli, ImportedSaveRunsAMinuteAndIsWrittenAtQuit) {
   EXPECT_EQ(Motos("save verify" + D()).code, 0);
 }
 
+// The amount a money text holds, from its groups (enough precision for a test).
+long double Amount(const std::string& money, const std::string& prefix) {
+  static const char* top[] = {"", "K", "M", "B", "T", "Q"};
+  long double sum = 0, scale = 1;
+  for (const char* g : top) {
+    std::string key = "|" + prefix + g + ":";
+    std::string text = "|" + money;
+    auto at = text.find(key);
+    if (at != std::string::npos) sum += std::stold(text.substr(at + key.size())) * scale;
+    scale *= 1000;
+  }
+  return sum;
+}
+
+TEST_F(Cli, TwoRidersEarnOverFiveHeadlessMinutes) {
+  std::string rider = "MotoRunning:1|Slot1MotoPositionX:-0.4283615|Slot1MotoPositionY:1.999361|"
+                      "Slot1MotoTargetPositionX:-0.1492489|Slot1MotoTargetPositionY:2.000369|Slot1MotoPercentage:0.24";
+  std::string slot = "Slot1Status:1|Slot1Moto:Moto5|Slot1" + rider + "|Slot2Status:1|Slot2Moto:Moto5|Slot2MotoRunning:1|"
+                     "Slot2MotoPositionX:1.49|Slot2MotoPositionY:1.8|Slot2MotoTargetPositionX:1.64|"
+                     "Slot2MotoTargetPositionY:1.63|Slot2MotoPercentage:0.35|Slot3Status:1";
+  std::string file = Write("save.txt", "moto\t\nslot\t" + slot +
+                                           "\nmoney\t\nothers\tGuideWelcome:1|GuideRun:1|GuideMerge:1\nservices\t\n");
+  ASSERT_EQ(Motos("save import" + D() + file).code, 0);
+  Result run = Motos("--headless --minutes 5 --seed 9" + D());
+  ASSERT_EQ(run.code, 0) << run.out;
+  Result dump = Motos("save dump" + D());
+  std::string money = Field(dump.out, "money");
+  long double balance = Amount(money, "MoneySave"), total = Amount(money, "MoneySaveTotal");
+  EXPECT_GT(balance, 20000 + 10000) << money.substr(0, 80);
+  EXPECT_EQ(balance, total) << "nothing was spent, so both grew by the same laps";
+  EXPECT_NE(Field(dump.out, "slot").find("Slot1MotoRunning:1"), std::string::npos) << "still riding at quit";
+}
+
 TEST_F(Cli, BadInputFileStopsWithItsLineNumber) {
   std::string f = Write("in.txt", "# two taps\n1 tap Button_Shop\n2 hop Button_Shop\n");
   Result r = Motos("--headless --minutes 0.1 --input " + f + D());

@@ -272,6 +272,52 @@ TEST(ShopMoto, ClosingSavesAndAfterAnInterstitialOffersTheFreeSpin) {
   EXPECT_EQ(s.engine().analytics().Count("InterstitialShown"), 1u);
 }
 
+// The tutorial's layers, as the guide builds them: a dialogue container with
+// its dialogues, and a guide page container.
+Element* AddHidden(Shop& s, const char* name, Element* parent, bool active = false) {
+  auto e = std::make_unique<Element>(name);
+  e->is_ui = true;
+  e->SetActive(active);
+  return s.engine().Adopt(std::move(e), parent ? parent : s.Find("Canvas"));
+}
+
+TEST(ShopMoto, TutorialDialoguesMakeRoomWhileTheShopIsOpen) {
+  Shop s(SaveWith("", {}, 3, ShopGuide("GuideLastBuyed:0|GuideWheels:0")));
+  Element* layer = AddHidden(s, "Canvas_DIALOGUE", nullptr, true);
+  Element* store = AddHidden(s, "Panel_Dialogue_Store", layer);
+  Element* lastbuyed = AddHidden(s, "Panel_Dialogue_LastBuyed", layer);
+  Element* pages = AddHidden(s, "Canvas_GUIDE", nullptr);
+  Element* wheels = AddHidden(s, "Panel_Guide_Wheels", pages);
+  // The dialogue layer steps aside while the shop is open.
+  s.Open();
+  EXPECT_FALSE(layer->active_self());
+  // The first look at the equipment tab shows the wheels guide.
+  ASSERT_TRUE(s.Tap("Button_Shop_Equipment"));
+  EXPECT_TRUE(wheels->ActiveInHierarchy());
+  wheels->SetActive(false);
+  pages->SetActive(false);
+  // The first closing before the last-bought step shows that step's dialogue.
+  s.Close();
+  EXPECT_TRUE(lastbuyed->ActiveInHierarchy());
+  EXPECT_EQ(s.app().Guide("Store2"), 1);
+
+  // Once the step is reached, a layer the shop hid comes back when it closes,
+  lastbuyed->SetActive(false);
+  s.app().guide["GuideLastBuyed"] = 1;
+  s.app().guide["GuideWheels"] = 1;
+  s.Open();
+  EXPECT_FALSE(layer->active_self());
+  s.Close();
+  EXPECT_TRUE(layer->active_self());
+  // while the store dialogue is closed for good, with its layer.
+  store->SetActive(true);
+  s.Open();
+  EXPECT_FALSE(store->active_self());
+  EXPECT_FALSE(layer->active_self());
+  s.Close();
+  EXPECT_FALSE(layer->active_self());
+}
+
 TEST(ShopMoto, ListScrollsToTheLastMoneyModelBeforeTheFirstOtherOne) {
   struct Case {
     const char* moto;
