@@ -6,6 +6,7 @@
 
 #include "board/inventory.h"
 #include "board/management_moto.h"
+#include "board/board_links.h"
 #include "core/game_store.h"
 #include "core/number_text.h"
 #include "core/saved_game.h"
@@ -190,8 +191,14 @@ void ManagementApp::Start() {
   SetText("display_screws", IntToText(screws_save));
   SetText("display_wheels", IntToText(wheels_save));
   DailyOutcome daily = ApplyDailyRules(*this, now);
-  (void)daily;
+  for (auto& line : daily.log) Log(line);
   SetFidelityAlert();
+  // The offline bonus panel, when time away and riders say so.
+  if (auto minutes = OfflineBonusMinutes(*this, Inventory::IsMotosRunning()))
+    if (Element* panel = E().FindAmongAll("Panel_Bonification")) {
+      links::SetField(links::Find(panel, "Bonification"), "minutes", *minutes);
+      panel->SetActive(true);
+    }
   DisplayLevel();
   SetFlagAlert();
   SetRouletteAlert();
