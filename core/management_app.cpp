@@ -218,11 +218,19 @@ void ManagementApp::Start() {
     if (airplane_started)
       if (Element* p = E().FindAmongAll("Panel_Connection")) p->SetActive(true);
     StartMusic(true);
+  } else if (Element* p = E().FindAmongAll("Panel_Animated")) {
+    p->SetActive(true);
+    if (p->parent()) p->parent()->SetActive(true);
+    StartMusic(false);
   } else {
-    if (Element* p = E().FindAmongAll("Panel_Animated")) {
-      p->SetActive(true);
-      if (p->parent()) p->parent()->SetActive(true);
-    }
+    // A scene without the introduction ends the way the introduction does:
+    // welcomed, with the first two motos in their boxes.
+    Log("no introduction in this scene: starting as after it");
+    GameState::guide[GuideKey("Welcome")] = 1;
+    if (inventory)
+      for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
+    if (!E().device().InternetReachable())
+      if (Element* c = E().FindAmongAll("Panel_Connection")) c->SetActive(true);
     StartMusic(false);
   }
 }

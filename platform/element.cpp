@@ -143,6 +143,20 @@ void Element::SetActive(bool on) {
   ChangeActiveState(was, ActiveInHierarchy());
 }
 
+void Element::Wake(const std::vector<Component*>& comps) {
+  // Awake first for every component, then enable: Awake may look at its neighbours.
+  for (auto* c : comps)
+    if (c->enabled_ && !c->awoken_ && c->IsLive()) {
+      c->awoken_ = true;
+      c->Awake();
+    }
+  for (auto* c : comps)
+    if (c->enabled_ && !c->enable_called_ && c->IsLive()) {
+      c->enable_called_ = true;
+      c->OnEnable();
+    }
+}
+
 void Element::ChangeActiveState(bool was_live, bool now_live) {
   if (was_live == now_live || !scene_ || !scene_->running()) return;
   if (now_live) {
@@ -154,16 +168,7 @@ void Element::ChangeActiveState(bool was_live, bool now_live) {
       for (auto& ch : e->children_) collect(ch.get());
     };
     collect(this);
-    for (auto* c : comps)
-      if (c->enabled_ && !c->awoken_) {
-        c->awoken_ = true;
-        c->Awake();
-      }
-    for (auto* c : comps)
-      if (c->enabled_ && !c->enable_called_ && c->IsLive()) {
-        c->enable_called_ = true;
-        c->OnEnable();
-      }
+    Wake(comps);
   } else {
     std::function<void(Element*)> walk = [&](Element* e) {
       for (auto& c : e->components_)

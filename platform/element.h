@@ -170,6 +170,8 @@ class Element {
   friend class Engine;
   void SetSceneRecursive(Scene* s);
   void ChangeActiveState(bool was_live, bool now_live);
+  // Awake, then enable, each component that is live and not yet so.
+  static void Wake(const std::vector<Component*>& comps);
   void MarkDestroyed();
   // The reference-pixel rectangle of this screen control, centre in screen pixels.
   Vec2 UiAnchorPoint() const;

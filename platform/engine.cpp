@@ -131,16 +131,7 @@ void Engine::RunScene(std::unique_ptr<Scene> s) {
     if (!e->ActiveInHierarchy()) return;
     for (auto& c : e->components()) comps.push_back(c.get());
   });
-  for (auto* c : comps)
-    if (c->enabled_ && !c->awoken_ && c->IsLive()) {
-      c->awoken_ = true;
-      c->Awake();
-    }
-  for (auto* c : comps)
-    if (c->enabled_ && !c->enable_called_ && c->IsLive()) {
-      c->enable_called_ = true;
-      c->OnEnable();
-    }
+  Element::Wake(comps);
 }
 
 Element* Engine::Find(std::string_view name) const { return scene_ ? scene_->Find(name) : nullptr; }

@@ -47,9 +47,13 @@ GameHarness::~GameHarness() {
   std::filesystem::remove_all(dir);
 }
 
-void GameHarness::Start() {
+void GameHarness::Load() {
   std::string err;
   if (!engine_->LoadScene("GameScene", &err)) throw std::runtime_error(err);
+}
+
+void GameHarness::Start() {
+  if (!engine_->scene()) Load();
   engine_->StepFrames(1);
 }
 

@@ -16,6 +16,8 @@ struct GameHarness {
   ~GameHarness();
   // Loads "GameScene" directly and runs its first frame.
   void Start();
+  // Loads "GameScene" without running a frame (to add elements before it starts).
+  void Load();
   ManagementApp& app() const;
   Engine& engine() const { return *engine_; }
   // Runs frames of real time (game time follows the time scale).

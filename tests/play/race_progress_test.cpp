@@ -85,6 +85,8 @@ TEST(MotoProgress, FirstMergeIntoAModelUnlocksItOnceAndItsPanelWaitsForTheLevelP
 
 TEST(MotoProgress, BeforeTheWelcomeStepAMergeUnlocksNothing) {
   Board b(BoardSave({"Moto1", "Moto1"}, 3, "GuideWelcome:0|GuideRun:1"));
+  // This scene has no introduction, so start-up welcomed the player: undo that.
+  b.app().GameState::guide["GuideWelcome"] = 0;
   b.DragSlot(1, Board::Centre(2));
   b.Run(0.6);
   ASSERT_EQ(Board::RecordOn(2)->real_name, "Moto2");
