@@ -177,6 +177,11 @@ void ManagementApp::Start() {
   StoreTexts texts{store.GetString("moto"), store.GetString("slot"), store.GetString("money"),
                    store.GetString("others")};
   LoadSavedGame(*this, program, texts, now);
+  // Without the introduction and the guide in this scene, a first start skips
+  // them as a player who finished both: every step is marked as reached.
+  bool no_intro = Guide("Welcome") == 0 && !E().FindAmongAll("Panel_Animated");
+  if (no_intro && !E().FindAmongAll("Panel_Guide"))
+    for (auto& step : list_guide) GameState::guide[GuideKey(step)] = 1;
   // The board: slot objects, their motos and riders, then the unlock bar.
   Inventory* inventory = element()->Get<Inventory>();
   if (inventory) {
@@ -212,7 +217,16 @@ void ManagementApp::Start() {
                                             {"motos", static_cast<long long>(unlock_motos)},
                                             {"merge", merges_done},
                                             {"videos", videos_seen}});
-  if (Guide("Welcome") != 0) {
+  if (no_intro) {
+    // Ends the way the introduction does: welcomed, with the first two motos.
+    Log("no introduction in this scene: starting as after it");
+    GameState::guide[GuideKey("Welcome")] = 1;
+    if (inventory)
+      for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
+    if (!E().device().InternetReachable())
+      if (Element* c = E().FindAmongAll("Panel_Connection")) c->SetActive(true);
+    StartMusic(false);
+  } else if (Guide("Welcome") != 0) {
     if (inventory && Guide("Merge") == 0 && Guide("Welcome") == 1)
       for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
     if (airplane_started)
@@ -221,16 +235,6 @@ void ManagementApp::Start() {
   } else if (Element* p = E().FindAmongAll("Panel_Animated")) {
     p->SetActive(true);
     if (p->parent()) p->parent()->SetActive(true);
-    StartMusic(false);
-  } else {
-    // A scene without the introduction ends the way the introduction does:
-    // welcomed, with the first two motos in their boxes.
-    Log("no introduction in this scene: starting as after it");
-    GameState::guide[GuideKey("Welcome")] = 1;
-    if (inventory)
-      for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
-    if (!E().device().InternetReachable())
-      if (Element* c = E().FindAmongAll("Panel_Connection")) c->SetActive(true);
     StartMusic(false);
   }
 }
