@@ -7,6 +7,7 @@
 #include "board/inventory.h"
 #include "board/management_moto.h"
 #include "board/board_links.h"
+#include "board/turbo.h"
 #include "core/game_store.h"
 #include "core/number_text.h"
 #include "core/saved_game.h"
@@ -193,6 +194,9 @@ void ManagementApp::Start() {
   DisplayEarning();
   DisplaySpeed();
   DisplayDiscount();
+  // A turbo that was running when the game closed goes on.
+  if (turbo_time > 0)
+    if (Turbo* turbo = Turbo::Find()) turbo->ApplyTurboTime(turbo_time);
   SetText("display_screws", IntToText(screws_save));
   SetText("display_wheels", IntToText(wheels_save));
   DailyOutcome daily = ApplyDailyRules(*this, now);
@@ -287,6 +291,7 @@ void ManagementApp::RestartGame(bool save) {
   p.money_persec_letters.Clear();
   p.final_letters.Clear();
   Inventory::ResetBoard();
+  Turbo::time_amount = 0;
   E().LoadScene("Loading");
 }
 

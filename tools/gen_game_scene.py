@@ -204,7 +204,7 @@ def part(module, fn):
     return getattr(m, fn)() if hasattr(m, fn) else []
 
 
-PARTS = ["scene_board", "scene_race", "scene_shop"]
+PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo"]
 
 
 def attach(elements):
