@@ -10,46 +10,16 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
+from scene_kit import call, el, image, text  # noqa: E402
+
+
 OUT = os.path.join(os.path.dirname(__file__), "..", "data", "scenes", "GameScene.json")
-
-
-def el(name, comps=None, children=None, **kw):
-    d = {"name": name}
-    d.update(kw)
-    if comps:
-        d["components"] = comps
-    if children:
-        d["children"] = children
-    return d
-
-
-def image(sprite="", color=None, **kw):
-    c = {"type": "Image"}
-    if sprite:
-        c["sprite"] = sprite
-    if color:
-        c["color"] = color
-    c.update(kw)
-    return c
-
-
-def text(t, size=28, color="#ffffff", **kw):
-    c = {"type": "Text", "text": t, "font_size": size, "color": color}
-    c.update(kw)
-    return c
 
 
 def button(calls=None):
     c = {"type": "Button"}
     if calls:
         c["on_click"] = calls
-    return c
-
-
-def call(target, method, arg=None):
-    c = {"target": "@" + target, "call": method}
-    if arg is not None:
-        c["arg"] = arg
     return c
 
 

@@ -4,6 +4,9 @@ import glob
 import os
 import re
 
+from scene_kit import el as _el
+
+
 ROOT = os.path.join(os.path.dirname(__file__), "..")
 
 
@@ -34,16 +37,6 @@ def pista2():
 
 def world():
     return []
-
-
-def _el(name, comps=None, children=None, **kw):
-    d = {"name": name}
-    d.update(kw)
-    if comps:
-        d["components"] = comps
-    if children:
-        d["children"] = children
-    return d
 
 
 def _text(t, size, color="#ffffff", **kw):

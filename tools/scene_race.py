@@ -15,6 +15,9 @@ import bisect
 import math
 import struct
 
+from scene_kit import el
+
+
 # Clockwise from the start, in the middle of the left side. Mirror-symmetric
 # about x = 0; tuned with ride() below (mean heading error about 4.5 degrees).
 ANCHORS = [
@@ -134,16 +137,6 @@ def ride(speed, laps=3, dt=1 / 60):
 
 
 # ------------------------------------------------------------------ scene --
-
-def el(name, comps=None, children=None, **kw):
-    d = {"name": name}
-    d.update(kw)
-    if comps:
-        d["components"] = comps
-    if children:
-        d["children"] = children
-    return d
-
 
 def sprite(path, size, order, color=None):
     c = {"type": "SpriteRenderer", "sprite": path, "size": list(size), "order": order}

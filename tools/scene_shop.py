@@ -3,34 +3,11 @@ equipment tabs, the entry prototypes the lists copy, the last-bought button's
 behaviour and, until the roulette has its own part, the roulette panel that
 the shop opens after an interstitial. tools/gen_game_scene.py imports this."""
 
+from scene_kit import el as _el, image as _image, text as _text
+
+
 MODELS = 42
 ENTRY_HEIGHT = 150  # reference pixels between two entries of a list
-
-
-def _el(name, comps=None, children=None, **kw):
-    d = {"name": name}
-    d.update(kw)
-    if comps:
-        d["components"] = comps
-    if children:
-        d["children"] = children
-    return d
-
-
-def _image(sprite="", color=None, **kw):
-    c = {"type": "Image"}
-    if sprite:
-        c["sprite"] = sprite
-    if color:
-        c["color"] = color
-    c.update(kw)
-    return c
-
-
-def _text(t, size, color="#ffffff", **kw):
-    c = {"type": "Text", "text": t, "font_size": size, "color": color}
-    c.update(kw)
-    return c
 
 
 def _button(*calls):

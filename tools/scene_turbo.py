@@ -3,37 +3,7 @@ time, and the behaviour, bindings and music on the turbo button that opens it
 and shows the countdown. tools/gen_game_scene.py imports this."""
 
 
-def _el(name, comps=None, children=None, **kw):
-    d = {"name": name}
-    d.update(kw)
-    if comps:
-        d["components"] = comps
-    if children:
-        d["children"] = children
-    return d
-
-
-def _image(sprite="", color=None, **kw):
-    c = {"type": "Image"}
-    if sprite:
-        c["sprite"] = sprite
-    if color:
-        c["color"] = color
-    c.update(kw)
-    return c
-
-
-def _text(t, size, color="#ffffff", **kw):
-    c = {"type": "Text", "text": t, "font_size": size, "color": color}
-    c.update(kw)
-    return c
-
-
-def _call(target, method, arg=None):
-    c = {"target": "@" + target, "call": method}
-    if arg is not None:
-        c["arg"] = arg
-    return c
+from scene_kit import call as _call, el as _el, image as _image, text as _text
 
 
 def _button(*calls):
