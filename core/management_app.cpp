@@ -552,6 +552,7 @@ Routine ManagementApp::LevelParticlesRoutine(int n, float x, float y) {
       ps->SetTarget(particle_level_collision.Get());
       ps->Play(n);
     }
+    if (auto* mp = copy->Get<ManagementParticle>()) mp->amount = n;
   }
   co_await WaitRealtime(0.5);
   AddLevel(static_cast<float>(n) / 10.f);
@@ -575,7 +576,7 @@ Element* ManagementApp::ShowParticle(const std::string& name, Element* reference
     Element* copy = E().Instantiate(popup_text_money, E().Find("Canvas"));
     if (copy) {
       if (auto* t = copy->GetInChildren<Text>(true)) t->text = "+" + FloatToText(revenue_amount) + " " + revenue_letter;
-      if (auto* p = copy->Get<PopupText>()) p->Run("playable", reference);
+      if (auto* p = copy->Get<ManagementParticle>()) p->DisplayPopupText("playable", reference);
     }
     return nullptr;
   }

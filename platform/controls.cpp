@@ -41,7 +41,8 @@ MOTOS_REGISTER(InputField) {
       .Field("character_limit", &InputField::character_limit)
       .Field("interactable", &InputField::interactable)
       .Field("text_display", &InputField::text_display)
-      .Field("on_end_edit", &InputField::on_end_edit);
+      .Field("on_end_edit", &InputField::on_end_edit)
+      .Field("on_value_change", &InputField::on_value_change);
 }
 MOTOS_REGISTER(ScrollView) {
   t.Field("content", &ScrollView::content)
@@ -174,8 +175,20 @@ bool Toggle::Click() {
   return true;
 }
 
+namespace {
+void CallWithText(const std::vector<Binding>& bindings, const std::string& text) {
+  auto calls = bindings;  // a call may change the list
+  for (auto& b : calls) {
+    Binding c = b;
+    c.arg = text;
+    c.Invoke();
+  }
+}
+}  // namespace
+
 void InputField::Type(const std::string& chars) {
   if (!interactable) return;
+  const std::string before = text;
   for (char c : chars) {
     if (static_cast<int>(text.size()) >= character_limit) break;
     bool ok = content_type == "integer" ? (std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && text.empty()))
@@ -184,12 +197,15 @@ void InputField::Type(const std::string& chars) {
   }
   if (Element* d = text_display.Get())
     if (auto* t = d->Get<Text>()) t->text = text;
+  if (text != before) CallWithText(on_value_change, text);
 }
 
 void InputField::Backspace() {
-  if (!text.empty()) text.pop_back();
+  if (text.empty()) return;
+  text.pop_back();
   if (Element* d = text_display.Get())
     if (auto* t = d->Get<Text>()) t->text = text;
+  CallWithText(on_value_change, text);
 }
 
 void InputField::EndEdit() {

@@ -84,6 +84,8 @@ class InputField : public Component {
   bool interactable = true;
   ElementRef text_display;
   std::vector<Binding> on_end_edit;
+  // Called with the new text after each typed change (not when code sets the text).
+  std::vector<Binding> on_value_change;
   bool focused = false;
   void AddListener(std::function<void(const std::string&)> fn) { listeners_.push_back(std::move(fn)); }
   // Typed characters: only what the content type allows gets in.

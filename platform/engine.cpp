@@ -182,8 +182,16 @@ Element* Engine::Clone(Element* original, Element* parent) {
   }
 }
 
+static void MarkScreenControl(Element* e) {
+  e->is_ui = true;
+  for (auto& c : e->children()) MarkScreenControl(c.get());
+}
+
 Element* Engine::Adopt(std::unique_ptr<Element> e, Element* parent) {
   if (!scene_) return nullptr;
+  // Under a screen control everything is a screen control (as in scene files),
+  // so an effect placed at a button is drawn in screen pixels.
+  if (parent && parent->is_ui && !e->is_ui) MarkScreenControl(e.get());
   Element* raw;
   bool active = e->active_self();
   e->active_ = false;  // so the subtree wakes once, after it is in place

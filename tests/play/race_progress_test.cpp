@@ -41,6 +41,8 @@ TEST(MotoProgress, FirstMergeIntoAModelUnlocksItOnceAndItsPanelWaitsForTheLevelP
   ManagementApp& app = b.app();
   Element* new_moto = PanelOrStandIn(b.engine(), "Panel_NewMoto");
   Element* new_level = PanelOrStandIn(b.engine(), "Panel_NewLevel");
+  // At level 1 the level panel waits for the player instead of closing itself.
+  app.level = 1;
   new_level->SetActive(true);
   const size_t saves = LogCount("setting player prefs");
 

@@ -1,0 +1,309 @@
+#include "shop/new_level.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "board/inventory.h"
+#include "board/start_line.h"
+#include "core/management_app.h"
+#include "core/number_text.h"
+#include "platform/analytics.h"
+#include "platform/particles.h"
+#include "services/norvane_ads.h"
+#include "ui/popup_text.h"
+
+namespace motos {
+
+MOTOS_REGISTER(NewLevel) {
+  t.Field("image_line", &NewLevel::image_line)
+      .Field("image_screw", &NewLevel::image_screw)
+      .Field("image_slot", &NewLevel::image_slot)
+      .Field("particle_screws", &NewLevel::particle_screws)
+      .Field("celebration_flash", &NewLevel::celebration_flash)
+      .Field("canvas_dialogue", &NewLevel::canvas_dialogue)
+      .Field("pointer_hand", &NewLevel::pointer_hand)
+      .Field("dialogue_active", &NewLevel::dialogue_active)
+      .Field("amount_line", &NewLevel::amount_line)
+      .Field("amount_screw", &NewLevel::amount_screw)
+      .Field("amount_slot", &NewLevel::amount_slot)
+      .Field("close_after", &NewLevel::close_after)
+      .Method("Close", &NewLevel::Close);
+}
+
+// ---------------------------------------------------------------- table --
+
+LevelRewards LevelTable::For(int level) const {
+  for (auto& r : rows)
+    for (int l : r.levels)
+      if (l == level) return r.rewards;
+  return otherwise;
+}
+
+LevelTable LevelTable::Default() {
+  LevelTable t;
+  t.rows.push_back({{3, 6, 9, 12, 15}, {true, true, true}});
+  t.rows.push_back({{1, 2, 4, 18}, {false, true, true}});
+  t.otherwise = {false, true, false};
+  return t;
+}
+
+static std::optional<LevelRewards> ParseGive(const Json& j, std::string* error) {
+  if (!j.is_array()) {
+    *error = "\"give\" must be a list of \"line\", \"screw\", \"slot\"";
+    return std::nullopt;
+  }
+  LevelRewards r{false, false, false};
+  for (auto& g : j) {
+    std::string s = g.is_string() ? g.get<std::string>() : "";
+    if (s == "line")
+      r.line = true;
+    else if (s == "screw")
+      r.screw = true;
+    else if (s == "slot")
+      r.slot = true;
+    else {
+      *error = "unknown reward " + g.dump() + " (use \"line\", \"screw\" or \"slot\")";
+      return std::nullopt;
+    }
+  }
+  return r;
+}
+
+std::optional<LevelTable> LevelTable::Parse(const std::string& text, std::string* error) {
+  std::string err;
+  Json doc = Json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    if (error) *error = "not a JSON object";
+    return std::nullopt;
+  }
+  LevelTable t;
+  t.otherwise = {false, true, false};
+  auto amount = [&](const char* key, int& out) {
+    if (!doc.contains("amounts") || !doc["amounts"].contains(key)) return true;
+    const Json& v = doc["amounts"][key];
+    if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 1000) {
+      err = std::string("amount of ") + key + " must be a whole number from 0 to 1000";
+      return false;
+    }
+    out = v.get<int>();
+    return true;
+  };
+  if (doc.contains("amounts") && !doc["amounts"].is_object()) err = "\"amounts\" must be an object";
+  if (err.empty()) (void)(amount("line", t.amount_line) && amount("screw", t.amount_screw) && amount("slot", t.amount_slot));
+  if (err.empty() && doc.contains("rewards")) {
+    const Json& rows = doc["rewards"];
+    if (!rows.is_array()) err = "\"rewards\" must be a list";
+    for (size_t i = 0; err.empty() && rows.is_array() && i < rows.size(); ++i) {
+      const Json& r = rows[i];
+      Row row;
+      if (!r.is_object() || !r.contains("levels") || !r["levels"].is_array()) {
+        err = "reward row " + std::to_string(i + 1) + " needs a list \"levels\"";
+        break;
+      }
+      for (auto& l : r["levels"]) {
+        if (!l.is_number_integer() || l.get<long long>() < 1 || l.get<long long>() > 1000000) {
+          err = "reward row " + std::to_string(i + 1) + ": levels are whole numbers from 1";
+          break;
+        }
+        row.levels.push_back(l.get<int>());
+      }
+      if (!err.empty()) break;
+      auto give = ParseGive(r.contains("give") ? r["give"] : Json(), &err);
+      if (!give) {
+        err = "reward row " + std::to_string(i + 1) + ": " + err;
+        break;
+      }
+      row.rewards = *give;
+      t.rows.push_back(std::move(row));
+    }
+  }
+  if (err.empty() && doc.contains("otherwise")) {
+    auto give = ParseGive(doc["otherwise"], &err);
+    if (give) t.otherwise = *give;
+  }
+  if (!err.empty()) {
+    if (error) *error = err;
+    return std::nullopt;
+  }
+  return t;
+}
+
+LevelTable LevelTable::Load() {
+  std::string path = E().DataPath("levels.json");
+  std::ifstream in(path);
+  if (!in) {
+    Log("level rewards: " + path + " not found; the design table is used");
+    return Default();
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string error;
+  if (auto t = Parse(ss.str(), &error)) return *t;
+  Log("level rewards: " + path + " is not usable (" + error + "); the design table is used");
+  return Default();
+}
+
+// ---------------------------------------------------------------- panel --
+
+namespace {
+void ShowHand(Element* hand, bool on) {
+  if (!hand) return;
+  if (auto* i = hand->Get<Image>()) i->SetEnabled(on);
+  if (auto* a = hand->Get<Animator>()) a->SetEnabled(on);
+}
+
+LevelTable& Table() {
+  static LevelTable t;
+  return t;
+}
+}  // namespace
+
+void NewLevel::Awake() {
+  LevelTable& t = Table();
+  t = LevelTable::Load();
+  amount_line = t.amount_line;
+  amount_screw = t.amount_screw;
+  amount_slot = t.amount_slot;
+}
+
+Element* NewLevel::ScrewsEffect() const {
+  if (Element* e = particle_screws.Get()) return e;
+  return element()->FindChild("Particle_Screws");
+}
+
+void NewLevel::FirstShow() {
+  first_shown_ = true;
+  auto plus = [](const ElementRef& img, int amount) {
+    if (Element* e = img.Get())
+      if (auto* t = e->GetInChildren<Text>(true)) t->text = "+" + IntToText(amount);
+  };
+  plus(image_line, amount_line);
+  plus(image_screw, amount_screw);
+  plus(image_slot, amount_slot);
+  float ratio = static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h());
+  if (ratio < 0.68f) return;
+  for (const char* n : {"Title_NewLevel", "Button_NewLevel_Cerrar", "Text_Title_NewLevel", "Image_Slot_NewLevel",
+                        "Image_Screw_NewLevel", "Image_Line_NewLevel"})
+    if (Element* x = element()->FindChild(n)) x->local_position.y += 10;
+}
+
+void NewLevel::Grant(int level) {
+  ManagementApp* app = managementApp;
+  LevelRewards r = Table().For(level);
+  for (auto* img : {&image_line, &image_screw, &image_slot})
+    if (Element* e = img->Get()) e->SetActive(false);
+  if (r.line) {
+    if (Element* e = image_line.Get()) e->SetActive(true);
+    if (StartLine* sl = FindStartLine())
+      sl->NewLine(amount_line);
+    else
+      Log("new level: no start line to open a line on");
+  }
+  if (r.screw) {
+    if (Element* e = image_screw.Get()) e->SetActive(true);
+    // The counter catches up when the flying screws arrive.
+    app->AddScrews(amount_screw, false);
+  }
+  if (r.slot) {
+    if (Element* e = image_slot.Get()) e->SetActive(true);
+    if (inventory)
+      inventory->NewSlot(amount_slot);
+    else
+      Log("new level: no board to open a slot on");
+  }
+  // The pictures shown stand centred in a row.
+  std::vector<Element*> shown;
+  for (auto* img : {&image_line, &image_screw, &image_slot})
+    if (Element* e = img->Get(); e && e->active_self()) shown.push_back(e);
+  for (size_t i = 0; i < shown.size(); ++i)
+    shown[i]->local_position.x = (static_cast<float>(i) - (static_cast<float>(shown.size()) - 1) / 2.f) * 130.f;
+}
+
+void NewLevel::OnEnable() {
+  if (!managementApp) managementApp = FindManagementApp();
+  if (!inventory) inventory = FindInventory();
+  ManagementApp* app = managementApp;
+  if (!app) return;
+  // Shown again after a close: the closing animation left its flag down.
+  if (auto* a = element()->Get<Animator>()) a->SetBool("opened", true);
+  closing_ = false;
+  int show = ++show_;
+  if (!first_shown_) FirstShow();
+  if (NorvaneAds* ads = NorvaneAds::Get()) ads->BannerAd();
+  if (Program().settings_sounds == 1)
+    if (Element* f = celebration_flash.Get())
+      if (auto* s = f->Get<AudioSource>()) s->Play();
+  // One level per show, so two levels gained close together are both granted.
+  int level = (shown_level_ >= 0 && shown_level_ < app->level) ? shown_level_ + 1 : app->level;
+  shown_level_ = level;
+  if (Element* number = element()->FindChild("Text_Number_NewLevel"))
+    if (auto* t = number->Get<Text>()) t->text = IntToText(level);
+  Grant(level);
+  if (Element* fx = ScrewsEffect()) {
+    if (auto* ps = fx->Get<ParticleSystem>()) ps->max_particles = amount_screw;
+    if (auto* mp = fx->Get<ManagementParticle>()) {
+      mp->amount = amount_screw;
+      mp->less_amount = 1;
+    }
+  }
+  Element* hand = pointer_hand ? pointer_hand.Get() : element()->FindChild("Image_NewLevel_Cerrar_PointerHand");
+  ShowHand(hand, level == 1);
+  if (level != 1) StartRoutine(ScheduleClose(show));
+  if (!canvas_dialogue) canvas_dialogue = E().FindAmongAll("Canvas_DIALOGUE");
+  if (Element* d = canvas_dialogue.Get(); d && d->ActiveInHierarchy()) {
+    d->SetActive(false);
+    dialogue_active = true;
+  }
+  E().analytics().CustomEvent("newLevel", {{"language", E().device().SystemLanguage()},
+                                           {"level", static_cast<long long>(app->level)},
+                                           {"motos", static_cast<long long>(app->unlock_motos)},
+                                           {"merge", app->merges_done},
+                                           {"videos", app->videos_seen}});
+}
+
+Routine NewLevel::ScheduleClose(int show) {
+  co_await WaitRealtime(close_after);
+  // Only the show that started this wait: the player may have closed it and
+  // the next level opened it again meanwhile.
+  if (show == show_) Close();
+}
+
+void NewLevel::Close() {
+  Element* self = element();
+  if (closing_ || !self->active_self()) return;
+  closing_ = true;
+  if (Element* tmpl = ScrewsEffect()) {
+    // A copy outside the panel, so the screws keep flying once it is hidden.
+    Element* layer = self->parent() ? self->parent() : nullptr;
+    if (Element* fx = E().Clone(tmpl, layer)) {
+      fx->name = "Particle_Screws";
+      fx->SetPosition(tmpl->Position());
+      if (auto* ps = fx->Get<ParticleSystem>()) {
+        ps->destroy_when_done = true;
+        ps->Play(ps->max_particles);
+      }
+    }
+  }
+  if (managementApp) managementApp->SetPlayerPrefData();
+  if (dialogue_active) {
+    dialogue_active = false;
+    if (Element* d = canvas_dialogue.Get()) d->SetActive(true);
+  }
+  ShowHand(pointer_hand ? pointer_hand.Get() : self->FindChild("Image_NewLevel_Cerrar_PointerHand"), false);
+  if (auto* a = self->Get<Animator>())
+    a->Close();
+  else
+    self->SetActive(false);
+  if (managementApp && shown_level_ < managementApp->level) StartRoutine(Reopen());
+}
+
+Routine NewLevel::Reopen() {
+  // A level reached while this one was celebrated gets its own show.
+  co_await WaitUntil([this] { return !element()->active_self(); });
+  co_await WaitRealtime(0.5);
+  while (ManagementApp::PanelShown("Panel_NewMoto") || ManagementApp::PanelShown("Panel_Guide"))
+    co_await WaitRealtime(1);
+  if (!element()->active_self()) element()->SetActive(true);
+}
+
+}  // namespace motos
