@@ -201,16 +201,6 @@ TEST(Riding, MergingOntoARiderFreesItsLineAndClearsItsRecordFirst) {
   EXPECT_EQ(b.Count("Moto1(Clone)(Clone)"), 0u) << "the rider is gone";
 }
 
-void UntilGameScene(Board& b) {
-  for (int i = 0; i < 600; ++i) {
-    b.engine().StepFrames(1);
-    if (b.engine().scene()->name() == "GameScene" && FindInventory()) {
-      b.engine().StepFrames(2);
-      return;
-    }
-  }
-  FAIL() << "the game scene did not come back";
-}
 
 TEST(Riding, ExchangedRiderTakesItsStoredRecordToItsNewSlotAndComesBackThereAfterARestart) {
   Board b(Models{"Moto1", "Moto2", ""}, 3);

@@ -1,6 +1,8 @@
 // A game on a board laid out by the test: saved texts naming the motos on the
 // slots, and the player's finger on the world.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -117,5 +119,17 @@ struct Board {
 
   GameHarness g;
 };
+
+// Runs frames until the game scene is running again after a restart.
+inline void UntilGameScene(Board& b) {
+  for (int i = 0; i < 600; ++i) {
+    b.engine().StepFrames(1);
+    if (b.engine().scene()->name() == "GameScene" && FindInventory()) {
+      b.engine().StepFrames(2);
+      return;
+    }
+  }
+  FAIL() << "the game scene did not come back";
+}
 
 }  // namespace motos::test

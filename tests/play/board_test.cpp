@@ -240,17 +240,6 @@ TEST(StuckTest, OnlyAFullBoardOfDistinctModelsIsStuckAndTheHintStartsAtTheSmalle
   }
 }
 
-// Runs frames until the game scene is running again after a restart.
-void UntilGameScene(Board& b) {
-  for (int i = 0; i < 600; ++i) {
-    b.engine().StepFrames(1);
-    if (b.engine().scene()->name() == "GameScene" && FindInventory()) {
-      b.engine().StepFrames(2);
-      return;
-    }
-  }
-  FAIL() << "the game scene did not come back";
-}
 
 TEST(Restart, ResetsTheRecordsAndRebuildsTheBoardWithRestingBoxesAsMotos) {
   Board b(BoardSave({"Moto3"}, 3));
