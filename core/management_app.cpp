@@ -216,6 +216,11 @@ void ManagementApp::Start() {
   if (Element* b = E().FindAmongAll("Button_LastBuyed"))
     for (auto& c : b->components())
       if (std::string_view(c->TypeName()) == "LastBuyed") c->SetEnabled(true);
+  // The sound and music buttons wait the same way: their icons follow the settings just read.
+  for (const char* name : {"Button_Music", "Button_Sound"})
+    if (Element* b = E().FindAmongAll(name))
+      for (auto& c : b->components())
+        if (std::string_view(c->TypeName()) == "MusicSound") c->SetEnabled(true);
   E().analytics().CustomEvent("gameStart", {{"language", E().device().SystemLanguage()},
                                             {"level", static_cast<long long>(level)},
                                             {"motos", static_cast<long long>(unlock_motos)},

@@ -229,7 +229,10 @@ Vec3 Element::Position() const {
     float s = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
     Vec2 a = UiAnchorPoint();
     Vec2 ps = parent_ && parent_->is_ui ? parent_->LossyScale() : Vec2{1, 1};
-    return {a.x + local_position.x * s * ps.x, a.y + local_position.y * s * ps.y, 0};
+    Vec2 l{local_position.x * s * ps.x, local_position.y * s * ps.y};
+    // A turned control carries its children round its centre (a prize wheel).
+    if (parent_ && parent_->is_ui && anchor.x == 0.5f && anchor.y == 0.5f) l = Rotate(l, parent_->Rotation());
+    return {a.x + l.x, a.y + l.y, 0};
   }
   if (!parent_ || parent_->is_ui) return local_position;
   Vec3 pp = parent_->Position();
@@ -243,8 +246,9 @@ void Element::SetPosition(Vec3 p) {
     float s = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
     Vec2 a = UiAnchorPoint();
     Vec2 ps = parent_ && parent_->is_ui ? parent_->LossyScale() : Vec2{1, 1};
-    local_position = {(p.x - a.x) / (s * (ps.x == 0 ? 1 : ps.x)), (p.y - a.y) / (s * (ps.y == 0 ? 1 : ps.y)),
-                      local_position.z};
+    Vec2 d{p.x - a.x, p.y - a.y};
+    if (parent_ && parent_->is_ui && anchor.x == 0.5f && anchor.y == 0.5f) d = Rotate(d, -parent_->Rotation());
+    local_position = {d.x / (s * (ps.x == 0 ? 1 : ps.x)), d.y / (s * (ps.y == 0 ? 1 : ps.y)), local_position.z};
     return;
   }
   if (!parent_ || parent_->is_ui) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/engine.h"
+
 namespace motos {
 
 MOTOS_REGISTER(BoxCollider) {
@@ -19,6 +21,8 @@ Rect BoxCollider::WorldRect() const {
   Element* e = element();
   Vec3 p = e->Position();
   Vec2 s = e->LossyScale();
+  // On screen controls the position is in pixels: the size follows the screen's scale.
+  if (e->is_ui && Engine::Exists()) s = s * Engine::Get().UiScale();
   return {p.x + offset.x * s.x, p.y + offset.y * s.y, std::fabs(size.x * s.x) / 2, std::fabs(size.y * s.y) / 2};
 }
 

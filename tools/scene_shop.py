@@ -1,7 +1,6 @@
 """The shop's part of the game scene: the shop panel with its moto and
 equipment tabs, the entry prototypes the lists copy, the last-bought button's
-behaviour and, until the roulette has its own part, the roulette panel that
-the shop opens after an interstitial. tools/gen_game_scene.py imports this."""
+behaviour. tools/gen_game_scene.py imports this."""
 
 from scene_kit import el as _el, image as _image, text as _text
 
@@ -156,33 +155,8 @@ def shop_panel():
     ])
 
 
-def roulette_panel():
-    # Only what the shop needs until the roulette is built: children 5 and 6
-    # (video and screws spins) and 7 and 8 (thanks text and free spin).
-    return _el("Panel_Roulette", [{"type": "Animator", "kind": "panel", "flags": {"opened": True}}],
-               size=[540, 960], active=False, children=[
-                   _el("Image_Dim", [_image("", "#000000b0")], size=[2000, 2000]),
-                   _el("Image_Panel_Roulette", [_image("ui/panel", "#2b3a55")], size=[480, 700]),
-                   _el("Title_Roulette", [_text("Roulette", 40, bold=True)], size=[300, 56], pos=[0, 300]),
-                   _el("Button_Roulette_Cerrar", [_image("icons/close"), _button(("Panel_Roulette", "Animator.Close"))],
-                       size=[64, 64], pos=[196, 300]),
-                   _el("ImageRoulette", [_image("icons/roulette", raycast_target=False)], size=[320, 320],
-                       pos=[0, 40]),
-                   _el("ButtonVideo", [_image("ui/button_orange"), _button()], size=[180, 72], pos=[-100, -220],
-                       children=[_el("Image_Video", [_image("icons/video", raycast_target=False)], size=[44, 44])]),
-                   _el("ButtonScrews", [_image("ui/button_blue"), _button()], size=[180, 72], pos=[100, -220],
-                       children=[_el("Text_Screws", [_text("5", 28, bold=True)], size=[80, 40], pos=[20, 0]),
-                                 _el("Image_Screws", [_image("icons/screw", raycast_target=False)], size=[40, 40],
-                                     pos=[-30, 0])]),
-                   _el("TextThanks", [_text("Thanks for playing! A free spin for you.", 26)], size=[420, 70],
-                       pos=[0, -160], active=False),
-                   _el("ButtonFree", [_image("ui/button_green"), _button()], size=[220, 72], pos=[0, -240],
-                       active=False, children=[_el("Text_Free", [_text("Free spin", 28, bold=True)], size=[200, 50])]),
-               ])
-
-
 def ui():
-    return [shop_panel(), roulette_panel()]
+    return [shop_panel()]
 
 
 def world():

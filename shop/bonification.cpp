@@ -1,0 +1,290 @@
+#include "shop/bonification.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "board/inventory.h"
+#include "board/management_moto.h"
+#include "board/movement.h"
+#include "core/management_app.h"
+#include "core/number_text.h"
+#include "platform/scene_file.h"
+#include "services/norvane_ads.h"
+
+namespace motos {
+
+MOTOS_REGISTER(Bonification) {
+  t.Field("minutes", &Bonification::minutes)
+      .Field("loops", &Bonification::loops)
+      .Field("screws_amount", &Bonification::screws_amount)
+      .Field("screws_factor", &Bonification::screws_factor)
+      .Field("screws_total", &Bonification::screws_total)
+      .Field("displayMoney", &Bonification::displayMoney)
+      .Field("buttonScrews", &Bonification::buttonScrews)
+      .Field("buttonVideo", &Bonification::buttonVideo)
+      .Field("imageVideo", &Bonification::imageVideo)
+      .Field("imageLoadingVideo", &Bonification::imageLoadingVideo)
+      .Field("next_check_showrewarded", &Bonification::next_check_showrewarded)
+      .Field("canvas_dialogue", &Bonification::canvas_dialogue)
+      .Field("table", &Bonification::table)
+      .Method("MultipleMoney", &Bonification::MultipleMoney)
+      .Method("MultipleSuccess", &Bonification::MultipleSuccess)
+      .Method("NormalizeMoneyLetters", &Bonification::NormalizeMoneyLetters)
+      .Method("Close", &Bonification::Close);
+}
+
+// ------------------------------------------------------------------ table --
+
+BonificationTable LoadBonificationTable(const std::string& path, std::vector<std::string>* problems) {
+  BonificationTable defaults, t;
+  auto refuse = [&](const std::string& p) {
+    if (problems) problems->push_back(path + ": " + p + "; the defaults are used");
+    return defaults;
+  };
+  Json doc;
+  try {
+    doc = ReadJsonFile(path);
+  } catch (const LoadError& e) {
+    return refuse(e.what());
+  }
+  if (!doc.is_object()) return refuse("not an object");
+  auto whole = [&](const char* key, int& into, long long top) {
+    if (!doc.contains(key)) return true;
+    const Json& j = doc[key];
+    if (!j.is_number_integer() || j.get<long long>() <= 0 || j.get<long long>() > top) return false;
+    into = static_cast<int>(j.get<long long>());
+    return true;
+  };
+  if (!whole("screws_amount", t.screws_amount, 1000000)) return refuse("\"screws_amount\" must be a whole number above 0");
+  // A multiplied group (at most 999) must stay far inside a group's integer.
+  if (!whole("screws_factor", t.screws_factor, 1000))
+    return refuse("\"screws_factor\" must be a whole number from 1 to 1000");
+  if (t.screws_factor == kVideoFactor) return refuse("\"screws_factor\" must differ from the video's factor 2");
+  return t;
+}
+
+long long OfflineLaps(int minutes, float speed, float track_length, int loops_per_minute) {
+  if (minutes <= 0) return 0;
+  if (!(speed > 0) || !(track_length > 0) || !std::isfinite(speed) || !std::isfinite(track_length))
+    return static_cast<long long>(minutes) * std::max(0, loops_per_minute);
+  // A hair of slack so an exact whole number of laps is not lost to rounding.
+  return static_cast<long long>(std::floor(minutes * 60.0 * speed / track_length + 1e-9));
+}
+
+// ------------------------------------------------------------------ panel --
+
+ManagementApp* Bonification::App() {
+  if (!managementApp) managementApp = FindManagementApp();
+  return managementApp;
+}
+
+Inventory* Bonification::Board() {
+  if (!inventory) inventory = FindInventory();
+  return inventory;
+}
+
+void Bonification::Awake() {
+  App();
+  Board();
+  if (!canvas_dialogue) canvas_dialogue = E().FindAmongAll("Canvas_DIALOGUE");
+  if (!loaded_ && !table.empty()) {
+    std::vector<std::string> problems;
+    BonificationTable t = LoadBonificationTable(E().DataPath(table), &problems);
+    for (auto& p : problems) Log(p);
+    screws_amount = t.screws_amount;
+    screws_factor = t.screws_factor;
+  }
+  loaded_ = true;
+  money_letters = LetterMoney::Zero(Program().final_letters);
+  // The screws button's labels follow the table.
+  if (Element* b = buttonScrews.Get()) {
+    if (Element* f = b->FindChild("Text_Bonification_Screws_Factor"))
+      if (auto* tx = f->Get<Text>()) tx->text = "x" + IntToText(screws_factor);
+    if (Element* p = b->FindChild("Text_Bonification_Screws_Price"))
+      if (auto* tx = p->Get<Text>()) tx->text = IntToText(screws_amount);
+  }
+}
+
+void Bonification::OnEnable() {
+  if (!loaded_) Awake();
+  if (Element* layer = canvas_dialogue.Get(); layer && layer->ActiveInHierarchy()) {
+    layer->SetActive(false);
+    dialogue_hidden_ = true;
+  }
+  if (!computed_) ComputeBonus();
+}
+
+void Bonification::OnDisable() {
+  if (element()->destroyed()) return;
+  if (dialogue_hidden_) {
+    dialogue_hidden_ = false;
+    if (Element* layer = canvas_dialogue.Get()) layer->SetActive(true);
+  }
+  if (ManagementApp* app = App()) app->SetPlayerPrefData();
+}
+
+LetterValue Bonification::RiderBonus(const ManagementMoto& rider) const {
+  const ManagementApp* app = managementApp;
+  // The lap time of the model: its riding copy's speed (the board moto's when
+  // the copy is gone) with the equipment's speed; the turbo does not ride offline.
+  const Movement* mv = nullptr;
+  if (Element* copy = rider.moto_running.Get()) mv = copy->Get<Movement>();
+  if (!mv) mv = rider.element()->Get<Movement>();
+  float speed = mv ? mv->speed * (app ? app->velocity_factor : 1.f) : 0.f;
+  const float track = Movement::TrackPath().Length();
+  long long laps = OfflineLaps(minutes, speed, track, loops);
+  double amount = static_cast<double>(rider.revenue_amount) * (app ? app->earning_factor : 1.f) * static_cast<double>(laps);
+  return {static_cast<float>(amount), rider.revenue_letter};
+}
+
+void Bonification::ComputeBonus() {
+  computed_ = true;
+  Log("start bonification");
+  if (NorvaneAds* a = NorvaneAds::Get()) a->BannerAd();
+  EnableButton(buttonVideo.Get());
+  SetVideoIcons(false);
+  ManagementApp* app = App();
+  if (minutes < 0 || minutes > GameState::max_minutes_bonification) {
+    Log("bonification: " + IntToText(minutes) + " minutes kept within 0.." +
+        IntToText(GameState::max_minutes_bonification));
+    minutes = std::clamp(minutes, 0, GameState::max_minutes_bonification);
+  }
+  if (money_letters.names().size() != Program().final_letters.size())
+    money_letters = LetterMoney::Zero(Program().final_letters);
+  money_letters.Reset();
+  for (auto& [id, ref] : Inventory::motos) {
+    Element* m = ref.Get();
+    ManagementMoto* rec = m ? m->Get<ManagementMoto>() : nullptr;
+    if (!rec || !rec->running) continue;
+    LetterValue v = RiderBonus(*rec);
+    MoneyStatus s = MergeAddMoney(money_letters, {{v.letter, v.value}});
+    if (s != MoneyStatus::Ok)
+      Log("bonification: the laps of " + rec->real_name + " were not counted: " + MoneyStatusText(s));
+  }
+  NormalizeMoneyLetters();
+  if (app && app->screws_save >= screws_amount)
+    EnableButton(buttonScrews.Get());
+  else
+    DisableButton(buttonScrews.Get());
+  FitWideScreen();
+}
+
+void Bonification::FitWideScreen() {
+  if (fitted_) return;
+  fitted_ = true;
+  float ratio = static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h());
+  if (ratio < 0.68f) return;
+  for (const char* name : {"Title_Bonification", "Button_Bonification_Cerrar"})
+    if (Element* x = E().FindAmongAll(name)) x->local_position.y += 10;
+  for (const char* name : {"Display_Bonification_Money", "Image_Bonification_Money"})
+    if (Element* x = E().FindAmongAll(name)) x->local_position.y -= 20;
+}
+
+void Bonification::SetVideoIcons(bool loading) {
+  if (Element* i = imageVideo.Get()) i->SetActive(!loading);
+  if (Element* i = imageLoadingVideo.Get()) i->SetActive(loading);
+}
+
+void Bonification::EnableButton(Element* button) {
+  if (!button) return;
+  if (auto* b = button->Get<Button>()) b->interactable = true;
+  if (auto* a = button->Get<Animator>()) a->SetEnabled(true);
+  if (Element* p = button->FindChild("UIParticle")) p->SetActive(true);
+}
+
+void Bonification::DisableButton(Element* button) {
+  if (!button) return;
+  if (auto* b = button->Get<Button>()) b->interactable = false;
+  if (auto* a = button->Get<Animator>()) {
+    a->phase = 0;
+    a->SetEnabled(false);
+  }
+  if (Element* p = button->FindChild("UIParticle")) p->SetActive(false);
+}
+
+void Bonification::MultipleMoney(int factor) {
+  if (closed_ || !computed_) return;
+  if (factor == kVideoFactor) {
+    if (video_used_) return;
+    NorvaneAds* ads = NorvaneAds::Get();
+    if (!ads) return;
+    video_used_ = true;
+    ads->StartWaiting(next_check_showrewarded);
+    DisableButton(buttonVideo.Get());
+    SetVideoIcons(true);
+    return;
+  }
+  if (screws_used_) return;
+  ManagementApp* app = App();
+  // Checked again at the press: screws spent since the panel opened do not pay twice.
+  if (!app || app->screws_save - screws_total < screws_amount) {
+    Log("bonification: not enough screws for the multiplier");
+    DisableButton(buttonScrews.Get());
+    return;
+  }
+  screws_used_ = true;
+  screws_total += screws_amount;
+  DisableButton(buttonScrews.Get());
+  MultipleSuccess(factor);
+}
+
+void Bonification::MultipleSuccess(int factor) {
+  if (factor <= 0) {
+    Log("bonification: a factor of " + IntToText(factor) + " multiplies nothing");
+    return;
+  }
+  for (size_t i = 0; i < money_letters.groups().size(); ++i) {
+    int64_t v = static_cast<int64_t>(money_letters.GroupAt(i)) * factor;
+    money_letters.SetGroupAt(i, static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)));
+  }
+  NormalizeMoneyLetters();
+}
+
+void Bonification::NormalizeMoneyLetters() {
+  MoneyStatus s = NormalizeMoney(money_letters);
+  if (s != MoneyStatus::Ok) Log(std::string("bonification: the amount could not be normalised: ") + MoneyStatusText(s));
+  if (money_letters.IsZero()) return;
+  Element* d = displayMoney.Get();
+  Text* t = d ? d->Get<Text>() : nullptr;
+  if (!t) return;
+  ManagementApp* app = App();
+  t->text = FormatMoney(money_letters, app ? app->decimal_separator : ".");
+}
+
+void Bonification::Update() {
+  if (closed_ || next_check_showrewarded < 0) return;
+  NorvaneAds* ads = NorvaneAds::Get();
+  if (ads && ads->PollWatched(next_check_showrewarded)) {
+    MultipleSuccess(kVideoFactor);
+    SetVideoIcons(false);
+  }
+}
+
+void Bonification::Close() {
+  if (closed_) return;
+  closed_ = true;
+  // A video that ended after the last poll still counts.
+  if (next_check_showrewarded >= 0) {
+    NorvaneAds* ads = NorvaneAds::Get();
+    if (ads && ads->CheckShowRewardedVideo() == 1) MultipleSuccess(kVideoFactor);
+    next_check_showrewarded = -1;
+  }
+  ManagementApp* app = App();
+  if (app && screws_total > 0) app->RemoveScrews(screws_total);
+  if (Inventory* inv = Board()) {
+    for (size_t i = 0; i < money_letters.groups().size(); ++i)
+      if (int32_t group = money_letters.GroupAt(i); group > 0)
+        inv->AccumulateMoney(money_letters.names().NameAt(i), static_cast<float>(group));
+  } else {
+    Log("bonification: no board to pay the bonus into");
+  }
+  if (Element* b = buttonVideo.Get())
+    if (Element* p = b->FindChild("UIParticle")) p->SetActive(false);
+  if (auto* a = element()->Get<Animator>())
+    a->Close();
+  else
+    element()->SetActive(false);
+}
+
+}  // namespace motos

@@ -1,0 +1,446 @@
+#include "shop/roulette.h"
+
+#include <cmath>
+
+#include "board/board_links.h"
+#include "board/inventory.h"
+#include "board/turbo.h"
+#include "core/management_app.h"
+#include "core/number_text.h"
+#include "platform/log.h"
+#include "platform/particles.h"
+#include "platform/physics.h"
+#include "platform/scene_file.h"
+#include "services/norvane_ads.h"
+
+namespace motos {
+
+MOTOS_REGISTER(Roulette) {
+  t.Field("collider_aguja", &Roulette::collider_aguja)
+      .Field("collider_pilar_1", &Roulette::collider_pilar_1)
+      .Field("collider_pilar_2", &Roulette::collider_pilar_2)
+      .Field("collider_pilar_3", &Roulette::collider_pilar_3)
+      .Field("collider_pilar_4", &Roulette::collider_pilar_4)
+      .Field("collider_pilar_5", &Roulette::collider_pilar_5)
+      .Field("ImageRoulette", &Roulette::ImageRoulette)
+      .Field("ImageMoto", &Roulette::ImageMoto)
+      .Field("collider_20Screws", &Roulette::collider_20Screws)
+      .Field("collider_Turbo", &Roulette::collider_Turbo)
+      .Field("collider_5Screws", &Roulette::collider_5Screws)
+      .Field("collider_Money", &Roulette::collider_Money)
+      .Field("collider_Moto", &Roulette::collider_Moto)
+      .Field("TextMoney", &Roulette::TextMoney)
+      .Field("ButtonVideo", &Roulette::ButtonVideo)
+      .Field("TextPendingVideos", &Roulette::TextPendingVideos)
+      .Field("ImageVideo", &Roulette::ImageVideo)
+      .Field("ImageLoadingVideo", &Roulette::ImageLoadingVideo)
+      .Field("ButtonScrews", &Roulette::ButtonScrews)
+      .Field("TextThanks", &Roulette::TextThanks)
+      .Field("ButtonFree", &Roulette::ButtonFree)
+      .Field("ButtonClose", &Roulette::ButtonClose)
+      .Field("particle_screws", &Roulette::particle_screws)
+      .Field("particle_money", &Roulette::particle_money)
+      .Field("button_turbo", &Roulette::button_turbo)
+      .Field("panel_dialogue_roulette", &Roulette::panel_dialogue_roulette)
+      .Field("canvas_dialogue", &Roulette::canvas_dialogue)
+      .Field("amout_screws", &Roulette::amout_screws)
+      .Field("table", &Roulette::table)
+      .Method("ShowRewardedVideo", &Roulette::ShowRewardedVideo)
+      .Method("SpinFree", &Roulette::SpinFree)
+      .Method("SpinScrews", &Roulette::SpinScrews)
+      .Method("Close", &Roulette::Close);
+}
+
+namespace {
+constexpr int kMaxFlying = 20;
+constexpr int kTypeFree = 0, kTypeVideo = 1, kTypeScrews = 2;
+}  // namespace
+
+// ------------------------------------------------------------------ table --
+
+RouletteTable LoadRouletteTable(const std::string& path, std::vector<std::string>* problems) {
+  RouletteTable defaults, t;
+  auto refuse = [&](const std::string& p) {
+    if (problems) problems->push_back(path + ": " + p + "; the defaults are used");
+    return defaults;
+  };
+  Json doc;
+  try {
+    doc = ReadJsonFile(path);
+  } catch (const LoadError& e) {
+    return refuse(e.what());
+  }
+  if (!doc.is_object()) return refuse("not an object");
+  auto whole = [&](const char* key, int& into, int most) {
+    if (!doc.contains(key)) return true;
+    const Json& j = doc[key];
+    if (!j.is_number_integer() || j.get<long long>() <= 0 || j.get<long long>() > most) return false;
+    into = static_cast<int>(j.get<long long>());
+    return true;
+  };
+  auto number = [&](const char* key, float& into, float most) {
+    if (!doc.contains(key)) return true;
+    const Json& j = doc[key];
+    if (!j.is_number() || !(j.get<double>() > 0) || j.get<double>() > most) return false;
+    into = static_cast<float>(j.get<double>());
+    return true;
+  };
+  if (!whole("spin_screws", t.spin_screws, 1000000)) return refuse("\"spin_screws\" must be a whole number 1..1000000");
+  if (!whole("big_screws", t.big_screws, 1000000)) return refuse("\"big_screws\" must be a whole number 1..1000000");
+  if (!whole("small_screws", t.small_screws, 1000000))
+    return refuse("\"small_screws\" must be a whole number 1..1000000");
+  if (!number("turbo_seconds", t.turbo_seconds, 3600)) return refuse("\"turbo_seconds\" must be seconds 0..3600");
+  if (!number("money_times", t.money_times, 999)) return refuse("\"money_times\" must be a number 0..999");
+  return t;
+}
+
+const char* RoulettePrize(int n) {
+  switch (n) {
+    case 1: return "20screws";
+    case 2: case 3: return "turbo";
+    case 4: case 5: return "5screws";
+    case 6: case 7: return "money";
+    case 8: case 9: return "moto";
+    default: return "";
+  }
+}
+
+int DrawRouletteNumber() { return E().RandomRange(1, 10); }
+
+LetterValue RouletteMoney(float price, const std::string& letter, float times) {
+  LetterValue v{price * times, letter};
+  if (v.value < 1000) return v;
+  const LetterNames& names = Program().final_letters.size() ? Program().final_letters : LetterNames::Standard();
+  int i = names.IndexOf(letter);
+  if (i < 0 || static_cast<size_t>(i) + 1 >= names.size()) return v;
+  v.value = std::round(v.value) / 1000.f;
+  v.value = std::round(v.value * 1000.f) / 1000.f;
+  v.letter = names.NameAt(static_cast<size_t>(i) + 1);
+  return v;
+}
+
+// ------------------------------------------------------------------ panel --
+
+ManagementApp* Roulette::App() {
+  if (!managementApp) managementApp = FindManagementApp();
+  return managementApp;
+}
+
+void Roulette::Awake() {
+  App();
+  if (!inventory) inventory = FindInventory();
+  if (!button_turbo) button_turbo = E().FindAmongAll("Button_Turbo");
+  if (!panel_dialogue_roulette) panel_dialogue_roulette = E().FindAmongAll("Panel_Dialogue_Roulette");
+  if (!canvas_dialogue) canvas_dialogue = E().FindAmongAll("Canvas_DIALOGUE");
+  if (!loaded_ && !table.empty()) {
+    std::vector<std::string> problems;
+    prizes_ = LoadRouletteTable(E().DataPath(table), &problems);
+    for (auto& p : problems) Log(p);
+    amout_screws = prizes_.spin_screws;
+  } else if (!loaded_) {
+    prizes_.spin_screws = amout_screws;
+  }
+  loaded_ = true;
+}
+
+void Roulette::OnEnable() {
+  if (!loaded_) Awake();
+  if (NorvaneAds* a = NorvaneAds::Get()) a->BannerAd();
+  ManagementApp* app = App();
+  int videos = app ? app->roulette_pending_videos : 0;
+  if (!spinning_) {
+    if (videos > 0)
+      EnableButtonVideo();
+    else
+      DisableButtonVideo();
+    next_check_showrewarded = -1;
+    CheckScrews();
+  }
+  DisplayPendingVideos();
+  if (Element* m = ImageMoto.Get(); m && app)
+    if (auto* i = m->Get<Image>()) i->sprite = "motos/" + app->video_moto;
+  DisplayMoney();
+  if (Element* d = panel_dialogue_roulette.Get(); d && d->ActiveInHierarchy()) {
+    d->SetActive(false);
+    if (d->parent()) d->parent()->SetActive(false);
+  } else if (Element* layer = canvas_dialogue.Get(); layer && layer->ActiveInHierarchy()) {
+    layer->SetActive(false);
+    dialogue_hidden_ = true;
+  }
+  FitWideScreen();
+}
+
+void Roulette::OnDisable() {
+  if (element()->destroyed()) return;
+  if (dialogue_hidden_) {
+    dialogue_hidden_ = false;
+    if (Element* layer = canvas_dialogue.Get()) layer->SetActive(true);
+  }
+  if (ManagementApp* app = App()) app->SetPlayerPrefData();
+}
+
+void Roulette::FitWideScreen() {
+  if (fitted_) return;
+  fitted_ = true;
+  float ratio = static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h());
+  if (ratio < 0.68f) return;
+  for (const char* name : {"Title_Roulette", "Button_Roulette_Cerrar"})
+    if (Element* x = E().FindAmongAll(name)) x->local_position.y += 10;
+  for (int i = 2; i < element()->ChildCount(); ++i) element()->Child(i)->local_position.y += 37.5f;
+}
+
+void Roulette::DisplayMoney() {
+  Element* e = TextMoney.Get();
+  Text* t = e ? e->Get<Text>() : nullptr;
+  ManagementApp* app = App();
+  if (!t || !app) return;
+  LetterValue v = RouletteMoney(ValueOr(app->moto_price, app->money_box + "Price", 0.f),
+                                ValueOr(app->moto_letter, app->money_box + "Letter", std::string()),
+                                prizes_.money_times);
+  t->text = FloatToText(v.value) + " " + v.letter;
+}
+
+void Roulette::DisplayPendingVideos() {
+  if (Element* e = TextPendingVideos.Get())
+    if (auto* t = e->Get<Text>(); t && App()) t->text = IntToText(App()->roulette_pending_videos);
+}
+
+void Roulette::SetButton(const ElementRef& ref, bool on) {
+  Element* e = ref.Get();
+  if (!e) return;
+  if (auto* b = e->Get<Button>()) b->interactable = on;
+  if (auto* a = e->Get<Animator>()) {
+    a->SetEnabled(on);
+    if (!on) {
+      // Back to its first frame, so a stopped pulse leaves no odd size.
+      a->phase = 0;
+      a->visual_scale = a->visual_scale_x = a->visual_alpha = 1;
+      a->visual_rotation = 0;
+      a->visual_offset = {};
+    }
+  }
+}
+
+void Roulette::EnableButtonVideo() {
+  ManagementApp* app = App();
+  if (app && app->roulette_pending_videos > 0) {
+    if (Element* b = ButtonVideo.Get()) {
+      if (auto* btn = b->Get<Button>()) btn->interactable = true;
+      if (Element* p = b->FindChild("UIParticle")) p->SetActive(true);
+    }
+  }
+  if (Element* i = ImageVideo.Get()) i->SetActive(true);
+  if (Element* i = ImageLoadingVideo.Get()) i->SetActive(false);
+}
+
+void Roulette::DisableButtonVideo() {
+  if (Element* b = ButtonVideo.Get()) {
+    if (auto* btn = b->Get<Button>()) btn->interactable = false;
+    if (Element* p = b->FindChild("UIParticle")) p->SetActive(false);
+  }
+}
+
+bool Roulette::CheckScrews() {
+  ManagementApp* app = App();
+  bool ok = app && app->screws_save >= amout_screws;
+  SetButton(ButtonScrews, ok);
+  return ok;
+}
+
+void Roulette::ShowRewardedVideo() {
+  ManagementApp* app = App();
+  if (spinning_ || !app || app->roulette_pending_videos <= 0) return;
+  NorvaneAds* ads = NorvaneAds::Get();
+  if (!ads) return;
+  ads->StartWaiting(next_check_showrewarded);
+  DisableButtonVideo();
+  // The icon turns while the video is on its way.
+  if (Element* i = ImageVideo.Get()) i->SetActive(false);
+  if (Element* i = ImageLoadingVideo.Get()) i->SetActive(true);
+}
+
+void Roulette::Update() {
+  ManagementApp* app = App();
+  if (!app || app->roulette_pending_videos <= 0 || next_check_showrewarded < 0 || spinning_) return;
+  NorvaneAds* ads = NorvaneAds::Get();
+  if (ads && ads->PollWatched(next_check_showrewarded)) SpinRoulette(kTypeVideo);
+}
+
+void Roulette::SpinRoulette(int type) {
+  ManagementApp* app = App();
+  if (spinning_ || !app) return;
+  // The press is checked again: a button may have been pressed as its state changed.
+  if (type == kTypeScrews && app->screws_save < amout_screws) {
+    Log("roulette: not enough screws for a spin");
+    CheckScrews();
+    return;
+  }
+  if (type == kTypeVideo && app->roulette_pending_videos <= 0) return;
+  spinning_ = true;
+  DisableButtonVideo();
+  SetButton(ButtonScrews, false);
+  SetButton(ButtonFree, false);
+  SetButton(ButtonClose, false);
+  StartRoutine(SpinningRoulette(type));
+  Log("spinning");
+}
+
+bool Roulette::NeedleTouches(const ElementRef& shape) const {
+  Element* a = collider_aguja.Get();
+  Element* b = shape.Get();
+  return a && b && Touching(a->Get<BoxCollider>(), b->Get<BoxCollider>());
+}
+
+Routine Roulette::SpinningRoulette(int type) {
+  Log("start SpinningRoulette()");
+  int n = DrawRouletteNumber();
+  prize_ = RoulettePrize(n);
+  struct Segments {
+    const char* log;
+    ElementRef Roulette::*prize;
+    ElementRef Roulette::*slow;
+  };
+  static const Segments kSegments[] = {
+      {"20Screws", &Roulette::collider_20Screws, &Roulette::collider_Moto},
+      {"Turbo", &Roulette::collider_Turbo, &Roulette::collider_20Screws},
+      {"5Screws", &Roulette::collider_5Screws, &Roulette::collider_Turbo},
+      {"Money", &Roulette::collider_Money, &Roulette::collider_5Screws},
+      {"Moto", &Roulette::collider_Moto, &Roulette::collider_Money},
+  };
+  const Segments& seg = kSegments[n == 1 ? 0 : n / 2];
+  Log(seg.log);
+  spin = true;
+  StartRoutine(Spinning());
+  speed = 500;
+  co_await WaitRealtime(2);
+  speed = 300;
+  co_await WaitRealtime(1);
+  speed = 100;
+  co_await WaitRealtime(1);
+  // A scene without the shapes would never stop: then the wheel stops where it is.
+  bool shapes = collider_aguja && (this->*seg.prize) && (this->*seg.slow);
+  if (!shapes) Log("roulette: the needle or a segment has no contact shape");
+  while (shapes && !NeedleTouches(this->*seg.slow)) co_await WaitRealtime(0.2);
+  speed = 20;
+  while (shapes && !NeedleTouches(this->*seg.prize)) co_await WaitRealtime(0.2);
+  spin = false;
+  Log("stop spinning");
+
+  ManagementApp* app = App();
+  if (app) {
+    if (type == kTypeScrews) {
+      app->RemoveScrews(amout_screws);
+    } else if (type == kTypeVideo) {
+      app->roulette_pending_videos = std::max(0, app->roulette_pending_videos - 1);
+      DisplayPendingVideos();
+      app->SetRouletteAlert();
+    } else {
+      // The free spin is used: back to the paid spins.
+      if (Element* b = ButtonFree.Get()) b->SetActive(false);
+      if (Element* t = TextThanks.Get()) t->SetActive(false);
+      if (Element* b = ButtonVideo.Get()) b->SetActive(true);
+      if (Element* b = ButtonScrews.Get()) b->SetActive(true);
+    }
+  }
+  spinning_ = false;
+  SetButton(ButtonFree, true);
+  SetButton(ButtonClose, true);
+  CheckScrews();
+  if (app && app->roulette_pending_videos > 0) {
+    EnableButtonVideo();
+    next_check_showrewarded = -1;
+  } else {
+    DisableButtonVideo();
+  }
+  GivePrize();
+}
+
+Routine Roulette::Spinning() {
+  Log("start Spinning()");
+  bool touching = false;
+  const ElementRef Roulette::*pegs[] = {&Roulette::collider_pilar_1, &Roulette::collider_pilar_2,
+                                         &Roulette::collider_pilar_3, &Roulette::collider_pilar_4,
+                                         &Roulette::collider_pilar_5};
+  while (spin) {
+    bool now = false;
+    for (auto p : pegs) now = now || NeedleTouches(this->*p);
+    if (now && !touching && Program().settings_sounds == 1)
+      if (Element* n = collider_aguja.Get())
+        if (auto* a = n->Get<AudioSource>()) a->Play();
+    touching = now;
+    if (Element* w = ImageRoulette.Get())
+      w->local_rotation = std::fmod(w->local_rotation + speed * static_cast<float>(Time().unscaled_delta), 360.f);
+    co_await NextFrame();
+  }
+}
+
+void Roulette::SendScrews(int n) {
+  ManagementApp* app = App();
+  app->AddScrews(n, false);
+  Element* p = particle_screws.Get();
+  auto* ps = p ? p->Get<ParticleSystem>() : nullptr;
+  if (!ps) {
+    app->DisplayScrews(0);
+    return;
+  }
+  ps->max_particles = std::min(n, kMaxFlying);
+  if (Component* counted = links::Find(p, "ManagementParticle")) {
+    links::SetField(counted, "amount", n);
+    links::SetField(counted, "less_amount", 1);
+  } else {
+    ps->on_done = [] {
+      if (ManagementApp* a = FindManagementApp()) a->DisplayScrews(0);
+    };
+  }
+  ps->Play();
+}
+
+void Roulette::GivePrize() {
+  ManagementApp* app = App();
+  if (!app) return;
+  auto at = [&](const ElementRef& r, const char* effect) {
+    app->ShowParticle(effect, r.Get(), 0, 0, 0, "", 0, 0);
+  };
+  if (prize_ == "20screws" || prize_ == "5screws") {
+    at(prize_ == "20screws" ? collider_20Screws : collider_5Screws, "Particle_Screws_Circle");
+    SendScrews(prize_ == "20screws" ? prizes_.big_screws : prizes_.small_screws);
+  } else if (prize_ == "turbo") {
+    at(collider_Turbo, "Particle_Turbo_Circle");
+    Element* b = button_turbo.Get();
+    Turbo* turbo = b ? b->Get<Turbo>() : Turbo::Find();
+    if (turbo)
+      turbo->ApplyTurboTime(prizes_.turbo_seconds);
+    else
+      Log("roulette: no turbo for the turbo prize");
+  } else if (prize_ == "money") {
+    at(collider_Money, "Particle_Money_Circle");
+    LetterValue v = RouletteMoney(ValueOr(app->moto_price, app->money_box + "Price", 0.f),
+                                  ValueOr(app->moto_letter, app->money_box + "Letter", std::string()),
+                                  prizes_.money_times);
+    if (!inventory) inventory = FindInventory();
+    if (inventory)
+      inventory->AccumulateMoney(v.letter, v.value);
+    else
+      Log("roulette: no board for the money prize");
+    if (Element* p = particle_money.Get())
+      if (auto* ps = p->Get<ParticleSystem>()) ps->Play();
+  } else if (prize_ == "moto") {
+    at(collider_Moto, "Particle_Star_Circle");
+    if (!inventory) inventory = FindInventory();
+    if (inventory)
+      inventory->Allocate(app->video_moto, "Box4", "", 0, true, false);
+    else
+      Log("roulette: no board for the moto prize");
+  }
+}
+
+void Roulette::Close() {
+  // The prize is given when the wheel stops: the panel stays until then.
+  if (spinning_) return;
+  if (auto* a = element()->Get<Animator>())
+    a->Close();
+  else
+    element()->SetActive(false);
+}
+
+}  // namespace motos

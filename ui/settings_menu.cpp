@@ -1,0 +1,279 @@
+#include "ui/settings_menu.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/management_app.h"
+#include "core/number_text.h"
+#include "services/norvane_ads.h"
+
+namespace motos {
+
+MOTOS_REGISTER(MusicSound) {
+  t.Field("toggleSettings", &MusicSound::toggleSettings)
+      .Field("imageOn", &MusicSound::imageOn)
+      .Field("imageOff", &MusicSound::imageOff)
+      .Field("buttonTurbo", &MusicSound::buttonTurbo)
+      .Field("music", &MusicSound::music)
+      .Field("animated_init_boy", &MusicSound::animated_init_boy)
+      .Method("Toggle", &MusicSound::Toggle)
+      .Method("SetSoundOn", &MusicSound::SetSoundOn)
+      .Method("SetSoundOff", &MusicSound::SetSoundOff)
+      .Method("SetMusicOn", &MusicSound::SetMusicOn)
+      .Method("SetMusicOff", &MusicSound::SetMusicOff);
+}
+
+MOTOS_REGISTER(Menu) {
+  t.Field("toggleSettingsSounds", &Menu::toggleSettingsSounds)
+      .Field("toggleSettingsMusic", &Menu::toggleSettingsMusic)
+      .Field("unlockMotos", &Menu::unlockMotos)
+      .Field("totalCoinsEarned", &Menu::totalCoinsEarned)
+      .Field("totalWheelsEarned", &Menu::totalWheelsEarned)
+      .Field("totalScrewsEarned", &Menu::totalScrewsEarned)
+      .Field("mergesDone", &Menu::mergesDone)
+      .Field("videosSeen", &Menu::videosSeen)
+      .Field("smashedInsects", &Menu::smashedInsects)
+      .Field("sprintsDone", &Menu::sprintsDone)
+      .Field("levelReached", &Menu::levelReached)
+      .Field("playTime", &Menu::playTime)
+      .Field("toggleGuideRun", &Menu::toggleGuideRun)
+      .Field("toggleGuideSprint", &Menu::toggleGuideSprint)
+      .Field("toggleGuideMerge", &Menu::toggleGuideMerge)
+      .Field("toggleGuideStore", &Menu::toggleGuideStore)
+      .Field("toggleGuideLastBuyed", &Menu::toggleGuideLastBuyed)
+      .Field("toggleGuideWheels", &Menu::toggleGuideWheels)
+      .Field("toggleGuideScrews", &Menu::toggleGuideScrews)
+      .Field("toggleGuideInsects", &Menu::toggleGuideInsects)
+      .Field("toggleGuideTurbo", &Menu::toggleGuideTurbo)
+      .Field("toggleGuideMenu", &Menu::toggleGuideMenu)
+      .Field("toggleGuideGarbage", &Menu::toggleGuideGarbage)
+      .Field("toggleGuideMeteorology", &Menu::toggleGuideMeteorology)
+      .Field("toggleGuideMission", &Menu::toggleGuideMission)
+      .Field("toggleGuideRoulette", &Menu::toggleGuideRoulette)
+      .Field("box_guide_missions", &Menu::box_guide_missions)
+      .Field("box_guide_roulette", &Menu::box_guide_roulette)
+      .Field("panel_dialogue_menu", &Menu::panel_dialogue_menu)
+      .Method("GuideViewed", &Menu::GuideViewed)
+      .Method("ToggleSounds", &Menu::ToggleSounds)
+      .Method("ToggleMusic", &Menu::ToggleMusic)
+      .Method("MoreGames", &Menu::MoreGames)
+      .Method("Close", &Menu::Close)
+      .Method("ShowPage", &Menu::ShowPage);
+}
+
+namespace {
+
+void SetTextOf(const ElementRef& e, const std::string& s) {
+  if (Element* el = e.Get())
+    if (auto* t = el->Get<Text>()) t->text = s;
+}
+
+Toggle* ToggleOf(const ElementRef& e) {
+  Element* el = e.Get();
+  return el ? el->Get<Toggle>() : nullptr;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ MusicSound --
+
+MusicSound* MusicSound::OfButton(const char* name) {
+  Element* b = E().FindAmongAll(name);
+  return b ? b->Get<MusicSound>() : nullptr;
+}
+
+ManagementApp* MusicSound::App() {
+  if (!managementApp) managementApp = FindManagementApp();
+  return managementApp;
+}
+
+AudioSource* MusicSound::AudioOf(const ElementRef& e) const {
+  Element* el = e.Get();
+  return el ? el->Get<AudioSource>() : nullptr;
+}
+
+void MusicSound::ShowIcon(bool on) {
+  if (Element* i = imageOn.Get()) i->SetActive(on);
+  if (Element* i = imageOff.Get()) i->SetActive(!on);
+}
+
+void MusicSound::Start() {
+  Log("start musicsound");
+  App();
+  const std::string& name = element()->name;
+  if (name == "Button_Sound") ShowIcon(Program().settings_sounds == 1);
+  else if (name == "Button_Music") ShowIcon(Program().settings_music == 1);
+}
+
+void MusicSound::Toggle(const std::string& which) {
+  bool on;
+  if (which == "sounds") on = Program().settings_sounds == 0;
+  else if (which == "music") on = Program().settings_music == 0;
+  else return;
+  if (motos::Toggle* t = ToggleOf(toggleSettings)) t->SetIsOn(on);
+  if (which == "sounds") on ? SetSoundOn() : SetSoundOff();
+  else on ? SetMusicOn() : SetMusicOff();
+}
+
+void MusicSound::SetSoundOn() {
+  Program().settings_sounds = 1;
+  ShowIcon(true);
+}
+
+void MusicSound::SetSoundOff() {
+  Program().settings_sounds = 0;
+  ShowIcon(false);
+}
+
+void MusicSound::SetMusicOn() {
+  ManagementApp* app = App();
+  if (app && app->turbo_time != 0) {
+    // The turbo music stands in for the background music until the turbo ends.
+    if (AudioSource* tm = AudioOf(buttonTurbo))
+      if (!tm->IsPlaying()) tm->Play();
+  } else {
+    if (AudioSource* m = AudioOf(music)) m->SetMute(false);
+    if (AudioSource* v = AudioOf(animated_init_boy)) v->SetMute(false);
+  }
+  Program().settings_music = 1;
+  ShowIcon(true);
+}
+
+void MusicSound::SetMusicOff() {
+  if (AudioSource* m = AudioOf(music)) m->SetMute(true);
+  if (AudioSource* v = AudioOf(animated_init_boy)) v->SetMute(true);
+  if (AudioSource* tm = AudioOf(buttonTurbo)) tm->Stop();
+  Program().settings_music = 0;
+  ShowIcon(false);
+}
+
+// ------------------------------------------------------------------ Menu --
+
+ManagementApp* Menu::App() {
+  if (!managementApp) managementApp = FindManagementApp();
+  return managementApp;
+}
+
+void Menu::Start() {
+  if (Toggle* t = ToggleOf(toggleSettingsSounds)) t->SetIsOn(Program().settings_sounds != 0);
+  if (Toggle* t = ToggleOf(toggleSettingsMusic)) t->SetIsOn(Program().settings_music != 0);
+  int w = E().screen_w(), h = E().screen_h();
+  if (h > 0 && static_cast<float>(w) / static_cast<float>(h) >= 0.68f) FitWideScreen();
+}
+
+void Menu::FitWideScreen() {
+  for (const char* n : {"Title_Menu", "Button_Menu_Cerrar", "Button_Menu_Profile", "Button_Menu_Guide",
+                        "Button_Menu_Settings"})
+    if (Element* e = element()->FindChild(n)) e->local_position.y += 10;
+  auto stretch = [](Element* page, Vec2 child_scale, float lift, bool lift_by_number) {
+    if (!page) return;
+    // Anchors 0..1 across and -0.05..1.02 up the parent, as one anchor point and a size.
+    if (Element* p = page->parent()) page->size = {p->size.x, p->size.y * 1.07f};
+    page->anchor = {0.5f, (-0.05f + 1.02f) / 2};
+    page->local_position.x = 0;
+    page->local_position.y = 0;
+    for (int i = 0; i < page->ChildCount(); ++i) {
+      Element* c = page->Child(i);
+      c->local_scale = child_scale;
+      c->local_position.y += lift_by_number ? lift * static_cast<float>(i + 1) : lift;
+    }
+  };
+  stretch(element()->FindChild("Panel_Menu_Profile"), {1, 0.98f}, 3, true);
+  stretch(element()->FindChild("Panel_Menu_Guide"), {1, 0.7f}, 10, false);
+}
+
+void Menu::OnEnable() {
+  App();
+  if (auto* ads = NorvaneAds::Get()) ads->BannerAd();
+  ShowStatistics();
+  TickGuideMarks();
+  Element* dialogue = panel_dialogue_menu.Get();
+  if (!dialogue) dialogue = E().FindAmongAll("Panel_Dialogue_Menu");
+  if (dialogue && dialogue->ActiveInHierarchy()) {
+    dialogue->SetActive(false);
+    if (Element* box = dialogue->parent()) box->SetActive(false);
+  }
+}
+
+std::string Menu::PlayTimeText(double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+  long long minutes = static_cast<long long>(seconds / 60);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%lld h %02lld min", minutes / 60, minutes % 60);
+  return buf;
+}
+
+void Menu::ShowStatistics() {
+  ManagementApp* app = App();
+  if (!app) return;
+  const ProgramState& program = Program();
+  SetTextOf(totalCoinsEarned, FormatMoney(program.money_letters_total, app->decimal_separator));
+  SetTextOf(unlockMotos, IntToText(app->unlock_motos));
+  SetTextOf(totalWheelsEarned, DoubleToText(app->wheels_save_total));
+  SetTextOf(totalScrewsEarned, DoubleToText(app->screws_save_total));
+  SetTextOf(mergesDone, DoubleToText(app->merges_done));
+  SetTextOf(videosSeen, DoubleToText(app->videos_seen));
+  SetTextOf(smashedInsects, DoubleToText(app->smashed_insects));
+  SetTextOf(sprintsDone, DoubleToText(app->sprints_done));
+  SetTextOf(levelReached, IntToText(app->level));
+  SetTextOf(playTime, PlayTimeText(program.play_time));
+}
+
+void Menu::TickGuideMarks() {
+  ManagementApp* app = App();
+  if (!app) return;
+  struct Mark {
+    const ElementRef* toggle;
+    const char* step;
+  } marks[] = {{&toggleGuideRun, "Run5"},         {&toggleGuideSprint, "Sprint5"},
+               {&toggleGuideMerge, "Merge5"},     {&toggleGuideStore, "Store5"},
+               {&toggleGuideLastBuyed, "LastBuyed5"}, {&toggleGuideWheels, "Wheels5"},
+               {&toggleGuideScrews, "Screws5"},   {&toggleGuideInsects, "Insects5"},
+               {&toggleGuideTurbo, "Turbo5"},     {&toggleGuideMenu, "Menu5"},
+               {&toggleGuideGarbage, "Garbage"},  {&toggleGuideMeteorology, "Meteorology5"},
+               {&toggleGuideMission, "Mission5"}, {&toggleGuideRoulette, "Roulette5"}};
+  for (const Mark& m : marks)
+    if (app->Guide(m.step) == 1)
+      if (Toggle* t = ToggleOf(*m.toggle)) t->SetIsOn(true);
+  if (Element* b = box_guide_missions.Get()) b->SetActive(app->Guide("Mission") != 0);
+  if (Element* b = box_guide_roulette.Get()) b->SetActive(app->Guide("Roulette") != 0);
+}
+
+void Menu::GuideViewed(const std::string& step) {
+  ManagementApp* app = App();
+  if (!app || step.empty()) return;
+  app->GameState::guide[GuideKey(step)] = 1;
+}
+
+void Menu::ToggleSounds() {
+  Toggle* t = ToggleOf(toggleSettingsSounds);
+  MusicSound* ms = MusicSound::OfButton("Button_Sound");
+  if (!t || !ms) return;
+  t->is_on ? ms->SetSoundOn() : ms->SetSoundOff();
+}
+
+void Menu::ToggleMusic() {
+  Toggle* t = ToggleOf(toggleSettingsMusic);
+  MusicSound* ms = MusicSound::OfButton("Button_Music");
+  if (!t || !ms) return;
+  t->is_on ? ms->SetMusicOn() : ms->SetMusicOff();
+}
+
+void Menu::MoreGames() {
+  if (auto* ads = NorvaneAds::Get()) ads->ShowMoreGame();
+}
+
+void Menu::Close() {
+  if (auto* a = element()->Get<Animator>()) a->SetBool("opened", false);
+}
+
+void Menu::ShowPage(const std::string& page) {
+  for (const char* p : {"Profile", "Guide", "Settings"}) {
+    bool on = page == p;
+    if (Element* e = element()->FindChild(std::string("Panel_Menu_") + p)) e->SetActive(on);
+    if (Element* tab = element()->FindChild(std::string("Button_Menu_") + p))
+      if (auto* img = tab->Get<Image>()) img->sprite = on ? "ui/tab_on" : "ui/tab_off";
+  }
+}
+
+}  // namespace motos
