@@ -5,7 +5,7 @@ tools/gen_game_scene.py imports this."""
 import json
 import os
 
-from scene_kit import call as _call, el as _el, image as _image, text as _text
+from scene_kit import call as _call, el as _el, image as _image, text as _text, button as _button
 
 REWARDS = os.path.join(os.path.dirname(__file__), "..", "data", "daily_rewards.json")
 DAYS = 7
@@ -18,13 +18,6 @@ def rewards():
             or not all(isinstance(n, int) and not isinstance(n, bool) and n > 0 for n in screws)):
         raise SystemExit("%s: \"screws\" must list %d whole numbers above 0" % (REWARDS, DAYS))
     return screws
-
-
-def _button(*calls):
-    c = {"type": "Button"}
-    if calls:
-        c["on_click"] = list(calls)
-    return c
 
 
 TILE = [128, 150]

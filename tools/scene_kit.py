@@ -34,3 +34,18 @@ def call(target, method, arg=None):
     if arg is not None:
         c["arg"] = arg
     return c
+
+
+def button(*calls, **kw):
+    """A button making the given calls when pressed; kw adds fields (interactable...)."""
+    c = {"type": "Button"}
+    if calls:
+        c["on_click"] = list(calls)
+    c.update(kw)
+    return c
+
+
+def hand(name, pos):
+    """A screen pointer hand: shown by switching its image and animation on."""
+    return el(name, [image("icons/PointerHand", raycast_target=False, enabled=False),
+                     {"type": "Animator", "kind": "bob", "enabled": False}], size=[64, 64], pos=pos)

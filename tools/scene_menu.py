@@ -5,14 +5,7 @@ sound and music directly. The level box and the gear open the menu.
 tools/gen_game_scene.py imports this."""
 
 
-from scene_kit import call as _call, el as _el, image as _image, text as _text
-
-
-def _button(*calls):
-    c = {"type": "Button"}
-    if calls:
-        c["on_click"] = list(calls)
-    return c
+from scene_kit import call as _call, el as _el, image as _image, text as _text, button as _button
 
 
 # Closing saves the game, as every panel does.

@@ -5,7 +5,7 @@ tools/gen_game_scene.py imports this."""
 
 import math
 
-from scene_kit import call, el, image, text
+from scene_kit import call, el, image, text, button as _button
 
 WHEEL = 360    # reference pixels across the wheel's picture
 SEGMENT_R = 100  # centre of each prize shape from the wheel's centre
@@ -15,14 +15,6 @@ NEEDLE_Y = 128   # the needle's shape, fixed above the wheel's centre
 # Clockwise from the top, the order in which the turning wheel brings them to
 # the needle; the picture's sectors lie the same way (sector 0 at the top).
 SEGMENTS = ["Moto", "20Screws", "Turbo", "5Screws", "Money"]
-
-
-def _button(*calls, **kw):
-    c = {"type": "Button"}
-    if calls:
-        c["on_click"] = list(calls)
-    c.update(kw)
-    return c
 
 
 def _roulette(method):

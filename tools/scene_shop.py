@@ -2,7 +2,7 @@
 equipment tabs, the entry prototypes the lists copy, the last-bought button's
 behaviour. tools/gen_game_scene.py imports this."""
 
-from scene_kit import el as _el, image as _image, text as _text
+from scene_kit import el as _el, image as _image, text as _text, hand as _hand
 
 
 MODELS = 42
@@ -14,12 +14,6 @@ def _button(*calls):
     if calls:
         c["on_click"] = [{"target": "@" + t, "call": m} for t, m in calls]
     return c
-
-
-def _hand(name, pos):
-    # A screen hand: shown by switching its image and animation on.
-    return _el(name, [_image("icons/PointerHand", raycast_target=False, enabled=False),
-                      {"type": "Animator", "kind": "bob", "enabled": False}], size=[64, 64], pos=pos)
 
 
 def moto_items():

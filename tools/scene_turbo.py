@@ -3,20 +3,7 @@ time, and the behaviour, bindings and music on the turbo button that opens it
 and shows the countdown. tools/gen_game_scene.py imports this."""
 
 
-from scene_kit import call as _call, el as _el, image as _image, text as _text
-
-
-def _button(*calls):
-    c = {"type": "Button"}
-    if calls:
-        c["on_click"] = list(calls)
-    return c
-
-
-def _hand(name, pos):
-    # A screen hand: shown by switching its image and animation on.
-    return _el(name, [_image("icons/PointerHand", raycast_target=False, enabled=False),
-                      {"type": "Animator", "kind": "bob", "enabled": False}], size=[64, 64], pos=pos)
+from scene_kit import call as _call, el as _el, image as _image, text as _text, button as _button, hand as _hand
 
 
 # Closing the panel: the dialogue layer comes back, the panel shrinks away and
