@@ -5,7 +5,7 @@ tools/gen_game_scene.py imports this."""
 import json
 import os
 
-from scene_kit import call, el, image, text
+from scene_kit import button, call, el, image, text
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -20,12 +20,6 @@ def _table():
     except (OSError, ValueError):
         pass
     return t
-
-
-def _button(*calls, **kw):
-    c = {"type": "Button", "on_click": list(calls)}
-    c.update(kw)
-    return c
 
 
 def _bonus(method, arg=None):
@@ -43,8 +37,8 @@ def bonification_panel():
     ], size=[540, 960], active=False, children=[
         el("Image_Dim", [image("", "#000000b0")], size=[2000, 2000]),
         el("Image_Panel_Bonification", [image("ui/panel", "#2b3a55")], size=[470, 560], pos=[0, 20], children=[
-            el("Title_Bonification", [text("Welcome back!", 40, bold=True)], size=[360, 56], pos=[0, 236]),
-            el("Button_Bonification_Cerrar", [image("icons/close"), _button(_bonus("Close"))], size=[64, 64],
+            el("Title_Bonification", [text("Welcome back!", 36, bold=True)], size=[330, 56], pos=[-16, 236]),
+            el("Button_Bonification_Cerrar", [image("icons/close"), button(_bonus("Close"))], size=[64, 64],
                pos=[200, 236]),
             el("Text_Bonification_Info", [text("While you were away your riders earned", 24, "#d8e6ff")],
                size=[400, 60], pos=[0, 170]),
@@ -52,7 +46,7 @@ def bonification_panel():
                pos=[0, 80]),
             el("Display_Bonification_Money", [text("0", 48, "#ffe14d", bold=True)], size=[400, 64], pos=[0, -4]),
             el("Button_Bonification_Screws", [image("ui/button_blue"),
-                                              _button(_bonus("MultipleMoney", t["screws_factor"]))],
+                                              button(_bonus("MultipleMoney", t["screws_factor"]))],
                size=[190, 84], pos=[-104, -104], children=[
                    el("Text_Bonification_Screws_Factor", [text("x%d" % t["screws_factor"], 32, bold=True)],
                       size=[70, 44], pos=[-44, 0]),
@@ -61,7 +55,7 @@ def bonification_panel():
                    el("Text_Bonification_Screws_Price", [text(str(t["screws_amount"]), 28, bold=True)],
                       size=[50, 40], pos=[62, 0]),
                ]),
-            el("Button_Bonification_Video", [image("ui/button_orange"), _button(_bonus("MultipleMoney", 2))],
+            el("Button_Bonification_Video", [image("ui/button_orange"), button(_bonus("MultipleMoney", 2))],
                size=[190, 84], pos=[104, -104], children=[
                    el("UIParticle", [image("icons/sparkle", "#fff3a0", raycast_target=False),
                                      {"type": "Animator", "kind": "spin"}], size=[40, 40], pos=[80, 32]),
@@ -73,7 +67,7 @@ def bonification_panel():
                                                           {"type": "Animator", "kind": "spin"}],
                       size=[44, 44], pos=[40, 0], active=False),
                ]),
-            el("Button_Bonification_Collect", [image("ui/button_green"), _button(_bonus("Close"))],
+            el("Button_Bonification_Collect", [image("ui/button_green"), button(_bonus("Close"))],
                size=[240, 80], pos=[0, -212], children=[
                    el("Text_Bonification_Collect", [text("Collect", 32, bold=True)], size=[200, 50]),
                ]),
