@@ -13,6 +13,8 @@ usage:
   motos save dump   --data-dir DIR  print the five saved texts, KEY<TAB>TEXT per line
   motos save import --data-dir DIR FILE   write the five texts from FILE (same form) and save
   motos save verify --data-dir DIR  check that the save opens, authenticates and parses
+  motos notifications list --data-dir DIR   the scheduled reminders, one a line:
+                                    ID<TAB>CHANNEL<TAB>FIRE TIME (UTC, ISO 8601)<TAB>TITLE
 
 flags:
   --help              this text
@@ -58,6 +60,16 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   if (!args.empty() && args[0] == "save") {
     c.save_tool = true;
     c.save_args.assign(args.begin() + 1, args.end());
+    return c;
+  }
+  if (!args.empty() && args[0] == "notifications") {
+    if (args.size() < 2 || args[1] != "list") return fail("notifications takes 'list' (see motos --help)");
+    c.notifications_list = true;
+    for (size_t i = 2; i < args.size(); ++i) {
+      if (args[i] != "--data-dir") return fail("notifications list takes only --data-dir DIR (got '" + args[i] + "')");
+      if (i + 1 >= args.size() || args[i + 1].empty()) return fail("--data-dir needs a folder");
+      c.data_dir = args[++i];
+    }
     return c;
   }
   for (size_t i = 0; i < args.size(); ++i) {

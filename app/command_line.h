@@ -23,6 +23,8 @@ struct CommandLine {
   // "motos save ..." hands the rest to the save tool.
   bool save_tool = false;
   std::vector<std::string> save_args;
+  // "motos notifications list": print the scheduled notifications.
+  bool notifications_list = false;
 };
 
 // Parses argv (without the program name). On a bad flag gives nullopt and a message.

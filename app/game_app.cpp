@@ -10,6 +10,7 @@
 #include "core/management_app.h"
 #include "services/localization.h"
 #include "services/norvane_ads.h"
+#include "services/notification_manager.h"
 #include "platform/ad_sdk.h"
 #include "platform/backend.h"
 #include "platform/engine.h"
@@ -41,8 +42,20 @@ static int RunSaveToolMain(const CommandLine& cl) {
   return RunSaveTool(cl.save_args, cfg);
 }
 
+static int ListNotificationsMain(const CommandLine& cl) {
+  std::vector<std::string> lines;
+  std::string err;
+  if (!NotificationListing(cl.data_dir.empty() ? DefaultDataDir() : cl.data_dir, &lines, &err)) {
+    std::fprintf(stderr, "motos: notifications: %s\n", err.c_str());
+    return 1;
+  }
+  for (auto& line : lines) std::printf("%s\n", line.c_str());
+  return 0;
+}
+
 int RunGame(const CommandLine& cl) {
   if (cl.save_tool) return RunSaveToolMain(cl);
+  if (cl.notifications_list) return ListNotificationsMain(cl);
 
   std::string data_dir = cl.data_dir.empty() ? DefaultDataDir() : cl.data_dir;
   std::error_code ec;
