@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "platform/scene_file.h"
 #include "services/norvane_ads.h"
+#include "shop/panel_support.h"
 
 namespace motos {
 
@@ -108,19 +109,13 @@ void Bonification::Awake() {
 
 void Bonification::OnEnable() {
   if (!loaded_) Awake();
-  if (Element* layer = canvas_dialogue.Get(); layer && layer->ActiveInHierarchy()) {
-    layer->SetActive(false);
-    dialogue_hidden_ = true;
-  }
+  dialogue_aside_.Hide(nullptr, canvas_dialogue.Get());
   if (!computed_) ComputeBonus();
 }
 
 void Bonification::OnDisable() {
   if (element()->destroyed()) return;
-  if (dialogue_hidden_) {
-    dialogue_hidden_ = false;
-    if (Element* layer = canvas_dialogue.Get()) layer->SetActive(true);
-  }
+  dialogue_aside_.Restore(canvas_dialogue.Get());
   if (ManagementApp* app = App()) app->SetPlayerPrefData();
 }
 
@@ -173,8 +168,7 @@ void Bonification::ComputeBonus() {
 void Bonification::FitWideScreen() {
   if (fitted_) return;
   fitted_ = true;
-  float ratio = static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h());
-  if (ratio < 0.68f) return;
+  if (!IsWidePanelScreen()) return;
   for (const char* name : {"Title_Bonification", "Button_Bonification_Cerrar"})
     if (Element* x = E().FindAmongAll(name)) x->local_position.y += 10;
   for (const char* name : {"Display_Bonification_Money", "Image_Bonification_Money"})

@@ -9,6 +9,7 @@
 
 #include "core/letter_money.h"
 #include "platform/behaviour.h"
+#include "shop/panel_support.h"
 
 namespace motos {
 
@@ -81,7 +82,7 @@ class Bonification : public Behaviour {
   bool screws_used_ = false;
   bool video_used_ = false;
   bool fitted_ = false;
-  bool dialogue_hidden_ = false;
+  DialogueLayerAside dialogue_aside_;
 };
 
 }  // namespace motos

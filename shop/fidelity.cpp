@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "platform/particles.h"
 #include "services/norvane_ads.h"
+#include "shop/panel_support.h"
 
 namespace motos {
 
@@ -120,8 +121,7 @@ void Fidelity::Show() {
 void Fidelity::FitWideScreen() {
   if (fitted_) return;
   fitted_ = true;
-  float ratio = static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h());
-  if (ratio < 0.68f) return;
+  if (!IsWidePanelScreen()) return;
   for (const char* name : {"Title_Fidelity", "Button_Fidelity_Cerrar"})
     if (Element* x = element()->FindChild(name)) x->local_position.y += 10;
   if (Element* days = element()->FindChild("Panel_Days"))
@@ -183,25 +183,7 @@ void Fidelity::Close() {
 void Fidelity::SendScrews(int amount) {
   if (!particle_screws)
     if (Element* holder = E().FindAmongAll("Fidelity_Screws")) particle_screws = holder->FindChild("Particle_Screws");
-  Element* p = particle_screws.Get();
-  auto* ps = p ? p->Get<ParticleSystem>() : nullptr;
-  if (!ps) {
-    managementApp->DisplayScrews(0);
-    return;
-  }
-  ps->max_particles = std::min(amount, kMaxFlying);
-  if (Component* counted = links::Find(p, "ManagementParticle")) {
-    // The counter counts them up one by one as they arrive.
-    links::SetField(counted, "amount", amount);
-    links::SetField(counted, "less_amount", 1);
-  } else {
-    // Nothing counts the counter up as they arrive: it shows the stored
-    // total once they are in.
-    ps->on_done = [] {
-      if (ManagementApp* a = FindManagementApp()) a->DisplayScrews(0);
-    };
-  }
-  ps->Play();
+  SendScrewsFlying(particle_screws.Get(), amount, kMaxFlying);
 }
 
 void Fidelity::OnDisable() {

@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "platform/particles.h"
 #include "services/norvane_ads.h"
+#include "shop/panel_support.h"
 
 namespace motos {
 
@@ -234,15 +235,7 @@ void Mission::Show() {
   if (NorvaneAds* ads = NorvaneAds::Get()) ads->BannerAd();
   if (!panel_dialogue_missions) panel_dialogue_missions = E().FindAmongAll("Panel_Dialogue_Missions");
   if (!canvas_dialogue) canvas_dialogue = E().FindAmongAll("Canvas_DIALOGUE");
-  if (Element* d = panel_dialogue_missions.Get(); d && d->ActiveInHierarchy()) {
-    // Its step is seen by opening the panel: it goes for good.
-    d->SetActive(false);
-    if (d->parent()) d->parent()->SetActive(false);
-  } else if (Element* layer = canvas_dialogue.Get(); layer && layer->ActiveInHierarchy()) {
-    // Another dialogue is up: out of the way while the panel is open, back after.
-    layer->SetActive(false);
-    dialogue_hidden_ = true;
-  }
+  dialogue_aside_.Hide(panel_dialogue_missions.Get(), canvas_dialogue.Get());
   if (!App()) return;
   for (int i = 0; i < kMissions; ++i) ShowMission(i);
   for (int i = 0; i < kExchanges; ++i)
@@ -272,8 +265,7 @@ void Mission::ShowBought(int i) {
 void Mission::FitWideScreen() {
   if (fitted_) return;
   fitted_ = true;
-  float ratio = static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h());
-  if (ratio < 0.68f) return;
+  if (!IsWidePanelScreen()) return;
   for (const char* name : {"Title_Mission", "Button_Mission_Cerrar"})
     if (Element* x = element()->FindChild(name)) x->local_position.y += 10;
   for (const char* name :
@@ -334,23 +326,7 @@ void Mission::GetReward(const std::string& name) {
 void Mission::SendScrews(int amount) {
   if (!particle_screws)
     if (Element* holder = E().FindAmongAll("Mission_Screws")) particle_screws = holder->FindChild("Particle_Screws");
-  Element* p = particle_screws.Get();
-  auto* ps = p ? p->Get<ParticleSystem>() : nullptr;
-  if (!ps) {
-    managementApp->DisplayScrews(0);
-    return;
-  }
-  ps->max_particles = std::min(amount, kMaxFlying);
-  if (Component* counted = links::Find(p, "ManagementParticle")) {
-    // The counter counts them up one by one as they arrive.
-    links::SetField(counted, "amount", amount);
-    links::SetField(counted, "less_amount", 1);
-  } else {
-    ps->on_done = [] {
-      if (ManagementApp* a = FindManagementApp()) a->DisplayScrews(0);
-    };
-  }
-  ps->Play();
+  SendScrewsFlying(particle_screws.Get(), amount, kMaxFlying);
 }
 
 // ------------------------------------------------------------------- buy --
@@ -403,10 +379,7 @@ void Mission::Close() {
 void Mission::OnDisable() {
   // The scene going away saves nothing here.
   if (element()->destroyed()) return;
-  if (dialogue_hidden_) {
-    dialogue_hidden_ = false;
-    if (Element* layer = canvas_dialogue.Get()) layer->SetActive(true);
-  }
+  dialogue_aside_.Restore(canvas_dialogue.Get());
   ManagementApp* app = App();
   if (!app) return;
   bool any_reached = false;

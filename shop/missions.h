@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/behaviour.h"
+#include "shop/panel_support.h"
 
 namespace motos {
 
@@ -78,7 +79,7 @@ class Mission : public Behaviour {
   void SendScrews(int amount);
   void FitWideScreen();
   bool fitted_ = false;
-  bool dialogue_hidden_ = false;
+  DialogueLayerAside dialogue_aside_;
 };
 
 }  // namespace motos

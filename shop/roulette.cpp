@@ -12,6 +12,7 @@
 #include "platform/physics.h"
 #include "platform/scene_file.h"
 #include "services/norvane_ads.h"
+#include "shop/panel_support.h"
 
 namespace motos {
 
@@ -160,30 +161,20 @@ void Roulette::OnEnable() {
   if (Element* m = ImageMoto.Get(); m && app)
     if (auto* i = m->Get<Image>()) i->sprite = "motos/" + app->video_moto;
   DisplayMoney();
-  if (Element* d = panel_dialogue_roulette.Get(); d && d->ActiveInHierarchy()) {
-    d->SetActive(false);
-    if (d->parent()) d->parent()->SetActive(false);
-  } else if (Element* layer = canvas_dialogue.Get(); layer && layer->ActiveInHierarchy()) {
-    layer->SetActive(false);
-    dialogue_hidden_ = true;
-  }
+  dialogue_aside_.Hide(panel_dialogue_roulette.Get(), canvas_dialogue.Get());
   FitWideScreen();
 }
 
 void Roulette::OnDisable() {
   if (element()->destroyed()) return;
-  if (dialogue_hidden_) {
-    dialogue_hidden_ = false;
-    if (Element* layer = canvas_dialogue.Get()) layer->SetActive(true);
-  }
+  dialogue_aside_.Restore(canvas_dialogue.Get());
   if (ManagementApp* app = App()) app->SetPlayerPrefData();
 }
 
 void Roulette::FitWideScreen() {
   if (fitted_) return;
   fitted_ = true;
-  float ratio = static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h());
-  if (ratio < 0.68f) return;
+  if (!IsWidePanelScreen()) return;
   for (const char* name : {"Title_Roulette", "Button_Roulette_Cerrar"})
     if (Element* x = E().FindAmongAll(name)) x->local_position.y += 10;
   for (int i = 2; i < element()->ChildCount(); ++i) element()->Child(i)->local_position.y += 37.5f;
@@ -377,22 +368,7 @@ Routine Roulette::Spinning() {
 void Roulette::SendScrews(int n) {
   ManagementApp* app = App();
   app->AddScrews(n, false);
-  Element* p = particle_screws.Get();
-  auto* ps = p ? p->Get<ParticleSystem>() : nullptr;
-  if (!ps) {
-    app->DisplayScrews(0);
-    return;
-  }
-  ps->max_particles = std::min(n, kMaxFlying);
-  if (Component* counted = links::Find(p, "ManagementParticle")) {
-    links::SetField(counted, "amount", n);
-    links::SetField(counted, "less_amount", 1);
-  } else {
-    ps->on_done = [] {
-      if (ManagementApp* a = FindManagementApp()) a->DisplayScrews(0);
-    };
-  }
-  ps->Play();
+  SendScrewsFlying(particle_screws.Get(), n, kMaxFlying);
 }
 
 void Roulette::GivePrize() {

@@ -7,6 +7,7 @@
 
 #include "core/letter_money.h"
 #include "platform/behaviour.h"
+#include "shop/panel_support.h"
 
 namespace motos {
 
@@ -100,7 +101,7 @@ class Roulette : public Behaviour {
   bool loaded_ = false;
   bool fitted_ = false;
   bool spinning_ = false;  // from the press to the prize, while `spin` is the wheel turning
-  bool dialogue_hidden_ = false;
+  DialogueLayerAside dialogue_aside_;
 };
 
 }  // namespace motos

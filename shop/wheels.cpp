@@ -8,6 +8,7 @@
 #include "core/number_text.h"
 #include "platform/scene_file.h"
 #include "services/norvane_ads.h"
+#include "shop/panel_support.h"
 
 namespace motos {
 
@@ -123,31 +124,20 @@ void Wheel::Awake() {
 
 void Wheel::OnEnable() {
   if (NorvaneAds* a = NorvaneAds::Get()) a->BannerAd();
-  if (Element* d = panel_dialogue_wheels.Get(); d && d->ActiveInHierarchy()) {
-    d->SetActive(false);
-    if (d->parent()) d->parent()->SetActive(false);
-  } else if (Element* layer = canvas_dialogue.Get(); layer && layer->ActiveInHierarchy()) {
-    // Another dialogue is up: out of the way while the panel is open, back after.
-    layer->SetActive(false);
-    dialogue_hidden_ = true;
-  }
+  dialogue_aside_.Hide(panel_dialogue_wheels.Get(), canvas_dialogue.Get());
   FitWideScreen();
 }
 
 void Wheel::OnDisable() {
   if (element()->destroyed()) return;
-  if (dialogue_hidden_) {
-    dialogue_hidden_ = false;
-    if (Element* layer = canvas_dialogue.Get()) layer->SetActive(true);
-  }
+  dialogue_aside_.Restore(canvas_dialogue.Get());
   if (ManagementApp* app = App()) app->SetPlayerPrefData();
 }
 
 void Wheel::FitWideScreen() {
   if (fitted_) return;
   fitted_ = true;
-  float ratio = static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h());
-  if (ratio < 0.68f) return;
+  if (!IsWidePanelScreen()) return;
   for (const char* name : {"Title_Wheel", "Button_Wheel_Cerrar"})
     if (Element* x = E().FindAmongAll(name)) x->local_position.y += 10;
   for (int i = 2; i < element()->ChildCount(); ++i) element()->Child(i)->local_position.y += 10.f * (i + 1);

@@ -10,6 +10,7 @@
 
 #include "core/letter_money.h"
 #include "platform/behaviour.h"
+#include "shop/panel_support.h"
 
 namespace motos {
 
@@ -101,7 +102,7 @@ class Wheel : public Behaviour {
   bool loaded_ = false;
   bool fitted_ = false;
   bool purchasing_ = false;
-  bool dialogue_hidden_ = false;
+  DialogueLayerAside dialogue_aside_;
 };
 
 }  // namespace motos

@@ -1,0 +1,50 @@
+#include "shop/panel_support.h"
+
+#include <algorithm>
+
+#include "board/board_links.h"
+#include "core/management_app.h"
+#include "platform/particles.h"
+
+namespace motos {
+
+bool IsWidePanelScreen() {
+  return static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h()) >= 0.68f;
+}
+
+void DialogueLayerAside::Hide(Element* own_dialogue, Element* layer) {
+  if (own_dialogue && own_dialogue->ActiveInHierarchy()) {
+    own_dialogue->SetActive(false);
+    if (own_dialogue->parent()) own_dialogue->parent()->SetActive(false);
+  } else if (layer && layer->ActiveInHierarchy()) {
+    layer->SetActive(false);
+    hidden_ = true;
+  }
+}
+
+void DialogueLayerAside::Restore(Element* layer) {
+  if (!hidden_) return;
+  hidden_ = false;
+  if (layer) layer->SetActive(true);
+}
+
+void SendScrewsFlying(Element* p, int amount, int max_flying) {
+  auto* ps = p ? p->Get<ParticleSystem>() : nullptr;
+  if (!ps) {
+    if (ManagementApp* a = FindManagementApp()) a->DisplayScrews(0);
+    return;
+  }
+  ps->max_particles = std::min(amount, max_flying);
+  if (Component* counted = links::Find(p, "ManagementParticle")) {
+    // The counter counts them up one by one as they arrive.
+    links::SetField(counted, "amount", amount);
+    links::SetField(counted, "less_amount", 1);
+  } else {
+    ps->on_done = [] {
+      if (ManagementApp* a = FindManagementApp()) a->DisplayScrews(0);
+    };
+  }
+  ps->Play();
+}
+
+}  // namespace motos

@@ -1,0 +1,28 @@
+// What the reward panels share: the tutorial dialogue layer stepping aside
+// while a panel is open, the wide-screen test, and screws flying into their
+// counter.
+#pragma once
+#include "platform/element.h"
+
+namespace motos {
+
+// Screens whose width / height is at least 0.68 move panel parts up, once.
+bool IsWidePanelScreen();
+
+class DialogueLayerAside {
+ public:
+  // A panel opens: its own tutorial dialogue (if shown) goes for good with its
+  // parent; otherwise the dialogue layer (if shown) hides until Restore.
+  void Hide(Element* own_dialogue, Element* layer);
+  void Restore(Element* layer);
+
+ private:
+  bool hidden_ = false;
+};
+
+// Sends up to `max_flying` screws from the particle element into the screws
+// counter, which counts `amount` up as they land (or, when nothing counts
+// them, shows the stored total once they are in; at once without particles).
+void SendScrewsFlying(Element* particles, int amount, int max_flying);
+
+}  // namespace motos
