@@ -1,5 +1,6 @@
 #include "platform/notifications.h"
 
+#include "platform/damaged_file.h"
 #include "platform/log.h"
 
 #include <sqlite3.h>
@@ -16,7 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSchemaVersion = 1;
-constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
 constexpr const char* kCreateSchema =
     "BEGIN;"
@@ -195,38 +195,6 @@ Finding Inspect(sqlite3* db, std::string& why) {
     return Finding::kGood;
 }
 
-bool AnyExists(const std::string& base) {
-    std::error_code ec;
-    if (fs::exists(base, ec)) return true;
-    for (const char* suffix : kCompanions)
-        if (fs::exists(base + suffix, ec)) return true;
-    return false;
-}
-
-// "<path>.damaged-<local time>", with "-2", "-3", ... when that name is taken.
-bool MoveAside(const std::string& path, std::string& target, std::string& error) {
-    char stamp[32] = "unknown-time";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + ".damaged-" + stamp;
-    target = base;
-    for (int n = 2; AnyExists(target); ++n) target = base + "-" + std::to_string(n);
-    std::error_code ec;
-    fs::rename(path, target, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    for (const char* suffix : kCompanions) {
-        const std::string companion = path + suffix;
-        if (!fs::exists(companion, ec)) continue;
-        fs::rename(companion, target + suffix, ec);
-        // A journal left beside the fresh file would be replayed into it.
-        if (ec) fs::remove(companion, ec);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -294,7 +262,7 @@ NotificationsOpenResult NotificationService::Open(const std::string& path, LogSi
     if (f == Finding::kDamaged) {
         impl_->CloseDb();
         std::string err;
-        if (!MoveAside(path, result.moved_aside, err)) {
+        if (!MoveDamagedAside(path, result.moved_aside, err)) {
             result.message = "notifications: " + path + " is damaged (" + why + ") and cannot be moved aside: " + err;
             return unavailable();
         }

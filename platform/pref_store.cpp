@@ -1,5 +1,7 @@
 #include "platform/pref_store.h"
 
+#include "platform/damaged_file.h"
+
 #include "platform/log.h"
 
 #include <sodium.h>
@@ -27,7 +29,6 @@ constexpr std::size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 using SecretKey = std::array<unsigned char, kKeyBytes>;
 
 // The files SQLite keeps beside the database; they belong to it and move with it.
-constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
 bool SodiumReady() {
     static const bool ready = sodium_init() >= 0;
@@ -305,49 +306,6 @@ sqlite3* OpenConnection(const std::string& path, bool create, int& rc) {
     return db;
 }
 
-bool AnyExists(const std::string& base) {
-    std::error_code ec;
-    if (fs::exists(base, ec)) return true;
-    for (const char* suffix : kCompanions) {
-        if (fs::exists(base + suffix, ec)) return true;
-    }
-    return false;
-}
-
-// Renames the store and its companions to "<path>.damaged-<local time>",
-// adding "-2", "-3", ... when that name is taken.
-bool MoveAside(const std::string& path, std::string& target, std::string& error) {
-    char stamp[32] = "unknown-time";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + ".damaged-" + stamp;
-    target = base;
-    for (int n = 2; AnyExists(target); ++n) target = base + "-" + std::to_string(n);
-
-    std::error_code ec;
-    fs::rename(path, target, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    std::vector<std::string> moved;
-    for (const char* suffix : kCompanions) {
-        const std::string companion = path + suffix;
-        if (!fs::exists(companion, ec)) continue;
-        fs::rename(companion, target + suffix, ec);
-        if (ec) {
-            // A journal left behind would be replayed into the new file, so
-            // put everything back as it was rather than go on without it.
-            error = "cannot move " + companion + ": " + ec.message();
-            for (const std::string& done : moved) fs::rename(target + done, path + done, ec);
-            fs::rename(target, path, ec);
-            return false;
-        }
-        moved.push_back(suffix);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -451,7 +409,7 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
         s.db = nullptr;
         std::string target;
         std::string error;
-        if (!MoveAside(path, target, error)) {
+        if (!MoveDamagedAside(path, target, error)) {
             return unavailable("is damaged (" + damaged_why + ") but cannot be moved aside: " + error +
                                "; left untouched");
         }
