@@ -114,6 +114,21 @@ TEST(Bonification, AStartOpensThePanelOnlyAfterMoreThanFiveMinutesWithARider) {
   }
 }
 
+TEST(Bonification, AClockMovedBackSinceTheSavePaysNothingAndTheNextSaveTakesTheNewTime) {
+  for (int ahead : {5, 60 * 24 * 30}) {
+    SCOPED_TRACE(std::to_string(ahead) + " minutes ahead of now");
+    Away a(-ahead, {"Moto1"}, {1});
+    EXPECT_EQ(a.b.app().total_minutes, 0);
+    EXPECT_FALSE(a.Open());
+    EXPECT_FALSE(a.panel().computed());
+    a.b.app().SetPlayerPrefData();
+    const int now = SaveMinuteCount(kNow);
+    EXPECT_NE(a.b.g.Saved("others").find("|TotalMinutes:" + std::to_string(now) + "|"), std::string::npos);
+    // From that save on the minutes away count again.
+    EXPECT_EQ(MinutesSinceSave(now, kNow + minutes{30}), 30);
+  }
+}
+
 TEST(Bonification, EachRiderPaysItsLapPayTimesFactorLoopsAndMinutes) {
   const LetterNames names = LetterNames::Standard();
   struct Case {
