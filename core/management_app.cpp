@@ -8,6 +8,7 @@
 #include "board/management_moto.h"
 #include "board/board_links.h"
 #include "board/turbo.h"
+#include "core/box_queue_text.h"
 #include "core/game_store.h"
 #include "core/number_text.h"
 #include "core/saved_game.h"
@@ -166,6 +167,17 @@ void ManagementApp::StartMusic(bool mute_for_turbo) {
   a->SetMute(Program().settings_music == 0 || (mute_for_turbo && turbo_time > 0));
 }
 
+namespace {
+// Boxes that waited for a free slot at the save wait again; the board's queue
+// routine places them as slots free up.
+void RestoreBoxQueue(Inventory& inventory, std::string_view text) {
+  std::vector<BoxRequest> waiting;
+  LogReadReport(kBoxQueueKey, ReadBoxQueueText(text, waiting));
+  inventory.box_queue.assign(waiting.begin(), waiting.end());
+  if (!waiting.empty()) Log("boxes waiting for a free slot: " + std::to_string(waiting.size()));
+}
+}  // namespace
+
 void ManagementApp::Start() {
   Log("start management");
   if (auto* ads = NorvaneAds::Get()) ads->BannerAd();
@@ -177,7 +189,7 @@ void ManagementApp::Start() {
   PrefStore& store = GameStore();
   StoreTexts texts{store.GetString("moto"), store.GetString("slot"), store.GetString("money"),
                    store.GetString("others")};
-  LoadSavedGame(*this, program, texts, now);
+  const LoadOutcome loaded = LoadSavedGame(*this, program, texts, now);
   // Without the introduction and the guide in this scene, a first start skips
   // them as a player who finished both: every step is marked as reached.
   bool no_intro = Guide("Welcome") == 0 && !E().FindAmongAll("Panel_Animated");
@@ -188,6 +200,8 @@ void ManagementApp::Start() {
   if (inventory) {
     inventory->RestoreBoard();
     inventory->SetProgressBar(true);
+    RestoreBoxQueue(*inventory, loaded.choice.source == SavedTextSource::kMemoryCopy ? program.box_queue_data
+                                                                                      : store.GetString(kBoxQueueKey));
   }
   DisplayMoney();
   SetMoneyPerSec();
@@ -321,6 +335,12 @@ void ManagementApp::SetPlayerPrefData() {
     store.SetString("money", t.money);
     store.SetString("others", t.others);
     store.SetString("services", t.services);
+    // In the same transaction, so the boxes and the board they wait for are saved together.
+    std::vector<BoxRequest> waiting;
+    if (Inventory* inventory = element()->Get<Inventory>())
+      waiting.assign(inventory->box_queue.begin(), inventory->box_queue.end());
+    program.box_queue_data = BoxQueueText(waiting);
+    store.SetString(kBoxQueueKey, program.box_queue_data);
     if (store.Save())
       Log("player prefs saved to disk");
     else
