@@ -1,6 +1,11 @@
 // The game manager: holds the whole game state on "pista2", starts the game,
 // runs the per-frame timers, and owns money jobs, currencies, levels, effects,
 // saving and the store link.
+//
+// Declared here because every subsystem reads it through "pista2". What only
+// needs the state (money, currencies, levels, saving, store links) is defined
+// in core/management_app.cpp; what wires the subsystems together (start-up,
+// main loop, effects that create board and screen objects) lives in game/.
 #pragma once
 #include <string>
 
