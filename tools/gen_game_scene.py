@@ -36,9 +36,9 @@ def hud():
            children=[
                el("icon_level", [image("icons/star", raycast_target=False)], size=[44, 44], pos=[-32, 6]),
                el("display_level", [text("0", 30, bold=True)], size=[60, 40], pos=[22, 8]),
+               el("progress_level_back", [image("", "#101828", raycast_target=False)], size=[100, 10], pos=[0, -22]),
                # Child 3: the tutorial's hand.
                hand("UIPointerHand_Level", [0, -66]),
-               el("progress_level_back", [image("", "#101828", raycast_target=False)], size=[100, 10], pos=[0, -22]),
                el("progress_level", [image("", "#ffd23f", fill_method="horizontal", fill_amount=0,
                                            raycast_target=False)], size=[100, 10], pos=[0, -22]),
                level_lock([120, 64]),
