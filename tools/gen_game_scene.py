@@ -166,6 +166,8 @@ def world():
             "ButtonRoulette": "@Button_Roulette", "BrightRoulette": "@Bright_Roulette",
             "ButtonFidelity": "@Button_Fidelity", "BrightFidelity": "@Bright_Fidelity",
             "particle_money_collision": "@Box_money", "particle_level_collision": "@Box_level",
+            "panel_dialogue_insects": "@Panel_Dialogue_Insects",
+            "panel_dialogue_meteorology": "@Panel_Dialogue_Meteorology",
         }] + [c for p in PARTS for c in part(p, "pista2")]),
         el("garbage", [{"type": "SpriteRenderer", "sprite": "garbage/garbage_closed", "size": [0.8, 0.8], "order": 5},
                        {"type": "BoxCollider", "size": [0.8, 0.8], "is_trigger": True},
