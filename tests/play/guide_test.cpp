@@ -157,9 +157,13 @@ TEST(GuideSteps, GarbageAndMeteorologyReveals) {
 TEST(MainLoopTriggers, OneRunTurboOrInsectsDialogueAFrameInOrder) {
   {
     // Three models and no run step: the run dialogue, and the turbo waits.
-    Guided g(std::string(kAfterMerge) + "|GuideStore:1|GuideStore2:1", 3);
-    g.Run(0.05);
+    // The last-bought bubble is still up when the third model comes.
+    Guided g(std::string(kAfterMerge) + "|GuideStore:1|GuideStore2:1|GuideLastBuyed:1", 2);
+    guide::ShowDialogue(g.Any("Panel_Dialogue_LastBuyed"), true);
+    g.app().unlock_motos = 3;
+    g.engine().StepFrames(1);
     EXPECT_TRUE(g.Shown("Panel_Dialogue_Run"));
+    EXPECT_EQ(g.ShownDialogues(), 1) << "the last-bought bubble gave way";
     EXPECT_EQ(g.app().Guide("Run"), 1);
     EXPECT_EQ(g.app().Guide("Turbo"), 0);
   }
