@@ -235,8 +235,28 @@ def meteorology_places(count=20):
     return [tuple(r2(v) for v in TRACK.at(first + (last - first) * k / (count - 1))) for k in range(count)]
 
 
+PATCH_SIZE = 0.75
+
+
+def meteorology():
+    """The 20 weather patches, hidden until the weather shows them; the child
+    is the splash played when one is cleared."""
+    patches = []
+    for k, (x, y) in enumerate(meteorology_places()):
+        patches.append(el("meteorology_%d" % k, [
+            sprite("meteorology/Rain", (PATCH_SIZE, PATCH_SIZE), -30),
+            {"type": "BoxCollider", "size": [PATCH_SIZE, PATCH_SIZE], "is_trigger": True},
+            {"type": "ManagementMeteorology"},
+        ], [el("meteorology_splash", [
+            sprite("meteorology/splash", (PATCH_SIZE * 1.2, PATCH_SIZE * 1.2), -29),
+            {"type": "Animator", "kind": "pop", "loop": False, "speed": 1.6},
+            {"type": "AudioSource", "clip": "sounds/splash", "volume": 0.8},
+        ], active=False)], pos=[x, y], active=False))
+    return el("meteorology", children=patches)
+
+
 def world():
-    return [road(), road_line(), end_line(), start_line(), el("meteorology")]
+    return [road(), road_line(), end_line(), start_line(), meteorology()]
 
 
 def ui():
