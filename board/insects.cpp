@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "board/board_links.h"
-#include "board/hints.h"
 #include "board/management_box.h"
 #include "core/management_app.h"
 
@@ -116,7 +115,7 @@ void MovementInsects::Escape() {
 }
 
 void MovementInsects::OnTap() {
-  if (E().CheckTouchOnUI() || element()->destroyed()) return;
+  if (ManagementApp::CheckTouchOnUI() || element()->destroyed()) return;
   if (!managementApp) managementApp = FindManagementApp();
   ManagementApp* app = managementApp;
   if (!app) return;
@@ -138,7 +137,7 @@ void MovementInsects::OnTap() {
   app->mission_smash += 1;
   app->SetFlagAlert();
   app->smashed_insects += 1;
-  hints::Delay(app);
+  app->DelayPointer();
   if (Element* hand = pointer_hand.Get()) E().Destroy(hand);
   E().Destroy(element());
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/hints.h"
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "platform/physics.h"
@@ -52,7 +51,7 @@ Routine ManagementMeteorology::LifeCycle() {
   if (showing != shown_ || !isClickable) co_return;
   Vec3 at = element()->Position();
   DropHand();
-  if (Element* hand = hints::Show(managementApp, "static", {at.x, at.y - 0.3f, 0}, {at.x, at.y - 0.3f, 0})) {
+  if (Element* hand = managementApp ? managementApp->NewPointer("static", {at.x, at.y - 0.3f, 0}, {at.x, at.y - 0.3f, 0}) : nullptr) {
     hand->local_scale = {0.75f, 0.75f};
     pointer_hand = hand;
   }
@@ -100,7 +99,7 @@ void ManagementMeteorology::OnTap() {
   }
   DropHand();
   StartRoutine(DelayDeactivate());
-  hints::Delay(managementApp);
+  if (managementApp) managementApp->DelayPointer();
 }
 
 // --------------------------------------------------------------- falling --

@@ -2,7 +2,6 @@
 // insect, or the weather with its patches.
 #include <cmath>
 
-#include "board/hints.h"
 #include "board/insects.h"
 #include "board/meteorology.h"
 #include "core/management_app.h"
@@ -19,7 +18,7 @@ constexpr double kSwarmSpacing = 0.5;
 // place when `blink`, otherwise it only stands there (its owner moves it).
 Element* HandBelow(ManagementApp* app, Vec3 at, bool blink) {
   Vec3 p{at.x, at.y - 0.3f, 0};
-  Element* hand = blink ? hints::Show(app, "static", p, p) : E().Instantiate("Icons/PointerHand");
+  Element* hand = blink ? app->NewPointer("static", p, p) : E().Instantiate("Icons/PointerHand");
   if (!hand) return nullptr;
   hand->SetPosition(p);
   hand->local_scale = hand->local_scale * 0.75f;
