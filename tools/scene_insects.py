@@ -7,9 +7,10 @@ tools/gen_game_scene.py imports this."""
 from scene_kit import button, call, el, hand, image, text
 
 # Stops of "RoadLine_Insects": in from off the left edge, zig-zagging over the
-# top of the track and the board to the turn on the right side, then back the
-# same way. About 8.6 units each way: 17 s for an insect at speed 1.
-INSECT_STOPS = [(-3.3, 0.8), (-1.8, 1.6), (-0.9, 2.6), (0.0, 1.7), (0.9, 2.7), (1.6, 1.2), (2.1, 2.4)]
+# board and both sides of the track, below the money counter and the progress
+# bar (a touch there is the controls'), to the turn on the right side, then
+# back the same way. About 8.9 units each way: 18 s for an insect at speed 1.
+INSECT_STOPS = [(-3.3, -0.6), (-2.0, 0.4), (-1.0, -0.5), (0.0, 0.7), (1.0, -0.4), (1.7, 1.0), (2.1, -0.2)]
 
 
 def road_line_insects():
