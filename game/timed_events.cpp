@@ -37,9 +37,11 @@ void ManagementApp::StartTimedEvent(int draw) {
   TimedEvent ev = ChooseTimedEvent(draw, Guide("Meteorology"), Guide("Meteorology2"));
   meteorology_name = ev.meteorology_name;
   if (ev.insect.empty()) {
+    Log("event: weather " + meteorology_name);
     StartRoutine(CreateMeteorology());
     return;
   }
+  Log("event: a swarm of " + ev.insect);
   insect_reward = true;
   insects.clear();
   StartRoutine(CreateInsects(ev.insect));
