@@ -89,4 +89,7 @@ def pista2():
 
 
 def attach():
-    return {}
+    # The swarm's and the weather's watchers close the tutorial dialogues that
+    # announced them.
+    return {"pista2": [{"type": "ManagementApp", "panel_dialogue_insects": "@Panel_Dialogue_Insects",
+                        "panel_dialogue_meteorology": "@Panel_Dialogue_Meteorology"}]}

@@ -224,6 +224,47 @@ TEST(Swarm, SmashesCountForTheMissionAndTheStatisticsThroughASave) {
   EXPECT_EQ(again.app().smashed_insects, 102);
 }
 
+// The insects tutorial: the first insect of a swarm carries a hand until one
+// is smashed; when the swarm is over, the step is done and its dialogue goes.
+TEST(SwarmTutorial, FirstInsectCarriesAHandAndTheSwarmsEndClosesTheDialogue) {
+  Game g({"Moto1"}, std::string(test::kBoardGuide) + "|GuideInsects:1|GuideMeteorology:1|GuideMeteorology2:1");
+  Element* dialogue = E().FindAmongAll("Panel_Dialogue_Insects");
+  ASSERT_NE(dialogue, nullptr);
+  dialogue->parent()->SetActive(true);
+  dialogue->SetActive(true);
+  g.app().StartTimedEvent(3);
+  Element* first = g.Clones("Abeja").front();
+  Element* hand = first->Get<MovementInsects>()->pointer_hand.Get();
+  ASSERT_NE(hand, nullptr);
+  g.Run(0.6);
+  EXPECT_NEAR(Distance(hand->Position(), first->Position() - Vec3{0, 0.3f, 0}), 0, 0.02f) << "it follows below";
+  EXPECT_EQ(g.Live("PointerHand"), 1u) << "only the first insect has one";
+  g.Tap(first->Position());
+  EXPECT_TRUE(hand->destroyed()) << "the hand goes with its insect";
+  EXPECT_EQ(g.app().Guide("Insects2"), 0);
+  g.Run(25);  // the rest fly home
+  EXPECT_EQ(g.app().Guide("Insects2"), 1);
+  EXPECT_FALSE(dialogue->active_self());
+  EXPECT_FALSE(dialogue->parent()->active_self());
+}
+
+// The reward insect of a player who has not been through the insects step
+// yet: its pickup hurries at once.
+TEST(SwarmTutorial, ThePickupOfAnUntaughtPlayerHurriesAtOnce) {
+  Game g({"Moto1"}, std::string(test::kBoardGuide) + "|GuideInsects:1|GuideMeteorology:1|GuideMeteorology2:1");
+  g.app().insect_reward = true;
+  g.app().insects.clear();
+  Element* reward = E().Instantiate("Insects/Avispa");
+  reward->Get<MovementInsects>()->reward_insect = true;
+  g.Run(0.3);
+  g.Tap(reward->Position());
+  ASSERT_EQ(g.Clones("Turbo2Up").size(), 1u);
+  EXPECT_TRUE(g.Clones("Turbo2Up").front()->Child(0)->active_self());
+  VideoRewarded& offer = g.Offer("Panel_Video");
+  EXPECT_EQ(offer.reward, "screw");
+  EXPECT_FLOAT_EQ(offer.amount, 5);
+}
+
 // ------------------------------------------------------------ draw table --
 
 TEST(TimedEventTable, DrawsAndTheWeatherTutorialOverrides) {
@@ -349,6 +390,40 @@ TEST(Weather, TwentyPatchesByTheFifteenthSecondEachOnceInChildOrderFromARandomSt
     EXPECT_NEAR(when[19] - when[10], 4, 0.1) << "two a second";
     EXPECT_LE(when[19], 15 + 16 / 60.0);
   }
+}
+
+// The weather tutorial's first weather is rain whatever the draw; its first
+// patch carries a hand, and when all are out the step is done and its
+// dialogue goes. The falling rain's sound follows the sound setting.
+TEST(WeatherTutorial, FirstWeatherIsRainWithAHandAndItsEndClosesTheDialogue) {
+  Game g({"Moto1"}, std::string(test::kBoardGuide) + "|GuideInsects:1|GuideInsects2:1|GuideMeteorology:1");
+  Element* dialogue = E().FindAmongAll("Panel_Dialogue_Meteorology");
+  ASSERT_NE(dialogue, nullptr);
+  dialogue->parent()->SetActive(true);
+  dialogue->SetActive(true);
+  g.app().StartTimedEvent(1);  // a wasp draw
+  EXPECT_EQ(g.Live("Avispa"), 0u);
+  EXPECT_EQ(g.app().meteorology_name, "Rain");
+  ASSERT_EQ(g.Clones("Particle_Meteorology_Rain").size(), 1u);
+  AudioSource* rain = g.Clones("Particle_Meteorology_Rain").front()->Get<AudioSource>();
+  EXPECT_FALSE(rain->mute);
+  g.Run(1.05);
+  Element* first = nullptr;
+  for (Element* p : Patches())
+    if (p->active_self()) first = p;
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->Get<ManagementMeteorology>()->pointer_hand);
+  Program().settings_sounds = 0;
+  g.Run(1);
+  EXPECT_TRUE(rain->mute) << "muted within a second";
+  Program().settings_sounds = 1;
+  g.Run(1);
+  EXPECT_FALSE(rain->mute);
+  EXPECT_EQ(g.app().Guide("Meteorology2"), 0);
+  g.Run(12.5);
+  EXPECT_EQ(g.app().Guide("Meteorology2"), 1);
+  EXPECT_FALSE(dialogue->active_self());
+  EXPECT_FALSE(dialogue->parent()->active_self());
 }
 
 TEST(Weather, APatchPaysTheVideoModelsPriceOnceAndNothingWithoutAPrice) {
