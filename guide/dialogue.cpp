@@ -53,6 +53,10 @@ void ShowDialogue(Element* dialogue, bool on) {
 bool OpenDialogue(const std::string& topic, const std::string& step) {
   Element* d = E().FindAmongAll("Panel_Dialogue_" + topic);
   if (!d) return false;
+  // One bubble at a time: they share their place on the screen.
+  if (Element* layer = d->parent())
+    for (auto& other : layer->children())
+      if (other.get() != d && other->name.rfind("Panel_Dialogue_", 0) == 0) other->SetActive(false);
   ShowDialogue(d, true);
   Element* layer = d->parent();
   Dialogue* presenter = layer ? layer->Get<Dialogue>() : nullptr;

@@ -62,8 +62,9 @@ namespace guide {
 // Marks a tutorial step: the first time, sends "Guide" + step and sets its flag.
 // True when the step was newly marked.
 bool MarkStep(ManagementApp& app, const std::string& step);
-// Opens the dialogue "Panel_Dialogue_" + topic: it and its layer are shown and
-// the layer's presenter marks `step`. False when the scene lacks the dialogue.
+// Opens the dialogue "Panel_Dialogue_" + topic in place of any other one: it
+// and its layer are shown and the layer's presenter marks `step`. False when
+// the scene lacks the dialogue.
 bool OpenDialogue(const std::string& topic, const std::string& step);
 // Shows or hides a dialogue and its layer.
 void ShowDialogue(Element* dialogue, bool on);

@@ -36,9 +36,9 @@ def hud():
            children=[
                el("icon_level", [image("icons/star", raycast_target=False)], size=[44, 44], pos=[-32, 6]),
                el("display_level", [text("0", 30, bold=True)], size=[60, 40], pos=[22, 8]),
+               el("progress_level_back", [image("", "#101828", raycast_target=False)], size=[100, 10], pos=[0, -22]),
                # Child 3: the tutorial's hand.
                hand("UIPointerHand_Level", [0, -66]),
-               el("progress_level_back", [image("", "#101828", raycast_target=False)], size=[100, 10], pos=[0, -22]),
                el("progress_level", [image("", "#ffd23f", fill_method="horizontal", fill_amount=0,
                                            raycast_target=False)], size=[100, 10], pos=[0, -22]),
                level_lock([120, 64]),
@@ -166,6 +166,8 @@ def world():
             "ButtonRoulette": "@Button_Roulette", "BrightRoulette": "@Bright_Roulette",
             "ButtonFidelity": "@Button_Fidelity", "BrightFidelity": "@Bright_Fidelity",
             "particle_money_collision": "@Box_money", "particle_level_collision": "@Box_level",
+            "panel_dialogue_insects": "@Panel_Dialogue_Insects",
+            "panel_dialogue_meteorology": "@Panel_Dialogue_Meteorology",
         }] + [c for p in PARTS for c in part(p, "pista2")]),
         el("garbage", [{"type": "SpriteRenderer", "sprite": "garbage/garbage_closed", "size": [0.8, 0.8], "order": 5},
                        {"type": "BoxCollider", "size": [0.8, 0.8], "is_trigger": True},

@@ -4,7 +4,34 @@ which stop the game while shown. Texts are keys of the language files; the
 presenters put the player's language in when they show.
 tools/gen_game_scene.py imports this."""
 
+import inspect
+import json
+import os
+
 from scene_kit import call as _call, el as _el, image as _image, text as _text, button as _button
+
+_LANG_DIR = os.path.join(os.path.dirname(__file__), "..", "data", "localization")
+
+
+def _english():
+    for name in ("localizedText_en-GB.json", "localizedText_en.json"):
+        path = os.path.join(_LANG_DIR, name)
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                return {i["key"]: i["value"] for i in json.load(f)["items"]}
+    return {}
+
+
+_EN = _english()
+
+
+def _label(key, size, color, **kw):
+    # A keyed text: where the kit keys texts itself it shows the English and
+    # carries the key; otherwise the key is the text and the presenters put
+    # the player's language in when they show.
+    if "key" in inspect.signature(_text).parameters:
+        return _text(_EN.get(key, key), size, color, key=key, **kw)
+    return _text(key, size, color, **kw)
 
 # The controls the steps bring in, on both presenters.
 _CONTROLS = {
@@ -35,7 +62,7 @@ _INK = "#2b3a55"
 
 def _ok(name, calls, pos, size=(150, 54), label="guide_ok", font=24):
     return _el(name, [_image("ui/button_green"), _button(*calls)], size=list(size), pos=pos,
-               children=[_el("Text", [_text(label, font, bold=True)], size=[size[0] - 10, size[1] - 6])])
+               children=[_el("Text", [_label(label, font, "#ffffff", bold=True)], size=[size[0] - 10, size[1] - 6])])
 
 
 def _dialogue(topic, extra_step, icon):
@@ -54,7 +81,7 @@ def _dialogue(topic, extra_step, icon):
             size=[112, 112], pos=[-212, 4]),
         _el("Image_Dialogue_Icon", [_image(icon, raycast_target=False, preserve_aspect=True)], size=[40, 40],
             pos=[-172, 44]),
-        _el("Text_Dialogue", [_text(key, 18, _INK, bold=True)], size=[270, 100], pos=[-4, 0]),
+        _el("Text_Dialogue", [_label(key, 18, _INK, bold=True)], size=[270, 100], pos=[-4, 0]),
         _ok("Button_Dialogue_" + topic + "_Ok", calls, [198, 0], size=(110, 50), font=20),
     ])
 
@@ -78,7 +105,7 @@ def _page(step, icon):
     return _el("Panel_Guide_" + step, [], size=[460, 560], active=False, children=[
         _el("Image_Guide_Panel", [_image("ui/panel", "#fff8ec")], size=[460, 560]),
         _el("Title_Guide", [_image("ui/panel", "#e8742c", raycast_target=False)], size=[400, 84], pos=[0, 262]),
-        _el("Text_Title_Guide", [_text(key + "_title", 36, bold=True)], size=[360, 54], pos=[0, 268]),
+        _el("Text_Title_Guide", [_label(key + "_title", 36, "#ffffff", bold=True)], size=[360, 54], pos=[0, 268]),
         _el("Image_Guide_Rider", [_image("ui/guide_rider", raycast_target=False, preserve_aspect=True),
                                   {"type": "Animator", "kind": "bob", "speed": 0.6}],
             size=[130, 130], pos=[-120, 130]),
@@ -87,7 +114,7 @@ def _page(step, icon):
             size=[190, 190], pos=[80, 124]),
         _el("Image_Guide_Feature", [_image(icon, raycast_target=False, preserve_aspect=True)], size=[120, 120],
             pos=[80, 124]),
-        _el("Text_Guide", [_text(key, 25, _INK, bold=True)], size=[400, 190], pos=[0, -50]),
+        _el("Text_Guide", [_label(key, 25, _INK, bold=True)], size=[400, 190], pos=[0, -50]),
         _ok("Button_Guide_" + step + "_Ok", [_call("Panel_Guide", "ManagementGuide.GuideViewed", step)], [0, -218],
             size=(250, 76), font=30),
     ])
