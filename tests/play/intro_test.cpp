@@ -110,8 +110,9 @@ TEST(Introduction, FirstStartPlaysTheWholeShowAndHandsOverANewGame) {
   const auto& used = s.intro()->block_motoId;
   EXPECT_EQ(std::set<int32_t>(used.begin(), used.end()).size(), used.size()) << "no moto is used twice";
 
-  s.g.Run(3.5);
-  EXPECT_FALSE(s.g.engine().FindAllNamed("Avispa(Clone)").empty()) << "the wasps come";
+  // 2 s after the start line fills, ten wasps in 5 s; the smashing begins then.
+  s.g.Run(6.5);
+  EXPECT_GE(s.g.engine().FindAllNamed("Avispa(Clone)").size(), 8u) << "the swarm is out";
   s.Shoot("intro_wasps");
   ASSERT_TRUE(s.Until(&AnimatedInit::create_insects));
   EXPECT_TRUE(s.g.engine().FindAllNamed("Avispa(Clone)").empty()) << "every wasp smashed";
