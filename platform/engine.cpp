@@ -10,6 +10,7 @@
 #include "platform/input_script.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/random.h"
 #include "platform/scene_file.h"
 #include "platform/scene_loader.h"
 
@@ -233,17 +234,9 @@ void Engine::Post(std::function<void()> action) {
   queue_.push_back(std::move(action));
 }
 
-int Engine::RandomRange(int min, int max) {
-  if (max <= min) return min;
-  std::uniform_int_distribution<int> d(min, max - 1);
-  return d(rng_);
-}
+int Engine::RandomRange(int min, int max) { return RandomInRange(rng_, min, max); }
 
-float Engine::RandomFloat(float min, float max) {
-  if (max <= min) return min;
-  std::uniform_real_distribution<float> d(min, max);
-  return d(rng_);
-}
+float Engine::RandomFloat(float min, float max) { return RandomInRange(rng_, min, max); }
 
 void Engine::PushInput(const InputEvent& ev) {
   std::lock_guard<std::mutex> lock(input_mutex_);

@@ -116,10 +116,11 @@ class Engine {
   // Main-thread action queue: safe to call from any thread; drained once per frame.
   void Post(std::function<void()> action);
 
-  // Random whole numbers in [min, max) (max exclusive, min when max <= min).
+  // Random whole numbers in [min, max) (max exclusive, min when max <= min);
+  // mapped by platform/random.h, so a seed repeats on any standard library.
   int RandomRange(int min, int max);
   float RandomFloat(float min, float max);
-  std::mt19937& rng() { return rng_; }
+  void SeedRandom(unsigned seed) { rng_.seed(seed); }
 
   // Input.
   void PushInput(const InputEvent& ev);

@@ -224,7 +224,7 @@ TEST_F(EngineTest, RandomRangeStaysInsideAndRepeatsWithTheSeed) {
     EXPECT_LT(v, 7);
     first.push_back(v);
   }
-  engine->rng().seed(7);
+  engine->SeedRandom(7);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(engine->RandomRange(3, 7), first[i]);
   EXPECT_EQ(engine->RandomRange(5, 5), 5);
 }
