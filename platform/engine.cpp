@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/controls.h"
 #include "platform/device.h"
+#include "platform/fixed_step.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -589,7 +590,7 @@ void Engine::FinishFrame() {
                tasks_.end());
 }
 
-void Engine::Frame(double real_dt) {
+void Engine::Frame(double real_dt, bool draw) {
   clock_.frame++;
   clock_.unscaled_delta = real_dt;
   clock_.realtime += real_dt;
@@ -607,7 +608,7 @@ void Engine::Frame(double real_dt) {
   StepPhysics();
   UpdateAll();
   ResumeRoutines(false);
-  if (backend_) backend_->Render(*this);
+  if (backend_ && draw) backend_->Render(*this);
   ResumeRoutines(true);
   FinishFrame();
 }
@@ -634,11 +635,16 @@ void Engine::Quit(int code) {
 }
 
 int Engine::Run(double until) {
+  FixedStep steps;
   while (!quit_) {
-    double dt = backend_ ? backend_->BeginFrame(*this) : 1.0 / 60.0;
-    Frame(dt);
+    double real = backend_ ? backend_->BeginFrame(*this) : FixedStep::kStep;
+    int n = steps.Advance(real);
+    // Catch-up steps are not drawn: only the newest state is shown.
+    for (int i = 0; i < n && !quit_; ++i) {
+      Frame(FixedStep::kStep, i == n - 1);
+      if (until >= 0 && clock_.realtime >= until - 1e-9) Quit(exit_code_);
+    }
     if (backend_) backend_->EndFrame(*this);
-    if (until >= 0 && clock_.realtime >= until - 1e-9) Quit(exit_code_);
   }
   DeliverQuit();
   return exit_code_;

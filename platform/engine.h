@@ -145,8 +145,10 @@ class Engine {
   void SetBackend(Backend* b) { backend_ = b; }
   Backend* backend() const { return backend_; }
   AudioOut& audio();
-  void Frame(double real_dt);
-  // Runs frames until quit or until the real-time clock passes `until` (seconds; < 0: no limit).
+  // One frame of `real_dt` seconds; `draw` false skips the backend's drawing.
+  void Frame(double real_dt, bool draw = true);
+  // Runs fixed steps (platform/fixed_step.h) of the backend's real time until
+  // quit or until the real-time clock passes `until` (seconds; < 0: no limit).
   int Run(double until_realtime = -1);
   void Quit(int exit_code = 0);
   bool quitting() const { return quit_; }
