@@ -1,6 +1,5 @@
 #include "game/designed_tables.h"
 
-#include "platform/table_reader.h"
 #include "shop/bonification.h"
 #include "shop/equipment_shop.h"
 #include "shop/new_level.h"
@@ -17,11 +16,6 @@ std::vector<std::string> CheckDesignedTables(const std::string& data_root) {
   LoadBonificationTable(at("bonification.json"), &problems);
   LoadEquipmentTable(at("equipment.json"), &problems);
   LevelTable::Load(at("levels.json"), &problems);
-  // Here nothing falls back: the caller decides what a bad table means.
-  const std::string tail = TableReader::kDefaultsUsed;
-  for (auto& p : problems)
-    if (p.size() >= tail.size() && p.compare(p.size() - tail.size(), tail.size(), tail) == 0)
-      p.resize(p.size() - tail.size());
   return problems;
 }
 

@@ -6,7 +6,7 @@
 
 namespace motos {
 
-// One line per problem, "FILE: ENTRY REASON"; empty when every table is sound.
+// One line per problem, "FILE: ENTRY: REASON"; empty when every table is sound.
 // `data_root` is the game's read-only data folder.
 std::vector<std::string> CheckDesignedTables(const std::string& data_root);
 

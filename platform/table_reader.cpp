@@ -17,7 +17,7 @@ std::string Num(double v) {
 
 std::string TableError::Text() const {
   if (reason.empty()) return "";
-  return file + ": " + (entry.empty() ? reason : entry + " " + reason);
+  return file + ": " + (entry.empty() ? reason : entry + ": " + reason);
 }
 
 TableReader::TableReader(std::string file, Json doc, std::string prefix, bool strict)
@@ -183,7 +183,7 @@ TableReader TableReader::Item(const Json& item, const std::string& name) const {
   TableReader r(file_, item, name, true);
   if (!item.is_object()) {
     r.prefix_.clear();
-    r.Fail(name, "is not an object");
+    r.Fail(name, "must be an object");
   }
   return r;
 }

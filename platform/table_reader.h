@@ -28,7 +28,7 @@ struct TableError {
   std::string file;    // as given to the reader
   std::string entry;   // "\"spin_screws\"", "item 4 (Speed4): \"price\"", or "" for the whole file
   std::string reason;  // "must be a whole number from 1 to 1000000"
-  // "FILE: ENTRY REASON", or "FILE: REASON" for the whole file.
+  // "FILE: ENTRY: REASON", or "FILE: REASON" for the whole file.
   std::string Text() const;
 };
 
@@ -72,13 +72,12 @@ class TableReader {
   // Renames the item once its name is read: "item 4 (Speed4)".
   void SetItemName(const std::string& name) { prefix_ = name; }
 
-  // `value` when the table was read whole; else the problem goes to `problems`
-  // (followed by kDefaultsUsed) and `defaults` come back.
-  static constexpr const char* kDefaultsUsed = "; the defaults are used";
+  // `value` when the table was read whole; else the problem goes to
+  // `problems` and `defaults` come back (the caller says so in the log).
   template <class T>
   T Result(T value, T defaults, std::vector<std::string>* problems) const {
     if (ok()) return value;
-    if (problems) problems->push_back(error_.Text() + kDefaultsUsed);
+    if (problems) problems->push_back(error_.Text());
     return defaults;
   }
 

@@ -74,7 +74,7 @@ void Bonification::Awake() {
   if (!loaded_ && !table.empty()) {
     std::vector<std::string> problems;
     BonificationTable t = LoadBonificationTable(E().DataPath(table), &problems);
-    for (auto& p : problems) Log(p);
+    for (auto& p : problems) Log(p + "; the defaults are used");
     screws_amount = t.screws_amount;
     screws_factor = t.screws_factor;
   }

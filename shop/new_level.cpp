@@ -64,7 +64,7 @@ void ReadGive(TableReader& r, const char* key, LevelRewards& into) {
     else if (s == "slot")
       give.slot = true;
     else
-      return r.Fail("\"" + std::string(key) + "\"", "has an unknown reward " + g.dump() +
+      return r.Fail("\"" + std::string(key) + "\"", "unknown reward " + g.dump() +
                                                       " (use \"line\", \"screw\" or \"slot\")");
   }
   into = give;
@@ -110,7 +110,7 @@ LevelTable LevelTable::Load(const std::string& path, std::vector<std::string>* p
 LevelTable LevelTable::Load() {
   std::vector<std::string> problems;
   LevelTable t = Load(E().DataPath("levels.json"), &problems);
-  for (auto& p : problems) Log("level rewards: " + p);
+  for (auto& p : problems) Log("level rewards: " + p + "; the design table is used");
   return t;
 }
 

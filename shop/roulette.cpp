@@ -111,7 +111,7 @@ void Roulette::Awake() {
   if (!loaded_ && !table.empty()) {
     std::vector<std::string> problems;
     prizes_ = LoadRouletteTable(E().DataPath(table), &problems);
-    for (auto& p : problems) Log(p);
+    for (auto& p : problems) Log(p + "; the defaults are used");
     amout_screws = prizes_.spin_screws;
   } else if (!loaded_) {
     prizes_.spin_screws = amout_screws;

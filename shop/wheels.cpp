@@ -85,7 +85,7 @@ void Wheel::Awake() {
   if (!loaded_ && !table.empty()) {
     std::vector<std::string> problems;
     WheelsTable t = LoadWheelsTable(E().DataPath(table), &problems);
-    for (auto& p : problems) Log(p);
+    for (auto& p : problems) Log(p + "; the defaults are used");
     money_letter = t.money_letter;
     money_cost = t.money_cost;
     limit_wheels = t.limit_wheels;

@@ -28,9 +28,9 @@ TEST(DesignedTables, EachBadTableIsNamedWithItsEntry) {
   auto problems = CheckDesignedTables(dir.string());
   const std::string d = dir.string() + "/";
   EXPECT_EQ(problems, (std::vector<std::string>{
-                          d + "roulette.json: \"spin_screws\" must be a whole number from 1 to 1000000",
+                          d + "roulette.json: \"spin_screws\": must be a whole number from 1 to 1000000",
                           d + "wheels.json: cannot be read",
-                          d + "levels.json: reward row 1: \"give\" has an unknown reward \"wheel\" "
+                          d + "levels.json: reward row 1: \"give\": unknown reward \"wheel\" "
                               "(use \"line\", \"screw\" or \"slot\")"}));
   fs::remove_all(dir);
 }
@@ -49,14 +49,14 @@ TEST(LevelTable, RowsAmountsAndOtherwiseAreRead) {
     const char* text;
     const char* error;
   } bad[] = {
-      {R"({"amounts": 3})", "levels.json: \"amounts\" must be an object"},
-      {R"({"amounts": {"slot": 1001}})", "levels.json: \"amounts\": \"slot\" must be a whole number from 0 to 1000"},
+      {R"({"amounts": 3})", "levels.json: \"amounts\": must be an object"},
+      {R"({"amounts": {"slot": 1001}})", "levels.json: \"amounts\": \"slot\": must be a whole number from 0 to 1000"},
       {R"({"rewards": [{"give": ["slot"]}]})",
-       "levels.json: reward row 1: \"levels\" must be a list of whole numbers from 1 to 1000000"},
+       "levels.json: reward row 1: \"levels\": must be a list of whole numbers from 1 to 1000000"},
       {R"({"rewards": [{"levels": [0], "give": []}]})",
-       "levels.json: reward row 1: \"levels\" must be a list of whole numbers from 1 to 1000000"},
-      {R"({"rewards": [{"levels": [1]}]})", "levels.json: reward row 1: \"give\" must be a list"},
-      {R"({"otherwise": "screw"})", "levels.json: \"otherwise\" must be a list"},
+       "levels.json: reward row 1: \"levels\": must be a list of whole numbers from 1 to 1000000"},
+      {R"({"rewards": [{"levels": [1]}]})", "levels.json: reward row 1: \"give\": must be a list"},
+      {R"({"otherwise": "screw"})", "levels.json: \"otherwise\": must be a list"},
   };
   for (auto& c : bad) {
     SCOPED_TRACE(c.text);

@@ -38,16 +38,16 @@ TEST(TableReader, FieldsAreReadInRangeOrTheWholeTableFallsBack) {
       {R"({})", 3, ""},
       {R"({"count": 7, "pause": 0, "factor": 10, "letter": "M"})", 7, ""},
       {R"({"count": 100, "pause": 5})", 100, ""},
-      {R"({"count": 7, "pause": 6})", 3, "t.json: \"pause\" must be a number from 0 to 5; the defaults are used"},
-      {R"({"count": 0})", 3, "t.json: \"count\" must be a whole number from 1 to 100; the defaults are used"},
-      {R"({"count": 2.5})", 3, "t.json: \"count\" must be a whole number from 1 to 100; the defaults are used"},
-      {R"({"count": "7"})", 3, "t.json: \"count\" must be a whole number from 1 to 100; the defaults are used"},
+      {R"({"count": 7, "pause": 6})", 3, "t.json: \"pause\": must be a number from 0 to 5"},
+      {R"({"count": 0})", 3, "t.json: \"count\": must be a whole number from 1 to 100"},
+      {R"({"count": 2.5})", 3, "t.json: \"count\": must be a whole number from 1 to 100"},
+      {R"({"count": "7"})", 3, "t.json: \"count\": must be a whole number from 1 to 100"},
       {R"({"count": 18446744073709551615})", 3,
-       "t.json: \"count\" must be a whole number from 1 to 100; the defaults are used"},
+       "t.json: \"count\": must be a whole number from 1 to 100"},
       {R"({"count": 7, "factor": 0})", 3,
-       "t.json: \"factor\" must be a number above 0 and at most 10; the defaults are used"},
-      {R"({"count": 7, "letter": "Q"})", 3, "t.json: \"letter\" must be \"K\" or \"M\"; the defaults are used"},
-      {R"([1, 2])", 3, "t.json: not an object; the defaults are used"},
+       "t.json: \"factor\": must be a number above 0 and at most 10"},
+      {R"({"count": 7, "letter": "Q"})", 3, "t.json: \"letter\": must be \"K\" or \"M\""},
+      {R"([1, 2])", 3, "t.json: not an object"},
       {R"({"count": )", 3, "t.json: malformed JSON"},
       {"", 3, "t.json: malformed JSON"},
   };
@@ -80,12 +80,12 @@ TEST(TableReader, ListItemsAreStrictAndNamedAndTheFirstProblemStands) {
     lines.push_back(item.error().Text());
   }
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "items.json: item 1 (a): \"price\" must be a whole number from 100 to 200",
-                       "items.json: item 2 (b): \"price\" must be a whole number from 1 to 9",
-                       "items.json: item 3 is not an object"}));
+                       "items.json: item 1 (a): \"price\": must be a whole number from 100 to 200",
+                       "items.json: item 2 (b): \"price\": must be a whole number from 1 to 9",
+                       "items.json: item 3: must be an object"}));
   int line = 1;
   r.Take(r.Object("amounts").Whole("line", line, 0, 10));
-  EXPECT_EQ(r.error().Text(), "items.json: \"amounts\": \"line\" must be a whole number from 0 to 10");
+  EXPECT_EQ(r.error().Text(), "items.json: \"amounts\": \"line\": must be a whole number from 0 to 10");
   EXPECT_EQ(line, 1);
   r.Check(false, "later", "is not reported");
   EXPECT_EQ(r.error().entry, "\"amounts\": \"line\"") << "the first problem stands";
