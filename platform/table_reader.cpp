@@ -1,6 +1,8 @@
 #include "platform/table_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -67,6 +69,9 @@ const Json* TableReader::Field(const char* key, const std::string& must) {
 }
 
 TableReader& TableReader::Whole(const char* key, int& into, long long min, long long max) {
+  // The value lands in an int.
+  min = std::max<long long>(min, std::numeric_limits<int>::min());
+  max = std::min<long long>(max, std::numeric_limits<int>::max());
   std::string must = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
   if (const Json* j = Field(key, must)) {
     if (!j->is_number_integer()) {
@@ -137,6 +142,8 @@ const Json* TableReader::List(const char* key) {
 }
 
 TableReader& TableReader::WholeList(const char* key, std::vector<int>& into, long long min, long long max) {
+  min = std::max<long long>(min, std::numeric_limits<int>::min());
+  max = std::min<long long>(max, std::numeric_limits<int>::max());
   std::string must = "a list of whole numbers from " + std::to_string(min) + " to " + std::to_string(max);
   const Json* j = Field(key, must);
   if (!j) return *this;

@@ -45,7 +45,7 @@ class TableReader {
   const Json& doc() const { return doc_; }
   bool Has(const char* key) const { return ok() && doc_.contains(key); }
 
-  // A whole number from min to max.
+  // A whole number from min to max (held to what an int holds).
   TableReader& Whole(const char* key, int& into, long long min, long long max);
   // A number from min to max, or above min (min itself refused) and at most max.
   TableReader& Number(const char* key, double& into, double min, double max);
