@@ -24,11 +24,10 @@ CROSSING = {
         "services/localization.h",     # texts
         "ui/popup_text.h",             # popup amounts and counter effects
         "ui/counter_effects.h",
-        "guide/*.h",                   # tutorial steps and pointer hints
     ],
     "shop": [
         "board/inventory.h",           # free slots, pending money, the box queue
-        "board/board_links.h",         # the game manager and board through "pista2"
+        "board/board_links.h",         # behaviours reached by their registered names
         "board/management_moto.h",     # model records and the first-unlock rule
         "board/movement.h",            # riding copies (laps while away)
         "board/start_line.h",          # start-line places
@@ -37,14 +36,15 @@ CROSSING = {
         "services/localization.h",
         "ui/popup_text.h",
         "ui/counter_effects.h",
-        "guide/*.h",
     ],
     "ui": [
         "services/norvane_ads.h",      # the banner, "more games"
         "services/localization.h",
     ],
+    # The guide reveals and points at every control; the board, the shop and
+    # the menu reach the guide through the game manager's hint operations.
     "guide": [
-        "board/*.h", "shop/*.h", "ui/*.h",   # the guide steps through every control
+        "board/*.h", "shop/*.h", "ui/*.h",
         "services/norvane_ads.h", "services/localization.h",
     ],
     # Advertising, localization, notifications and loading stand on core alone.
