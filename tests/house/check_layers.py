@@ -22,6 +22,7 @@ CROSSING = {
         "shop/moto_shop.h",            # a first unlock refreshes the moto list
         "services/norvane_ads.h",      # banners and rewarded videos
         "services/localization.h",     # texts
+        "services/moto_names.h",       # the models' display names
         "ui/popup_text.h",             # popup amounts and counter effects
         "ui/counter_effects.h",
     ],
@@ -34,6 +35,7 @@ CROSSING = {
         "board/turbo.h",               # turbo time as a prize
         "services/norvane_ads.h",
         "services/localization.h",
+        "services/moto_names.h",
         "ui/popup_text.h",
         "ui/counter_effects.h",
     ],
