@@ -11,7 +11,9 @@ namespace motos {
 
 MOTOS_REGISTER(Dialogue) {
   GuideControls::Describe(t);
-  t.Method("GuideViewed", &Dialogue::GuideViewed).Method("Close", &Dialogue::Close);
+  t.Method("GuideViewed", &Dialogue::GuideViewed)
+      .Method("Close", &Dialogue::Close)
+      .Method("ReadAgain", &Dialogue::ReadAgain);
 }
 
 // ------------------------------------------------------------ shared steps --
@@ -57,7 +59,7 @@ bool OpenDialogue(const std::string& topic, const std::string& step) {
   if (Element* layer = d->parent())
     for (auto& other : layer->children())
       if (other.get() != d && other->name.rfind("Panel_Dialogue_", 0) == 0) other->SetActive(false);
-  ShowDialogue(d, true);
+  guide::ShowDialogue(d, true);
   Element* layer = d->parent();
   Dialogue* presenter = layer ? layer->Get<Dialogue>() : nullptr;
   if (!presenter) {
@@ -166,6 +168,19 @@ void Dialogue::GuideViewed(const std::string& step) {
     // The first weather comes at once.
     if (app->Guide("Meteorology2") == 0) app->next_insect = 0;
   }
+}
+
+void Dialogue::ReadAgain(const std::string& topic) {
+  if (topic == "Garbage") {
+    if (Element* page = E().FindAmongAll("Panel_Guide_Garbage")) guide::ShowDialogue(page, true);
+    return;
+  }
+  // The screws are told about with the turbo; the missions' bubble has a plural name.
+  std::string bubble = topic == "Screws" ? "Turbo" : topic == "Mission" ? "Missions" : topic;
+  Element* d = element()->FindChild("Panel_Dialogue_" + bubble);
+  if (!d) return;
+  for (auto& other : element()->children()) other->SetActive(other.get() == d);
+  guide::ShowDialogue(d, true);
 }
 
 void Dialogue::Close() {

@@ -52,6 +52,9 @@ class Dialogue : public Behaviour, public GuideControls {
   void GuideViewed(const std::string& step);
   // The dialogues' own button: the shown dialogue and the layer go away.
   void Close();
+  // The settings menu's guide list: a topic read again, its bubble (or the
+  // trash page) shown once more without marking anything.
+  void ReadAgain(const std::string& topic);
 
  private:
   void Find();

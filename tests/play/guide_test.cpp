@@ -297,3 +297,36 @@ TEST(GuidePages, RewardMotoGivesTheFirstMotosOnlyBeforeTheWelcome) {
 
 }  // namespace
 }  // namespace motos
+
+namespace motos {
+namespace {
+
+TEST(GuideList, ATopicReadAgainClosesTheMenuAndShowsItsBubbleOnceMore) {
+  struct Case {
+    const char* entry;
+    const char* shows;
+    const char* marks;
+  } cases[] = {
+      {"Box_Guide_Merge", "Panel_Dialogue_Merge", "Merge5"},
+      {"Box_Guide_Screws", "Panel_Dialogue_Turbo", "Screws5"},
+      {"Box_Guide_Garbage", "Panel_Guide_Garbage", "Garbage"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Guided g(std::string(kAfterMerge) + "|GuideStore:1|GuideStore2:1|GuideRun:1|GuideTurbo:1|GuideInsects:1|"
+                                        "GuideMenu:1",
+             1);
+    ASSERT_TRUE(g.engine().TapElement(g.Any("Button_Menu")));
+    g.Run(0.5);
+    ASSERT_TRUE(g.engine().TapElement(g.Any("Button_Menu_Guide")));
+    ASSERT_TRUE(g.engine().TapElement(g.Any(c.entry)));
+    g.Run(1);
+    EXPECT_FALSE(g.Shown("Panel_Menu"));
+    EXPECT_TRUE(g.Shown(c.shows));
+    EXPECT_EQ(g.app().Guide(c.marks), 1);
+    if (std::string(c.shows).rfind("Panel_Dialogue_", 0) == 0) EXPECT_EQ(g.ShownDialogues(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace motos
