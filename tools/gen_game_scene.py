@@ -197,7 +197,7 @@ def part(module, fn):
     return getattr(m, fn)() if hasattr(m, fn) else []
 
 
-PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo", "scene_fidelity", "scene_wheels", "scene_panels", "scene_menu", "scene_roulette", "scene_missions", "scene_bonification", "scene_notifications", "scene_guide"]
+PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo", "scene_fidelity", "scene_wheels", "scene_panels", "scene_menu", "scene_roulette", "scene_missions", "scene_bonification", "scene_notifications", "scene_guide", "scene_insects"]
 
 
 def attach(elements):
