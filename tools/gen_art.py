@@ -1458,8 +1458,13 @@ def main(argv):
     ap = argparse.ArgumentParser(description="Generate the SVG art of motos.")
     ap.add_argument("--out", default=os.path.join(here, "..", "data", "art"),
                     help="output folder (default: data/art next to tools/)")
+    ap.add_argument("--check", action="store_true",
+                    help="compare the output folder with what would be written, write nothing")
     args = ap.parse_args(argv)
     files = build()
+    if args.check:
+        import gen_check
+        return gen_check.compare({rel: text.encode() for rel, text in files.items()}, args.out, "gen_art.py")
     total = 0
     for rel, text in sorted(files.items()):
         p = os.path.join(args.out, rel)

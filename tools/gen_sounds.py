@@ -168,14 +168,22 @@ def loop_crossfade(samples, seconds, overlap):
     return out
 
 
-def write_wav(path, samples):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
+def wav_bytes(samples):
+    import io
     frames = b"".join(struct.pack("<h", max(-32767, min(32767, int(round(v * 32767))))) for v in samples)
-    with wave.open(path, "wb") as w:
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(RATE)
         w.writeframes(frames)
+    return out.getvalue()
+
+
+def write_wav(path, samples):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(wav_bytes(samples))
 
 
 # -------------------------------------------------------------- effects
@@ -537,6 +545,8 @@ def main(argv):
     ap = argparse.ArgumentParser(description="Generate the sounds and music of motos.")
     ap.add_argument("--out", default=os.path.join(here, "..", "data", "sounds"),
                     help="output folder (default: data/sounds next to tools/)")
+    ap.add_argument("--check", action="store_true",
+                    help="compare the output folder with what would be written, write nothing")
     ap.add_argument("names", nargs="*", help="only these sounds (default: all)")
     args = ap.parse_args(argv)
     names = args.names or sorted(SOUNDS)
@@ -544,6 +554,9 @@ def main(argv):
         if nm not in SOUNDS:
             print("unknown sound: %s (known: %s)" % (nm, ", ".join(sorted(SOUNDS))), file=sys.stderr)
             return 2
+    if args.check:
+        import gen_check
+        return gen_check.compare({nm + ".wav": wav_bytes(SOUNDS[nm]()) for nm in names}, args.out, "gen_sounds.py")
     total = 0
     for nm in names:
         samples = SOUNDS[nm]()

@@ -97,17 +97,18 @@ TEST(Swarm, TenInsectsOnePerHalfSecondWalkOutAndBackAndEscapeWithoutAReward) {
   std::vector<Vec3> stops = MovementInsects::Stops();
   ASSERT_GE(stops.size(), 7u);
   auto* mv = first->Get<MovementInsects>();
+  ElementRef alive = first;
   bool turned = false;
-  while (!first->destroyed() && Time().time < 40) {
+  while (alive && Time().time < 40) {
     g.engine().StepFrames(1);
-    if (!mv->move_left && !turned) {
+    if (alive && !mv->move_left && !turned) {
       turned = true;
       EXPECT_NEAR(Distance(first->Position(), stops[6]), 0, 0.05f);
       EXPECT_TRUE(first->Get<SpriteRenderer>()->flip_x);
     }
   }
   EXPECT_TRUE(turned);
-  EXPECT_TRUE(first->destroyed()) << "home again at its first stop, it escapes";
+  EXPECT_FALSE(alive) << "home again at its first stop, it escapes";
   EXPECT_FALSE(g.app().insect_reward);
   g.Run(6);
   EXPECT_TRUE(g.app().insects.empty());
@@ -186,8 +187,9 @@ TEST(Swarm, AllSmashedGivesTheRewardInsectItsPickupTurboAndTheOffer) {
   EXPECT_EQ(reward->Get<SpriteRenderer>()->material, "Materials/mosquito_glow_material");
   EXPECT_TRUE(app.insects.empty()) << "it is not one of the swarm";
   g.Run(0.5);
+  ElementRef smashed = reward;
   g.Tap(reward->Position());
-  EXPECT_TRUE(reward->destroyed());
+  EXPECT_FALSE(smashed);
   EXPECT_EQ(app.mission_smash, 11);
   EXPECT_EQ(app.smashed_insects, 11);
   EXPECT_GE(g.Clones("Particle_Insects_Death_Big").size(), 1u);
@@ -239,8 +241,9 @@ TEST(SwarmTutorial, FirstInsectCarriesAHandAndTheSwarmsEndClosesTheDialogue) {
   g.Run(0.6);
   EXPECT_NEAR(Distance(hand->Position(), first->Position() - Vec3{0, 0.3f, 0}), 0, 0.02f) << "it follows below";
   EXPECT_EQ(g.Live("PointerHand"), 1u) << "only the first insect has one";
+  ElementRef hand_ref = hand;
   g.Tap(first->Position());
-  EXPECT_TRUE(hand->destroyed()) << "the hand goes with its insect";
+  EXPECT_FALSE(hand_ref) << "the hand goes with its insect";
   EXPECT_EQ(g.app().Guide("Insects2"), 0);
   g.Run(25);  // the rest fly home
   EXPECT_EQ(g.app().Guide("Insects2"), 1);
@@ -350,7 +353,7 @@ TEST(Weather, TwentyPatchesByTheFifteenthSecondEachOnceInChildOrderFromARandomSt
   for (unsigned seed : {3u, 11u, 29u}) {
     SCOPED_TRACE(seed);
     Game g;
-    E().rng().seed(seed);
+    E().SeedRandom(seed);
     const double start = Time().realtime;
     g.app().StartTimedEvent(5);  // snow
     EXPECT_EQ(g.app().meteorology_name, "Snow");
