@@ -86,11 +86,7 @@ void AnimatedInit::Start() {
   inventory = FindInventory();
   startLine = FindStartLine();
   if (!managementApp || !inventory || !startLine) {
-    // Without the board there is nothing to show: the player is welcomed as after it.
-    Log("introduction: the scene lacks the board or the start line; skipped");
-    if (managementApp) managementApp->guide[GuideKey("Welcome")] = 1;
-    if (inventory)
-      for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
+    Log("introduction: the scene lacks the game manager, the board or the start line; no show");
     E().RemoveComponent(this);
     return;
   }
@@ -446,7 +442,6 @@ Routine AnimatedInit::StopAnimatedInit() {
   }
   if (Element* character = animated_init ? animated_init->Child(1) : nullptr) character->SetActive(false);
   // The counters of a new game.
-  inventory->money_letters.clear();
   FreshMoney(Program());
   app.DisplayMoney();
   app.SetMoneyPerSec();

@@ -235,6 +235,7 @@ void Engine::RemoveComponent(Component* c) {
   removed_components_.push_back({ElementRef(c->element()), c});
 }
 
+// Anything that caches the live components must hear of a removal here.
 void Engine::FlushRemovedComponents() {
   auto batch = std::move(removed_components_);
   removed_components_.clear();

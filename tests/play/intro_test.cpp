@@ -37,15 +37,24 @@ struct Show {
     ASSERT_TRUE(test::IntroductionRunning(g));
   }
   AnimatedInit* intro() { return g.app().element()->Get<AnimatedInit>(); }
+  // One frame; notes whether the background music was heard.
+  void Step() {
+    g.engine().StepFrames(1);
+    if (auto* m = Music(); m && !m->mute) music_heard = true;
+  }
   // Runs frames until the show's flag is set (or it has ended).
   bool Until(bool AnimatedInit::*flag, double limit = 60) {
     for (double t = 0; t < limit; t += 1.0 / 60) {
       if (!intro()) return false;
       if (intro()->*flag) return true;
-      g.engine().StepFrames(1);
+      Step();
     }
     return false;
   }
+  void Frames(double seconds) {
+    for (double t = 0; t < seconds; t += 1.0 / 60) Step();
+  }
+  bool music_heard = false;
   // The models on the board by count, riding or not.
   std::map<std::string, int> Models() {
     std::map<std::string, int> out;
@@ -209,27 +218,23 @@ TEST(Introduction, MusicAndSoundSettingsHoldThroughTheShow) {
     Program().settings_music = c.music;
     Program().settings_sounds = c.sounds;
     s.Begin();
-    bool music_ever_on = false;
-    while (!s.intro()->applying_turbo && s.intro()->create_insects == false) {
-      music_ever_on |= !s.Music()->mute;
-      s.g.engine().StepFrames(1);
-    }
     ASSERT_TRUE(s.Until(&AnimatedInit::create_insects));
-    s.g.engine().StepFrames(2);
+    s.Step();
     AudioSource* tune = s.Sound(s.Stage()->Child(1));
     EXPECT_GE(tune->plays, 1) << "the character's tune starts with the turbo";
     EXPECT_EQ(tune->mute, c.music == 0) << "music off mutes the character's tune";
     EXPECT_TRUE(s.Music()->mute) << "the tune plays instead of the music, or music is off";
     ASSERT_TRUE(s.Until(&AnimatedInit::applying_turbo));
-    s.g.Run(2);
+    s.Frames(2);
     EXPECT_EQ(s.Music()->mute, c.music == 0) << "the music comes back with the snow";
     AudioSource* brr = s.Sound(s.Stage()->Child(1)->Child(0));
     EXPECT_EQ(brr->plays, c.sounds == 1 ? 1 : 0);
     ASSERT_TRUE(s.Until(&AnimatedInit::create_meteorology));
-    s.g.engine().StepFrames(2);
+    s.Frames(0.1);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(s.Sound(s.Stage()->Child(0)->Child(i))->mute, c.sounds == 0) << i;
-    ASSERT_TRUE(test::PlayIntroduction(s.g));
-    if (c.music == 0) EXPECT_FALSE(music_ever_on) << "music off keeps the background muted";
+    for (int f = 0; s.intro() && f < 60 * 60; ++f) s.Step();
+    ASSERT_EQ(s.intro(), nullptr) << "the show ends";
+    EXPECT_EQ(s.music_heard, c.music == 1) << "music off keeps the background muted through the show";
     EXPECT_EQ(s.Music()->mute, c.music == 0);
   }
 }
