@@ -40,14 +40,14 @@ MOTOS_REGISTER(Bonification) {
 BonificationTable LoadBonificationTable(const std::string& path, std::vector<std::string>* problems) {
   BonificationTable defaults, t;
   auto refuse = [&](const std::string& p) {
-    if (problems) problems->push_back(path + ": " + p + "; the defaults are used");
+    if (problems) problems->push_back(DataError{path, "", p}.Text());
     return defaults;
   };
   Json doc;
   try {
     doc = ReadJsonFile(path);
-  } catch (const LoadError& e) {
-    return refuse(e.what());
+  } catch (const JsonReadError& e) {
+    return refuse(e.error.reason);
   }
   if (!doc.is_object()) return refuse("not an object");
   auto whole = [&](const char* key, int& into, long long top) {
@@ -92,7 +92,7 @@ void Bonification::Awake() {
   if (!loaded_ && !table.empty()) {
     std::vector<std::string> problems;
     BonificationTable t = LoadBonificationTable(E().DataPath(table), &problems);
-    for (auto& p : problems) Log(p);
+    for (auto& p : problems) Log(p + "; the defaults are used");
     screws_amount = t.screws_amount;
     screws_factor = t.screws_factor;
   }

@@ -45,13 +45,13 @@ bool RightToLeftDevice() {
 std::vector<Item> LoadEquipmentTable(const std::string& path, std::vector<std::string>* problems) {
   std::vector<Item> out;
   auto problem = [&](const std::string& p) {
-    if (problems) problems->push_back(path + ": " + p);
+    if (problems) problems->push_back(DataError{path, "", p}.Text());
   };
   Json doc;
   try {
     doc = ReadJsonFile(path);
-  } catch (const LoadError& e) {
-    problem(e.what());
+  } catch (const JsonReadError& e) {
+    problem(e.error.reason);
     return out;
   }
   if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array()) {

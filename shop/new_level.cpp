@@ -1,5 +1,7 @@
 #include "shop/new_level.h"
 
+#include "platform/data_error.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -71,11 +73,13 @@ static std::optional<LevelRewards> ParseGive(const Json& j, std::string* error) 
 
 std::optional<LevelTable> LevelTable::Parse(const std::string& text, std::string* error) {
   std::string err;
-  Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    if (error) *error = "not a JSON object";
+  DataError read;
+  auto parsed = ParseJsonData(text, "", &read);
+  if (!parsed || !parsed->is_object()) {
+    if (error) *error = parsed ? "not a JSON object" : read.reason;
     return std::nullopt;
   }
+  Json doc = std::move(*parsed);
   LevelTable t;
   t.otherwise = {false, true, false};
   auto amount = [&](const char* key, int& out) {

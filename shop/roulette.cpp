@@ -62,14 +62,14 @@ constexpr int kTypeFree = 0, kTypeVideo = 1, kTypeScrews = 2;
 RouletteTable LoadRouletteTable(const std::string& path, std::vector<std::string>* problems) {
   RouletteTable defaults, t;
   auto refuse = [&](const std::string& p) {
-    if (problems) problems->push_back(path + ": " + p + "; the defaults are used");
+    if (problems) problems->push_back(DataError{path, "", p}.Text());
     return defaults;
   };
   Json doc;
   try {
     doc = ReadJsonFile(path);
-  } catch (const LoadError& e) {
-    return refuse(e.what());
+  } catch (const JsonReadError& e) {
+    return refuse(e.error.reason);
   }
   if (!doc.is_object()) return refuse("not an object");
   auto whole = [&](const char* key, int& into, int most) {
@@ -136,7 +136,7 @@ void Roulette::Awake() {
   if (!loaded_ && !table.empty()) {
     std::vector<std::string> problems;
     prizes_ = LoadRouletteTable(E().DataPath(table), &problems);
-    for (auto& p : problems) Log(p);
+    for (auto& p : problems) Log(p + "; the defaults are used");
     amout_screws = prizes_.spin_screws;
   } else if (!loaded_) {
     prizes_.spin_screws = amout_screws;

@@ -42,14 +42,14 @@ MOTOS_REGISTER(Wheel) {
 WheelsTable LoadWheelsTable(const std::string& path, std::vector<std::string>* problems) {
   WheelsTable defaults, t;
   auto refuse = [&](const std::string& p) {
-    if (problems) problems->push_back(path + ": " + p + "; the defaults are used");
+    if (problems) problems->push_back(DataError{path, "", p}.Text());
     return defaults;
   };
   Json doc;
   try {
     doc = ReadJsonFile(path);
-  } catch (const LoadError& e) {
-    return refuse(e.what());
+  } catch (const JsonReadError& e) {
+    return refuse(e.error.reason);
   }
   if (!doc.is_object()) return refuse("not an object");
   auto whole = [&](const char* key, int& into) {
@@ -111,7 +111,7 @@ void Wheel::Awake() {
   if (!loaded_ && !table.empty()) {
     std::vector<std::string> problems;
     WheelsTable t = LoadWheelsTable(E().DataPath(table), &problems);
-    for (auto& p : problems) Log(p);
+    for (auto& p : problems) Log(p + "; the defaults are used");
     money_letter = t.money_letter;
     money_cost = t.money_cost;
     limit_wheels = t.limit_wheels;

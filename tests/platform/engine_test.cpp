@@ -295,7 +295,9 @@ TEST_F(SceneFileTest, ErrorsNameFileElementAndReason) {
       {R"({"name":"S","elements":[{"name":"E","colour":1}]})", "element 'E': unknown key 'colour'"},
       {R"({"name":"S","elements":[{"name":"F","components":[{"type":"Button","on_click":[{"target":"@F","call":"Button.Fly"}]}]}]})",
        "'Button' has no method 'Fly'"},
-      {R"({"name":"S","elements":[)", "malformed JSON"},
+      {R"({"name":"S","elements":[)", "is truncated"},
+      {R"({"name":"S","elements":[}])", "malformed JSON"},
+      {"  \n", "is empty"},
   };
   for (auto& c : cases) {
     std::string path = Write(c.text);
