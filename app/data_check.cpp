@@ -40,14 +40,13 @@ std::optional<std::string> CheckTemplates(const std::string& root) {
   if (paths.empty()) return DataError{base.string(), "", "holds no templates"}.Text();
   std::sort(paths.begin(), paths.end());
   for (const std::string& rel : paths) {
-    std::string err;
-    const Json* t = FindTemplate(rel, &err);
-    if (!t) return err;
+    const std::string file = (base / (rel + ".json")).string();
     try {
       // References are resolved when a copy lands in the scene; the build
       // itself checks every behaviour, field and value.
+      const Json t = ReadJsonFile(file);
       LoadContext ctx;
-      (void)BuildElement(*t, ctx, (base / (rel + ".json")).string());
+      (void)BuildElement(t, ctx, file);
     } catch (const LoadError& e) {
       return std::string(e.what());
     }

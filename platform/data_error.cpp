@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 namespace motos {
@@ -25,8 +26,11 @@ std::optional<nlohmann::json> ParseJsonData(const std::string& text, const std::
   try {
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
-    // The parser ran out of text before the document closed: the file was cut short.
-    if (e.byte >= text.size()) return fail("is truncated (the JSON ends early, after " + std::to_string(text.size()) + " bytes)");
+    // The parser ran out of text before the document closed (or inside its
+    // last token): the file was cut short. A wrong last character is malformed.
+    const std::string_view what_view(e.what());
+    const bool at_end = e.byte >= text.size() && what_view.find("unexpected '") == std::string_view::npos;
+    if (what_view.find("unexpected end of input") != std::string_view::npos || at_end) return fail("is truncated (the JSON ends early, after " + std::to_string(text.size()) + " bytes)");
     std::string what = e.what();
     if (auto at = what.find("] "); at != std::string::npos && what.rfind("[json.exception", 0) == 0) what = what.substr(at + 2);
     return fail("malformed JSON: " + what);

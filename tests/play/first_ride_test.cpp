@@ -34,6 +34,8 @@ TEST(FirstRide, TwoBoxesOpenMergeAndTheNewModelRides) {
   EXPECT_EQ(riders, 1);
   auto* line = g.engine().Find("start_line")->Get<StartLine>();
   EXPECT_EQ(line->running_motos, 1);
+  // The unlock refreshed a shop list that had never opened: it waits for its start, quietly.
+  EXPECT_EQ(LogCount("no entry prototype"), 0u);
   // The unlock was saved at once.
   EXPECT_NE(g.Saved("moto").find("Moto2Status:"), std::string::npos);
 }
