@@ -246,6 +246,20 @@ void ManagementApp::Start() {
     if (p->parent()) p->parent()->SetActive(true);
     StartMusic(false);
   }
+  ShowSaveProblem();
+}
+
+void ManagementApp::ShowSaveProblem() {
+  const std::string why = GameStore().NotSavingReason();
+  if (why.empty() || save_problem_shown_) return;
+  save_problem_shown_ = true;
+  const std::string message = "Progress cannot be saved: " + why + ".";
+  Log("shown to the player: " + message);
+  Element* panel = E().FindAmongAll("Panel_SaveProblem");
+  if (!panel) return;
+  if (Element* e = panel->FindChild("Image_Panel/Text_Message"))
+    if (auto* t = e->Get<Text>()) t->text = message;
+  panel->SetActive(true);
 }
 
 // ------------------------------------------------------------- main loop --
@@ -321,10 +335,12 @@ void ManagementApp::SetPlayerPrefData() {
     store.SetString("money", t.money);
     store.SetString("others", t.others);
     store.SetString("services", t.services);
-    if (store.Save())
+    if (store.Save()) {
       Log("player prefs saved to disk");
-    else
+    } else {
       Log("player prefs could not be saved to disk; the previous save is kept");
+      ShowSaveProblem();
+    }
   }
   E().analytics().CustomEvent("gameQuit", {{"language", E().device().SystemLanguage()},
                                            {"level", static_cast<long long>(level)},

@@ -105,6 +105,9 @@ class ManagementApp : public Behaviour, public GameState {
   Routine NewLevelRoutine();
   Routine LevelParticlesRoutine(int n, float x, float y);
   void SetText(const char* element, const std::string& text);
+  // Tells the player, once a scene, that progress cannot reach the disk and why.
+  void ShowSaveProblem();
+  bool save_problem_shown_ = false;
 };
 
 // Finds the game manager on "pista2" (hidden too); null when the scene has none.
