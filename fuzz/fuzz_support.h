@@ -13,13 +13,14 @@ namespace motos::fuzz {
 
 // One folder per process, on /dev/shm when there is one (no disk writes).
 inline const std::string& ScratchDir() {
-  static const std::string dir = [] {
+  // Never freed: the clean-up at exit runs after static objects are gone.
+  static const std::string& dir = *new std::string([] {
     std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
     std::string d = base + "/motos_fuzz_" + std::to_string(::getpid());
     std::filesystem::create_directories(d);
     std::atexit([] { std::error_code ec; std::filesystem::remove_all(ScratchDir(), ec); });
     return d;
-  }();
+  }());
   return dir;
 }
 

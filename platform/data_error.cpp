@@ -34,6 +34,11 @@ std::optional<nlohmann::json> ParseJsonData(const std::string& text, const std::
     std::string what = e.what();
     if (auto at = what.find("] "); at != std::string::npos && what.rfind("[json.exception", 0) == 0) what = what.substr(at + 2);
     return fail("malformed JSON: " + what);
+  } catch (const nlohmann::json::exception& e) {
+    // A number too large for a double ("1e400") is refused by the parser this way.
+    std::string what = e.what();
+    if (auto at = what.find("] "); at != std::string::npos) what = what.substr(at + 2);
+    return fail("malformed JSON: " + what);
   }
 }
 

@@ -114,6 +114,8 @@ TEST_F(BadGameData, EachDamageIsNamedOnceWithItsReason) {
       {"wheels.json", [](BadGameData& t) { t.Cut("wheels.json", 10); }, "is truncated"},
       {"wheels.json", [](BadGameData& t) { t.Put("wheels.json", R"({"money_cost": -1})"); }, "\"money_cost\" must be a whole number"},
       {"equipment.json", [](BadGameData& t) { t.Put("equipment.json", "{\"items\": [}"); }, "malformed JSON"},
+      // Found by the fuzzer: a number beyond a double threw past every reader.
+      {"wheels.json", [](BadGameData& t) { t.Put("wheels.json", R"({"money_cost": 22E352})"); }, "number overflow"},
       {"roulette.json", [](BadGameData& t) { t.Put("roulette.json", R"({"spin_screws": 0})"); }, "\"spin_screws\""},
       {"bonification.json", [](BadGameData& t) { t.Put("bonification.json", "7"); }, "not an object"},
       {"levels.json", [](BadGameData& t) { t.Cut("levels.json", 30); }, "is truncated"},
