@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/game_store.h"
+
 namespace motos {
 
 struct SaveToolConfig {
@@ -26,8 +28,6 @@ struct SaveToolConfig {
   std::ostream* out = nullptr;  // nullptr: std::cout
   std::ostream* err = nullptr;  // nullptr: std::cerr
 };
-
-inline constexpr const char kStoreFileName[] = "motos.db";
 
 // `args` are the words after "motos save" (a leading "save" is skipped).
 // Returns the exit status: 0 done, 1 failed (with the reason on err),

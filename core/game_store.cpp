@@ -1,6 +1,5 @@
 #include "core/game_store.h"
 
-#include "app/save_tool.h"
 #include "store_secret.h"
 
 namespace motos {

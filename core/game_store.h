@@ -6,6 +6,9 @@
 
 namespace motos {
 
+// The store file inside the player's data folder.
+inline constexpr const char kStoreFileName[] = "motos.db";
+
 PrefStore& GameStore();
 // Opens DIR/motos.db with the build's password and salt. A damaged store is
 // kept aside by the store itself and the game starts as a first start.

@@ -1,0 +1,70 @@
+// The main loop's timers and the app events: pause, quit, restart.
+#include <cmath>
+
+#include "board/inventory.h"
+#include "board/turbo.h"
+#include "core/management_app.h"
+#include "core/number_text.h"
+#include "platform/device.h"
+
+namespace motos {
+
+// ------------------------------------------------------------- main loop --
+
+
+void ManagementApp::Update() {
+  double now = Time().time;
+  int whole = static_cast<int>(std::floor(now));
+  bool new_panel = PanelShown("Panel_NewMoto") || PanelShown("Panel_NewLevel");
+  // 1. Insects and weather.
+  if (now > next_insect && Guide("Insects") == 1 && !new_panel) {
+    next_insect = next_insect_secs + whole;
+    meteorology_name = "";
+    int draw = E().RandomRange(1, 11);
+    (void)draw;
+  }
+  // 2. Interstitial becomes due.
+  if (now > next_interstitial) {
+    show_interstitial = true;
+    next_interstitial = next_interstitial_secs + whole;
+  }
+  // 3. Early tutorial hints.
+  if (Guide("Welcome") == 1 && Guide("Insects") == 0 && Guide("Menu") == 0) {
+    if (now > next_pointer) next_pointer = whole + 2;
+    return;
+  }
+  // 4. Later hints.
+  if (now > next_pointer && Guide("Insects") == 1) next_pointer = next_pointer_secs + whole;
+}
+
+void ManagementApp::OnApplicationPause(bool paused) {
+  Log(std::string("OnApplicationPause ") + BoolToText(paused));
+  if (paused) SetPlayerPrefData();
+}
+
+void ManagementApp::OnApplicationQuit() {
+  Log("OnApplicationQuit");
+  SetPlayerPrefData();
+}
+
+void ManagementApp::RestartGame(bool save) {
+  Log("restart game");
+  if (save && Guide("Welcome") == 1) SetPlayerPrefData();
+  ProgramState& p = Program();
+  p.money_letters.Clear();
+  p.money_letters_total.Clear();
+  p.money_persec_letters.Clear();
+  p.final_letters.Clear();
+  Inventory::ResetBoard();
+  Turbo::time_amount = 0;
+  E().LoadScene("Loading");
+}
+
+void ManagementApp::CheckInternet() {
+  const char* name = !E().device().InternetReachable() ? "Panel_Connection"
+                     : airplane_started                 ? "Panel_ResetGame"
+                                                        : "Panel_Screw";
+  for (Element* e : E().FindAllNamed(name)) e->SetActive(true);
+}
+
+}  // namespace motos

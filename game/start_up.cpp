@@ -1,0 +1,213 @@
+// Start-up: once per process before the first scene, then the game scene's
+// creation and start, which bring the saved game onto the board.
+#include <clocale>
+#include <locale>
+
+#include "board/board_links.h"
+#include "board/inventory.h"
+#include "board/turbo.h"
+#include "core/box_queue_text.h"
+#include "core/game_store.h"
+#include "core/management_app.h"
+#include "core/number_text.h"
+#include "core/saved_game.h"
+#include "core/wall_clock.h"
+#include "platform/analytics.h"
+#include "platform/device.h"
+#include "services/norvane_ads.h"
+
+namespace motos {
+
+// ---------------------------------------------------------------- stage 1 --
+
+void BeforeFirstSceneLoaded(const std::string& data_dir) {
+  Log("Before first Scene loaded");
+  Inventory::BuildSlotTable();
+  E().SetTargetFrameRate(60);
+  // Invariant number and date texts on every thread.
+  std::setlocale(LC_ALL, "C");
+  std::locale::global(std::locale::classic());
+  ProgramState& p = Program();
+  p.installer_name = ManagementApp::GetInstallerName(E().device().installer_package());
+  OpenGameStore(data_dir);
+  PrefStore& store = GameStore();
+  for (const char* key : {"moto", "slot", "money", "others"})
+    if (!store.HasKey(key)) store.SetString(key, "");
+  if (!store.HasKey("services")) {
+    store.SetString("services", "");
+    store.Save();
+    return;
+  }
+  store.Save();
+  std::string services = store.GetString("services");
+  if (services.empty()) return;
+  LogReadReport("services", ReadServicesText(services, p));
+}
+
+void AfterFirstSceneLoaded() { Log("After first Scene loaded"); }
+
+// ---------------------------------------------------------------- stage 2 --
+
+void ManagementApp::Awake() {
+  Log("awake management");
+  scene_loaded_at = Time().realtime;
+  if (!E().device().InternetReachable()) airplane_started = true;
+}
+
+// ---------------------------------------------------------------- stage 3 --
+
+void ManagementApp::PlaceInterface() {
+  float ratio = static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h());
+  float side = ratio > 0.7f ? 1.0f : ratio > 0.61f ? 0.95f : 0.9f;
+  struct Place {
+    const char* name;
+    float x, y;
+  } places[] = {{"Box_money", 0.25f, 2.7f},
+                {"Box_progressbar", 0, 2.175f},
+                {"Button_LastBuyed", 0, -2.9f},
+                {"Button_Turbo", -side, -2.9f},
+                {"Button_Shop", side, -2.9f}};
+  for (auto& p : places)
+    if (Element* e = E().FindAmongAll(p.name)) {
+      Vec2 s = E().WorldToScreen({p.x, p.y, 0});
+      e->SetPosition({s.x, s.y, 0});
+    }
+  if (Element* g = E().FindAmongAll("garbage")) TransformPosition(g);
+}
+
+void ManagementApp::LockUnreachedControls() {
+  if (Guide("Store") == 0) DrawFaded(E().FindAmongAll("Button_Shop"), {"Image_Shop", "Text_Shop"}, true);
+  if (Guide("LastBuyed") == 0) {
+    Element* b = E().FindAmongAll("Button_LastBuyed");
+    if (b) {
+      if (auto* btn = b->Get<Button>()) btn->interactable = false;
+      for (const char* c : {"Image_LastBuyed_Background", "Image_LastBuyed_Moto", "Image_LastBuyed", "Text_LastBuyed"})
+        if (Element* x = b->FindChild(c)) {
+          if (auto* i = x->Get<Image>()) i->material = "Materials/TransparencyUI";
+          if (auto* t = x->Get<Text>()) t->material = "Materials/TransparencyUI";
+        }
+      if (auto* i = b->Get<Image>()) i->material = "Materials/TransparencyUI";
+    }
+  }
+  if (Guide("Wheels") == 0) DrawFaded(E().FindAmongAll("Box_wheels"), {"icon", "display_wheels"}, true);
+  if (Guide("Screws") == 0)
+    if (Element* b = E().FindAmongAll("Box_screws"))
+      if (auto* btn = b->Get<Button>()) btn->interactable = false;
+  if (Guide("Turbo") == 0) DrawFaded(E().FindAmongAll("Button_Turbo"), {"Image_Turbo", "Text_Turbo"}, true);
+  if (Guide("Menu") == 0)
+    if (Element* b = E().FindAmongAll("Box_level"))
+      if (auto* btn = b->Get<Button>()) btn->interactable = false;
+  if (Guide("Garbage") == 0)
+    if (Element* g = E().FindAmongAll("garbage")) g->SetActive(false);
+}
+
+void ManagementApp::StartMusic(bool mute_for_turbo) {
+  Element* m = E().FindAmongAll("music");
+  if (!m) return;
+  auto* a = m->Get<AudioSource>();
+  if (!a) return;
+  a->Play();
+  a->SetMute(Program().settings_music == 0 || (mute_for_turbo && turbo_time > 0));
+}
+
+namespace {
+// Boxes that waited for a free slot at the save wait again; the board's queue
+// routine places them as slots free up.
+void RestoreBoxQueue(Inventory& inventory, std::string_view text) {
+  std::vector<BoxRequest> waiting;
+  LogReadReport(kBoxQueueKey, ReadBoxQueueText(text, waiting));
+  inventory.box_queue.assign(waiting.begin(), waiting.end());
+  if (!waiting.empty()) Log("boxes waiting for a free slot: " + std::to_string(waiting.size()));
+}
+}  // namespace
+
+void ManagementApp::Start() {
+  Log("start management");
+  if (auto* ads = NorvaneAds::Get()) ads->BannerAd();
+  ProgramState& program = Program();
+  PlaceInterface();
+  UtcTime now = NowUtc();
+  Log("reading the saved game");
+  Log("playerpref_data:" + program.playerpref_data);
+  PrefStore& store = GameStore();
+  StoreTexts texts{store.GetString("moto"), store.GetString("slot"), store.GetString("money"),
+                   store.GetString("others")};
+  const LoadOutcome loaded = LoadSavedGame(*this, program, texts, now);
+  // Without the introduction and the guide in this scene, a first start skips
+  // them as a player who finished both: every step is marked as reached.
+  bool no_intro = Guide("Welcome") == 0 && !E().FindAmongAll("Panel_Animated");
+  if (no_intro && !E().FindAmongAll("Panel_Guide"))
+    for (auto& step : list_guide) GameState::guide[GuideKey(step)] = 1;
+  // The board: slot objects, their motos and riders, then the unlock bar.
+  Inventory* inventory = element()->Get<Inventory>();
+  if (inventory) {
+    inventory->RestoreBoard();
+    inventory->SetProgressBar(true);
+    RestoreBoxQueue(*inventory, loaded.choice.source == SavedTextSource::kMemoryCopy ? program.box_queue_data
+                                                                                      : store.GetString(kBoxQueueKey));
+    // Both live on "pista2": the board goes with this manager.
+    waiting_boxes = [inventory] {
+      return std::vector<BoxRequest>(inventory->box_queue.begin(), inventory->box_queue.end());
+    };
+  }
+  DisplayMoney();
+  SetMoneyPerSec();
+  DisplayEarning();
+  DisplaySpeed();
+  DisplayDiscount();
+  // A turbo that was running when the game closed goes on.
+  if (turbo_time > 0)
+    if (Turbo* turbo = Turbo::Find()) turbo->ApplyTurboTime(turbo_time);
+  SetText("display_screws", IntToText(screws_save));
+  SetText("display_wheels", IntToText(wheels_save));
+  DailyOutcome daily = ApplyDailyRules(*this, now);
+  for (auto& line : daily.log) Log(line);
+  SetFidelityAlert();
+  // The offline bonus panel, when time away and riders say so.
+  if (auto minutes = OfflineBonusMinutes(*this, Inventory::IsMotosRunning()))
+    if (Element* panel = E().FindAmongAll("Panel_Bonification")) {
+      links::SetField(links::Find(panel, "Bonification"), "minutes", *minutes);
+      panel->SetActive(true);
+    }
+  DisplayLevel();
+  SetFlagAlert();
+  SetRouletteAlert();
+  LockUnreachedControls();
+  // The last-bought button waits, switched off in the scene, for the state read above.
+  if (Element* b = E().FindAmongAll("Button_LastBuyed"))
+    for (auto& c : b->components())
+      if (std::string_view(c->TypeName()) == "LastBuyed") c->SetEnabled(true);
+  // The sound and music buttons wait the same way: their icons follow the settings just read.
+  for (const char* name : {"Button_Music", "Button_Sound"})
+    if (Element* b = E().FindAmongAll(name))
+      for (auto& c : b->components())
+        if (std::string_view(c->TypeName()) == "MusicSound") c->SetEnabled(true);
+  E().analytics().CustomEvent("gameStart", {{"language", E().device().SystemLanguage()},
+                                            {"level", static_cast<long long>(level)},
+                                            {"motos", static_cast<long long>(unlock_motos)},
+                                            {"merge", merges_done},
+                                            {"videos", videos_seen}});
+  if (no_intro) {
+    // Ends the way the introduction does: welcomed, with the first two motos.
+    Log("no introduction in this scene: starting as after it");
+    GameState::guide[GuideKey("Welcome")] = 1;
+    if (inventory)
+      for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
+    if (!E().device().InternetReachable())
+      if (Element* c = E().FindAmongAll("Panel_Connection")) c->SetActive(true);
+    StartMusic(false);
+  } else if (Guide("Welcome") != 0) {
+    if (inventory && Guide("Merge") == 0 && Guide("Welcome") == 1)
+      for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
+    if (airplane_started)
+      if (Element* p = E().FindAmongAll("Panel_Connection")) p->SetActive(true);
+    StartMusic(true);
+  } else if (Element* p = E().FindAmongAll("Panel_Animated")) {
+    p->SetActive(true);
+    if (p->parent()) p->parent()->SetActive(true);
+    StartMusic(false);
+  }
+  ShowSaveProblem();
+}
+
+}  // namespace motos
