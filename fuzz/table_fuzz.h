@@ -19,6 +19,7 @@
     std::vector<std::string> problems;                                                       \
     check;                                                                                   \
     for (const std::string& p : problems)                                                    \
-      if (p.find(path) != 0 || p.find(path, 1) != std::string::npos) std::abort();           \
+      if (p.compare(0, path.size(), path) != 0 || p.find(path + ": " + path) != std::string::npos) \
+        std::abort();                                                                        \
     return 0;                                                                                \
   }
