@@ -493,7 +493,7 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
         result.message = where + ": " + why;
         if (!result.moved_aside.empty()) result.message += "; the damaged store was kept as " + result.moved_aside;
         result.message += "; nothing will be saved this session";
-        s.not_saving = why;
+        s.not_saving = "the save file " + path + " cannot be used (" + why + ")";
         s.Log(result.message);
         return result;
     };
