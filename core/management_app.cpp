@@ -82,10 +82,12 @@ void ManagementApp::SetPlayerPrefData() {
     // In the same transaction, so the boxes and the board they wait for are saved together.
     program.box_queue_data = BoxQueueText(waiting_boxes ? waiting_boxes() : std::vector<BoxRequest>{});
     store.SetString(kBoxQueueKey, program.box_queue_data);
-    if (store.Save())
+    if (store.Save()) {
       Log("player prefs saved to disk");
-    else
+    } else {
       Log("player prefs could not be saved to disk; the previous save is kept");
+      ShowSaveProblem();
+    }
   }
   E().analytics().CustomEvent("gameQuit", {{"language", E().device().SystemLanguage()},
                                            {"level", static_cast<long long>(level)},
@@ -93,6 +95,19 @@ void ManagementApp::SetPlayerPrefData() {
                                            {"merge", merges_done},
                                            {"videos", videos_seen},
                                            {"time_elapsed", Time().realtime - scene_loaded_at}});
+}
+
+void ManagementApp::ShowSaveProblem() {
+  const std::string why = GameStore().NotSavingReason();
+  if (why.empty() || save_problem_shown_) return;
+  save_problem_shown_ = true;
+  const std::string message = "Progress cannot be saved: " + why + ".";
+  Log("shown to the player: " + message);
+  Element* panel = E().FindAmongAll("Panel_SaveProblem");
+  if (!panel) return;
+  if (Element* e = panel->FindChild("Image_Panel/Text_Message"))
+    if (auto* t = e->Get<Text>()) t->text = message;
+  panel->SetActive(true);
 }
 
 // ------------------------------------------------------------ money jobs --

@@ -273,6 +273,8 @@ MOTOS_REGISTER(ShopScrollListMoto) {
 void ShopScrollListMoto::Start() { Refresh(); }
 
 void ShopScrollListMoto::Refresh() {
+  // A list that has not started yet (its panel never opened) builds itself at Start.
+  if (!started()) return;
   RemoveButtons();
   AddButtons();
   ManagementApp* app = App();

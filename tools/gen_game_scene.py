@@ -158,6 +158,9 @@ def connection_panels():
               [call("pista2", "ManagementApp.RestartGame", True)]),
         panel("Panel_Screw", "screw_panel", "Everything is fine: you are online.", "OK",
               [call("Panel_Screw", "Animator.Close"), call("Panel_Connection", "Animator.Close")]),
+        # The game fills in why (the folder, the disk) when progress cannot be saved.
+        panel("Panel_SaveProblem", "save_problem", "Progress cannot be saved.", "OK",
+              [call("Panel_SaveProblem", "Animator.Close")]),
     ]
 
 

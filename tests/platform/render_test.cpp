@@ -64,6 +64,8 @@ class RenderTest : public ::testing::Test {
     WriteFile(root / "art/test/red.svg", SolidSvg("#ff0000"));
     WriteFile(root / "art/test/white.svg", SolidSvg("#ffffff"));
     WriteFile(root / "art/test/broken.svg", "this is not a picture");
+    const std::string red = SolidSvg("#ff0000");
+    WriteFile(root / "art/test/cut.svg", red.substr(0, red.size() / 2 + 40));
     WriteFile(root / "sounds/tone.wav", ToneWav());
     EngineOptions o;
     o.data_root = root.string();
@@ -285,6 +287,7 @@ TEST_F(RenderTest, PanelAnimationScalesAndFadesSubtree) {
 TEST_F(RenderTest, MissingPictureDrawsPlaceholderAndLogsOnce) {
   Ui(canvas, "Missing", {0, 0}, {100, 100}, {100, 100})->Add<Image>()->sprite = "test/nothing_here";
   Ui(canvas, "Broken", {0, 0}, {300, 100}, {100, 100})->Add<Image>()->sprite = "test/broken";
+  Ui(canvas, "Cut", {0, 0}, {450, 100}, {100, 100})->Add<Image>()->sprite = "test/cut";
   Run();
   Shoot();
   Shoot();
@@ -293,6 +296,10 @@ TEST_F(RenderTest, MissingPictureDrawsPlaceholderAndLogsOnce) {
   EXPECT_EQ(At(250, 100), 0xFF00FFu);
   EXPECT_EQ(LogCount("test/nothing_here"), 1u);
   EXPECT_EQ(LogCount("test/broken"), 1u);
+  // Cut short, it is unreadable too: the placeholder and one line saying so.
+  EXPECT_EQ(At(400, 100), 0xFF00FFu);
+  EXPECT_EQ(LogCount("'test/cut'"), 1u);
+  EXPECT_EQ(LogCount("test/cut.svg): truncated (no closing </svg>)"), 1u);
 }
 
 // Text: directional runs in visual order, left to right.

@@ -141,6 +141,33 @@ TEST_F(Cli, BadInputFileStopsWithItsLineNumber) {
   EXPECT_NE(r2.out.find("line 1: no active element named 'No_Such_Element'"), std::string::npos) << r2.out;
 }
 
+TEST_F(Cli, EndlessRunsAndFolderInputsAreRefused) {
+  fs::create_directories(dir / "a_folder");
+  struct Case {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"--headless --minutes 1e308", "--minutes needs a number of minutes from 0 to 525600"},
+      {"--headless --minutes 525601", "--minutes needs"},
+      {"--screenshot x.png --at 1e308", "--at needs a time in seconds from 0 to 31536000"},
+      {"--headless --minutes 0.1 --input " + (dir / "a_folder").string(), "is a folder, not an input file"},
+  };
+  for (const Case& c : cases) {
+    Result r = Motos(c.args + D());
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(Cli, InputLinesAfterTheRunsEndAreWarnedAbout) {
+  std::string f = Write("late.txt", "1 tap Button_Shop\n30 tap Buton_Shop_Misspelled\n31 back\n");
+  Result r = Motos("--headless --minutes 0.1 --input " + f + D());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("line 2 (at 30 s) comes after the run ends at 6 s"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("line 3 (at 31 s)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("line 1 ("), std::string::npos) << r.out;
+}
+
 TEST_F(Cli, ScreenshotIsA540By960Png) {
   std::string png = (dir / "shot.png").string();
   Result r = Motos("--screenshot " + png + " --at 2" + D());
