@@ -13,8 +13,8 @@ namespace motos {
 
 namespace {
 
-const std::vector<std::string> kTitleKeys = {"velocidad", "ingresos", "descuento"};
-const std::vector<std::string> kDescriptionKeys = {"incrementa_velocidad", "incrementa_ingresos",
+const std::vector<std::string> kTitleTextKeys = {"velocidad", "ingresos", "descuento"};
+const std::vector<std::string> kDescriptionTextKeys = {"incrementa_velocidad", "incrementa_ingresos",
                                                    "incrementa_descuento"};
 
 bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
@@ -31,11 +31,6 @@ void SetText(const ElementRef& r, const std::string& s) {
 }
 void Show(const ElementRef& r, bool on) {
   if (Element* e = r.Get()) e->SetActive(on);
-}
-
-bool RightToLeftDevice() {
-  std::string lang = E().device().SystemLanguage();
-  return lang == "Arabic" || lang == "Hebrew";
 }
 
 }  // namespace
@@ -78,11 +73,11 @@ std::vector<Item> LoadEquipmentTable(const std::string& path, std::vector<std::s
       continue;
     }
     where += " (" + it.itemName + ")";
-    if (!text("title", it.itemTitle) || !StartsWithAny(it.itemTitle, kTitleKeys)) {
+    if (!text("title", it.itemTitle) || !StartsWithAny(it.itemTitle, kTitleTextKeys)) {
       problem(where + ": \"title\" must begin with velocidad, ingresos or descuento");
       continue;
     }
-    if (!text("description", it.itemDescription) || !StartsWithAny(it.itemDescription, kDescriptionKeys)) {
+    if (!text("description", it.itemDescription) || !StartsWithAny(it.itemDescription, kDescriptionTextKeys)) {
       problem(where + ": \"description\" must begin with incrementa_velocidad, incrementa_ingresos or "
                       "incrementa_descuento");
       continue;
@@ -213,14 +208,9 @@ void ShopButtonEquipment::Setup(const Item& it) {
   if (Element* e = iconImage.Get())
     if (auto* i = e->Get<Image>()) i->sprite = item.itemImage;
   SetText(currencyText, GroupDigits(item.itemPrice));
-  SetText(titleLabel, LocalizeLeadingKey(item.itemTitle, kTitleKeys));
-  SetText(descriptionText, LocalizeLeadingKey(item.itemDescription, kDescriptionKeys));
-  // Every text is shaped with its direction when drawn; right-to-left
-  // languages also read from the right edge.
-  if (RightToLeftDevice())
-    for (const ElementRef* r : {&titleLabel, &descriptionText})
-      if (Element* e = r->Get())
-        if (auto* t = e->Get<Text>()) t->align = "right";
+  SetText(titleLabel, LocalizeLeadingKey(item.itemTitle, kTitleTextKeys));
+  SetText(descriptionText, LocalizeLeadingKey(item.itemDescription, kDescriptionTextKeys));
+  for (const ElementRef* r : {&titleLabel, &descriptionText}) ShapeForDevice(r->Get());
 }
 
 void ShopButtonEquipment::Start() {
