@@ -29,7 +29,7 @@ void NotificationManager::Start() {
 void NotificationManager::ScheduleReminders(NotificationService& service, UtcTime now) {
   service.DeliverDue(now);
   // Per row: channel name, channel description, title, text.
-  static const char* const kReminderTextKeys[4][4] = {
+  static const char* const kReminderLocalizedKeys[4][4] = {
       {"notif_coins_name", "notif_coins_description", "notif_coins_title", "notif_coins_text"},
       {"notif_merge_name", "notif_merge_description", "notif_merge_title", "notif_merge_text"},
       {"notif_hello_name", "notif_hello_description", "notif_hello_title", "notif_hello_text"},
@@ -40,10 +40,10 @@ void NotificationManager::ScheduleReminders(NotificationService& service, UtcTim
     int days;
     int id;
     ScheduledNotification* copy;
-  } rows[] = {{"coins", kReminderTextKeys[0], 1, idNotificationCoins, &notificationCoins},
-              {"merge", kReminderTextKeys[1], 3, idNotificationMerge, &notificationMerge},
-              {"hello", kReminderTextKeys[2], 7, idNotificationHello, &notificationHello},
-              {"return", kReminderTextKeys[3], 14, idNotificationReturn, &notificationReturn}};
+  } rows[] = {{"coins", kReminderLocalizedKeys[0], 1, idNotificationCoins, &notificationCoins},
+              {"merge", kReminderLocalizedKeys[1], 3, idNotificationMerge, &notificationMerge},
+              {"hello", kReminderLocalizedKeys[2], 7, idNotificationHello, &notificationHello},
+              {"return", kReminderLocalizedKeys[3], 14, idNotificationReturn, &notificationReturn}};
   for (const Row& r : rows) {
     NotificationChannel channel;
     channel.id = r.channel;

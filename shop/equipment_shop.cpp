@@ -13,8 +13,8 @@ namespace motos {
 
 namespace {
 
-const std::vector<std::string> kTitleTextKeys = {"velocidad", "ingresos", "descuento"};
-const std::vector<std::string> kDescriptionTextKeys = {"incrementa_velocidad", "incrementa_ingresos",
+const std::vector<std::string> kTitleLocalizedKeys = {"velocidad", "ingresos", "descuento"};
+const std::vector<std::string> kDescriptionLocalizedKeys = {"incrementa_velocidad", "incrementa_ingresos",
                                                    "incrementa_descuento"};
 
 bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
@@ -73,11 +73,11 @@ std::vector<Item> LoadEquipmentTable(const std::string& path, std::vector<std::s
       continue;
     }
     where += " (" + it.itemName + ")";
-    if (!text("title", it.itemTitle) || !StartsWithAny(it.itemTitle, kTitleTextKeys)) {
+    if (!text("title", it.itemTitle) || !StartsWithAny(it.itemTitle, kTitleLocalizedKeys)) {
       problem(where + ": \"title\" must begin with velocidad, ingresos or descuento");
       continue;
     }
-    if (!text("description", it.itemDescription) || !StartsWithAny(it.itemDescription, kDescriptionTextKeys)) {
+    if (!text("description", it.itemDescription) || !StartsWithAny(it.itemDescription, kDescriptionLocalizedKeys)) {
       problem(where + ": \"description\" must begin with incrementa_velocidad, incrementa_ingresos or "
                       "incrementa_descuento");
       continue;
@@ -208,8 +208,8 @@ void ShopButtonEquipment::Setup(const Item& it) {
   if (Element* e = iconImage.Get())
     if (auto* i = e->Get<Image>()) i->sprite = item.itemImage;
   SetText(currencyText, GroupDigits(item.itemPrice));
-  SetText(titleLabel, LocalizeLeadingKey(item.itemTitle, kTitleTextKeys));
-  SetText(descriptionText, LocalizeLeadingKey(item.itemDescription, kDescriptionTextKeys));
+  SetText(titleLabel, LocalizeLeadingKey(item.itemTitle, kTitleLocalizedKeys));
+  SetText(descriptionText, LocalizeLeadingKey(item.itemDescription, kDescriptionLocalizedKeys));
   for (const ElementRef* r : {&titleLabel, &descriptionText}) ShapeForDevice(r->Get());
 }
 
