@@ -307,6 +307,10 @@ TEST(RenderText, RunsComeInVisualOrder) {
       {"abc שלום def", false, {{"abc ", false}, {"שלום", true}, {" def", false}}},
       // Spaces between opposite runs take the paragraph's direction.
       {"שלום abc שלום", true, {{" שלום", true}, {"abc", false}, {"שלום ", true}}},
+      // A signed figure keeps its sign and per cent in front and behind, in both scripts.
+      {"מהר יותר: +5%", true, {{"+5%", false}, {"מהר יותר: ", true}}},
+      {"أسرع: +5%", true, {{"+5%", false}, {"أسرع: ", true}}},
+      {"خصم: -10%", true, {{"-10%", false}, {"خصم: ", true}}},
   };
   for (auto& c : cases) {
     bool rtl = false;
