@@ -369,6 +369,47 @@ TEST_F(RenderTest, RightToLeftLabelDraws) {
   EXPECT_FALSE(LogContains("text:"));
 }
 
+// A right-to-left sentence in a left-aligned label starts at the box's right
+// edge; a label too long for its box shrinks into it instead of spilling out.
+TEST_F(RenderTest, RightToLeftSentencesReadFromTheRightAndLongLabelsShrinkIntoTheirBox) {
+  auto label = [&](const char* name, Vec2 pos, Vec2 size, const char* text, bool rtl) {
+    auto* t = Ui(canvas, name, {0.5f, 0.5f}, pos, size)->Add<Text>();
+    t->text = text;
+    t->font_size = 28;
+    t->color = {1, 1, 1, 1};
+    t->align = "left";
+    t->rtl = rtl;
+  };
+  label("Hebrew", {0, 300}, {500, 60}, "האופנועים מהירים יותר", true);
+  label("HebrewAsWritten", {0, 200}, {500, 60}, "האופנועים מהירים יותר", false);
+  label("Figure", {0, 100}, {500, 60}, "3 /שנ׳", true);
+  label("German", {0, -100}, {160, 30}, "Freigeschaltete Motorräder", false);
+  Run();
+  Shoot();
+  // Leftmost and rightmost ink in a band of rows.
+  auto ink_span = [&](int y0, int y1, int x0, int x1) {
+    std::pair<int, int> span{9999, -1};
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (At(x, y) != kBg) span = {std::min(span.first, x), std::max(span.second, x)};
+    return span;
+  };
+  auto rtl = ink_span(750, 810, 0, 540);
+  EXPECT_GT(rtl.first, 200) << "starts at the right";
+  EXPECT_GT(rtl.second, 500);
+  auto ltr = ink_span(650, 710, 0, 540);
+  EXPECT_LT(ltr.first, 60) << "the same label without its companion keeps its alignment";
+  auto figure = ink_span(550, 610, 0, 540);
+  EXPECT_LT(figure.first, 60) << "a figure with a unit stays where the layout put it";
+  // The German label: ink inside its 160 x 30 box only, and some of it.
+  auto german = ink_span(330, 430, 0, 540);
+  EXPECT_GE(german.first, 190);
+  EXPECT_LE(german.second, 350);
+  EXPECT_EQ(ink_span(330, 363, 0, 540).second, -1) << "nothing below the box";
+  EXPECT_EQ(ink_span(398, 430, 0, 540).second, -1) << "nothing above the box";
+  EXPECT_GT(german.second - german.first, 100) << "one line across the box";
+}
+
 // A stale channel handle never stops a newer sound on the same mixer channel.
 TEST_F(RenderTest, SoundHandlesStayTheirOwn) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
