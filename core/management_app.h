@@ -7,8 +7,11 @@
 // in core/management_app.cpp; what wires the subsystems together (start-up,
 // main loop, effects that create board and screen objects) lives in game/.
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "core/box_queue_text.h"
 #include "core/game_state.h"
 #include "core/letter_money.h"
 #include "core/threaded_job.h"
@@ -69,6 +72,9 @@ class ManagementApp : public Behaviour, public GameState {
 
   // Saving.
   void SetPlayerPrefData();
+  // The boxes waiting on the board for a free slot, saved in the same save;
+  // start-up connects it to the board. Unset: none wait.
+  std::function<std::vector<BoxRequest>()> waiting_boxes;
 
   // Main loop and app events.
   void RestartGame(bool save);
