@@ -14,8 +14,8 @@
                                place. A table may hold only some languages.
 
 Keys are collected from data/scenes/*.json and data/templates/ (LocalizedText
-"key"), and from the C++ sources: a literal passed to Tr(...) or
-GetLocalizedValue(...), or listed in an initializer of a name ending in
+"key"), and from the C++ sources: a literal passed to Tr(...),
+GetLocalizedValue(...) or the ad screens' LocalText("key", ...), or listed in an initializer of a name ending in
 "LocalizedKeys".
 """
 import glob
@@ -28,7 +28,7 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 LANG_DIR = os.path.join(ROOT, "data", "localization")
 CODES = ["ar", "ca", "de-DE", "el-GR", "en-GB", "es-ES", "fr-FR", "id", "it-IT", "iw-IL", "ja-JP", "ko-KR",
          "nl-NL", "no-NO", "pl-PL", "pt-PT", "ru-RU", "sv-SE", "th", "tr-TR", "vi", "zh-CN", "zh-TW"]
-CODE_DIRS = ["app", "board", "core", "game", "guide", "services", "shop", "ui"]
+CODE_DIRS = ["app", "board", "core", "game", "guide", "platform", "services", "shop", "ui"]
 
 
 def lang_path(code):
@@ -89,7 +89,7 @@ def scene_keys():
     return out
 
 
-CALL = re.compile(r'\b(?:Tr|GetLocalizedValue)\(\s*"((?:[^"\\]|\\.)+)"\s*\)')
+CALL = re.compile(r'\b(?:Tr|GetLocalizedValue)\(\s*"((?:[^"\\]|\\.)+)"\s*\)|\bLocalText\(\s*"((?:[^"\\]|\\.)+)"')
 LIST = re.compile(r'\w*LocalizedKeys\b[^;{]*=\s*\{(.*?)\};', re.S)
 LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
@@ -102,7 +102,7 @@ def code_keys():
                 continue
             with open(p, encoding="utf-8") as f:
                 src = f.read()
-            out.update(CALL.findall(src))
+            out.update(a or b for a, b in CALL.findall(src))
             for body in LIST.findall(src):
                 out.update(LITERAL.findall(body))
     return out

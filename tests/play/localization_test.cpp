@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/ad_sdk.h"
+#include "platform/controls.h"
 #include "platform/log.h"
 #include "platform/scene_file.h"
 #include "services/localization.h"
@@ -88,6 +90,18 @@ TEST(LocalizationManager, DamagedOrMissingFileIsReportedAndTheGamePlaysOn) {
     EXPECT_NE(g.TextOf("display_money"), "") << c.what << ": the game runs";
     EXPECT_GT(g.engine().clock().realtime, 1.9) << c.what;
   }
+}
+
+TEST(LocalizationManager, TheAdScreensSpeakThePlayersLanguage) {
+  EngineOptions o;
+  o.device.language = "ja_JP.UTF-8";
+  test::GameHarness g(test::WelcomedSave(), o);
+  g.Start();
+  AdSdk::Instance().Exit();
+  g.Run(0.2);
+  EXPECT_EQ(g.TextOf("Text_Ad_Exit"), FileText("ja-JP", "exit_question"));
+  EXPECT_EQ(g.TextOf("Text_Ad_Exit_Yes"), FileText("ja-JP", "yes"));
+  AdSdk::Instance().AnswerExit(false);
 }
 
 }  // namespace
