@@ -92,6 +92,9 @@ class TextLayout {
   int FitSize(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl = false);
   // Width in pixels of a line laid out as Render would.
   int MeasureLine(const std::u32string& line, int px, bool bold);
+  // The characters of a text that no font of the chain draws (they would show
+  // as empty boxes); spaces and invisible controls aside.
+  std::u32string MissingGlyphs(const std::string& utf8, bool bold);
 
  private:
   struct Segment {

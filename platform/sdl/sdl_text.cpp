@@ -453,6 +453,18 @@ int TextLayout::MeasureLogical(const std::u32string& s, int px, bool bold) {
 
 int TextLayout::MeasureLine(const std::u32string& line, int px, bool bold) { return MeasureLogical(line, px, bold); }
 
+std::u32string TextLayout::MissingGlyphs(const std::string& utf8, bool bold) {
+  std::u32string out;
+  for (char32_t c : Utf8ToU32(utf8)) {
+    if (c <= ' ' || c == 0xA0 || (c >= 0x200B && c <= 0x200F) || (c >= 0x2066 && c <= 0x2069)) continue;
+    bool drawn = false;
+    for (int s = 0; s < kSlots && !drawn; ++s)
+      if (TTF_Font* f = Font(s, bold, 24)) drawn = TTF_GlyphIsProvided32(f, c) != 0;
+    if (!drawn && out.find(c) == std::u32string::npos) out.push_back(c);
+  }
+  return out;
+}
+
 namespace {
 bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
 // Marks that must stay with the character before them when a word is broken.

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/controls.h"
+#include "platform/registry.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_backend.h"
@@ -349,6 +350,32 @@ TEST(RenderText, LaysOutWrapsAndDrawsScripts) {
     int digits = layout.MeasureLine(sdl::Utf8ToU32("123"), 24, false);
     int whole = layout.MeasureLine(sdl::Utf8ToU32("السعر 123"), 24, false);
     EXPECT_GT(whole, digits);
+  }
+  TTF_Quit();
+}
+
+// Every text of every language draws with the fonts the game finds: no empty
+// boxes. (Reminder texts are shown by the phone's notifications, not drawn here.)
+TEST(RenderText, EveryLanguageHasItsGlyphs) {
+  ASSERT_EQ(TTF_Init(), 0);
+  {
+    sdl::TextLayout layout;
+    ASSERT_EQ(sdl::U32ToUtf8(layout.MissingGlyphs("a \U00013000 b", false)), "\U00013000") << "the check sees a gap";
+    int files = 0;
+    for (auto& entry : fs::directory_iterator(fs::path(MOTOS_DATA_DIR) / "localization")) {
+      ++files;
+      std::ifstream in(entry.path());
+      Json doc = Json::parse(in, nullptr, false);
+      ASSERT_FALSE(doc.is_discarded()) << entry.path();
+      for (auto& it : doc["items"]) {
+        std::string key = it["key"], value = it["value"];
+        if (key.rfind("notif_", 0) == 0) continue;
+        for (bool bold : {false, true})
+          EXPECT_EQ(sdl::U32ToUtf8(layout.MissingGlyphs(value, bold)), "")
+              << entry.path().filename() << " " << key << (bold ? " (bold)" : "");
+      }
+    }
+    EXPECT_EQ(files, 23);
   }
   TTF_Quit();
 }
