@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <set>
 
 #include "platform/controls.h"
@@ -121,6 +123,55 @@ TEST(LocalizationFiles, TheTwentyThreeFilesParseWithUniqueKeysAndTheSameKeysAsEn
     }
     EXPECT_EQ(keys, english) << code;
   }
+}
+
+// Keys the scenes and templates give their texts, and literals the code looks up.
+std::set<std::string> UsedKeys() {
+  std::set<std::string> keys;
+  std::function<void(const Json&)> walk = [&](const Json& e) {
+    if (e.contains("components"))
+      for (auto& c : e["components"])
+        if (c.value("type", "") == "LocalizedText" && !c.value("key", "").empty()) keys.insert(c["key"]);
+    if (e.contains("children"))
+      for (auto& ch : e["children"]) walk(ch);
+  };
+  const fs::path data(MOTOS_DATA_DIR);
+  for (auto& f : fs::recursive_directory_iterator(data / "templates"))
+    if (f.path().extension() == ".json") walk(ReadJsonFile(f.path().string()));
+  for (auto& f : fs::directory_iterator(data / "scenes")) {
+    const Json scene = ReadJsonFile(f.path().string());
+    for (auto& e : scene["elements"]) walk(e);
+  }
+  static const std::regex call(R"re(\b(?:Tr|GetLocalizedValue|LocalText)\(\s*"([^"\\]+)")re");
+  static const std::regex list(R"re(LocalizedKeys\b[^;{]*=\s*\{([^;]*)\};)re");
+  static const std::regex literal(R"re("([^"\\]+)")re");
+  for (const char* dir : {"app", "board", "core", "game", "guide", "platform", "services", "shop", "ui"}) {
+    if (!fs::exists(data.parent_path() / dir)) continue;
+    for (auto& f : fs::recursive_directory_iterator(data.parent_path() / dir)) {
+      if (f.path().extension() != ".cpp" && f.path().extension() != ".h") continue;
+      std::ifstream in(f.path());
+      const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (std::sregex_iterator m(src.begin(), src.end(), call), end; m != end; ++m) keys.insert((*m)[1]);
+      for (std::sregex_iterator m(src.begin(), src.end(), list), end; m != end; ++m) {
+        const std::string body = (*m)[1];
+        for (std::sregex_iterator l(body.begin(), body.end(), literal); l != end; ++l) keys.insert((*l)[1]);
+      }
+    }
+  }
+  return keys;
+}
+
+TEST(LocalizationFiles, EnglishHasEveryKeyOfTheScenesTemplatesAndCode) {
+  std::set<std::string> used = UsedKeys(), english;
+  for (auto& [k, v] : FileTexts("en-GB")) english.insert(k);
+  // Keys every build of the game looks up, whatever the scenes hold.
+  for (const char* k : {"sec", "velocidad", "ingresos", "descuento", "incrementa_velocidad", "incrementa_ingresos",
+                        "incrementa_descuento", "shop", "turbo", "notif_coins_text"})
+    EXPECT_TRUE(used.count(k)) << k << " is not collected: the collection misses a kind of use";
+  std::vector<std::string> missing;
+  std::set_difference(used.begin(), used.end(), english.begin(), english.end(), std::back_inserter(missing));
+  EXPECT_TRUE(missing.empty()) << "add these to localizedText_en-GB.json (tools/l10n.py todo lists them): "
+                               << ::testing::PrintToString(missing);
 }
 
 TEST(LocalizedText, FourFormats) {
