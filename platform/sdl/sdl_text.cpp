@@ -151,8 +151,8 @@ bool MostlyRightToLeft(const std::string& utf8) {
     else if ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= 0xC0 && c < 0x0590))
       ++other;
   }
-  // A word or more, and more than twice the figures around it.
-  return rtl >= 3 && rtl > 2 * other;
+  // Words only, or a word or more and more than twice the figures around it.
+  return rtl > 0 && (other == 0 || (rtl >= 3 && rtl > 2 * other));
 }
 
 std::vector<TextRun> VisualRuns(const std::u32string& line, bool* rtl_paragraph, bool force_rtl) {
