@@ -133,11 +133,9 @@ void ManagementApp::Start() {
   StoreTexts texts{store.GetString("moto"), store.GetString("slot"), store.GetString("money"),
                    store.GetString("others")};
   const LoadOutcome loaded = LoadSavedGame(*this, program, texts, now);
-  // Without the introduction and the guide in this scene, a first start skips
-  // them as a player who finished both: every step is marked as reached.
+  // Without the introduction in this scene, a first start begins where it
+  // would end: welcomed, with the tutorial's other steps still ahead.
   bool no_intro = Guide("Welcome") == 0 && !E().FindAmongAll("Panel_Animated");
-  if (no_intro && !E().FindAmongAll("Panel_Guide"))
-    for (auto& step : list_guide) GameState::guide[GuideKey(step)] = 1;
   // The board: slot objects, their motos and riders, then the unlock bar.
   Inventory* inventory = element()->Get<Inventory>();
   if (inventory) {

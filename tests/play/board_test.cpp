@@ -85,8 +85,10 @@ TEST(Boxes, IdleBoxIsHintedTenSecondsAfterLanding) {
   b.inv().Allocate("Moto1", "Box1", "", 0, false, false);
   b.Run(2);
   EXPECT_EQ(b.Count("PointerHand(Clone)"), 0u);
-  b.Run(10);
+  b.Run(8.6);
   EXPECT_EQ(b.Count("PointerHand(Clone)"), 1u);
+  b.Run(2.2);
+  EXPECT_EQ(b.Count("PointerHand(Clone)"), 0u) << "the hint blinks for 2 s";
 }
 
 TEST(Boxes, MoneyBoxOffersTheLatestModelsPriceInTheNextLetterFromAThousand) {

@@ -126,18 +126,11 @@ TEST(NewLevelPanel, ClosingByHandBeforeTheTimerClosesOnce) {
   EXPECT_EQ(p.g.WatchText("display_screws", 4), test::CountUp(0, 3)) << "the screws counted in one by one";
 }
 
-// The dialogue layer with the five panels the new-moto close may open.
-void AddDialogues(Engine& e) {
-  auto layer = std::make_unique<Element>("Canvas_DIALOGUE");
-  layer->is_ui = true;
-  for (const char* n : {"Panel_Dialogue_Menu", "Panel_Dialogue_Meteorology", "Panel_Dialogue_Missions",
-                        "Panel_Dialogue_Roulette", "Panel_Dialogue_Wheels", "Panel_Dialogue_Run"}) {
-    auto d = std::make_unique<Element>(n);
-    d->is_ui = true;
-    d->SetActive(std::string(n) == "Panel_Dialogue_Run");
-    layer->AddChild(std::move(d));
-  }
-  e.Adopt(std::move(layer), e.Find("Canvas"));
+// The scene's dialogue layer, showing the run dialogue as a player may meet it.
+void ShowRunDialogue(Engine& e) {
+  Element* run = e.FindAmongAll("Panel_Dialogue_Run");
+  run->SetActive(true);
+  run->parent()->SetActive(true);
 }
 
 TEST(NewMotoPanel, CloseOpensTheFirstGuideThatAppliesAndSaves) {
@@ -160,7 +153,7 @@ TEST(NewMotoPanel, CloseOpensTheFirstGuideThatAppliesAndSaves) {
     SCOPED_TRACE(c.undone);
     Panels p(Guide(c.undone));
     p.app().unlock_motos = c.motos;
-    AddDialogues(p.engine());
+    ShowRunDialogue(p.engine());
     p.Run(0.1);
     p.Any("Panel_NewMoto")->SetActive(true);
     p.Run(0.5);
