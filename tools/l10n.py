@@ -62,7 +62,9 @@ def read_lang(code):
 def write_lang(code, items):
     with open(lang_path(code), "w", encoding="utf-8") as f:
         f.write('{\n  "items": [\n')
-        f.write(",\n".join("    " + json.dumps({"key": k, "value": v}, ensure_ascii=False) for k, v in items))
+        # Line-break hints of Thai (zero-width spaces) stay visible as escapes.
+        f.write(",\n".join("    " + json.dumps({"key": k, "value": v}, ensure_ascii=False).replace("\u200b", "\\u200b")
+                            for k, v in items))
         f.write("\n  ]\n}\n")
 
 

@@ -466,7 +466,14 @@ std::u32string TextLayout::MissingGlyphs(const std::string& utf8, bool bold) {
 }
 
 namespace {
-bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
+// A zero-width space marks where a line may break in scripts written without
+// spaces (Thai); it is never drawn.
+constexpr char32_t kBreakHint = 0x200B;
+bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0 || c == kBreakHint; }
+std::u32string WithoutBreakHints(std::u32string s) {
+  s.erase(std::remove(s.begin(), s.end(), kBreakHint), s.end());
+  return s;
+}
 // Marks that must stay with the character before them when a word is broken.
 bool IsMark(char32_t c) {
   return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0591 && c <= 0x05C7) || (c >= 0x064B && c <= 0x065F) ||
@@ -481,7 +488,8 @@ bool BreaksAlone(char32_t c) {
 
 std::vector<std::u32string> TextLayout::Wrap(const std::u32string& para, int px, bool bold, int wrap_width,
                                              bool* broke_word) {
-  if (wrap_width <= 0 || MeasureLogical(para, px, bold) <= wrap_width) return {para};
+  if (wrap_width <= 0 || MeasureLogical(WithoutBreakHints(para), px, bold) <= wrap_width)
+    return {WithoutBreakHints(para)};
   // Words with the spaces before them; CJK characters break on their own.
   struct Word {
     std::u32string sep, text;
@@ -490,7 +498,8 @@ std::vector<std::u32string> TextLayout::Wrap(const std::u32string& para, int px,
   std::u32string sep;
   for (size_t i = 0; i < para.size();) {
     if (IsSpace(para[i])) {
-      sep.push_back(para[i++]);
+      if (para[i] != kBreakHint) sep.push_back(para[i]);
+      ++i;
       continue;
     }
     size_t j = i + 1;

@@ -346,6 +346,11 @@ TEST(RenderText, LaysOutWrapsAndDrawsScripts) {
       EXPECT_GT(s->w, 10) << t;
       SDL_FreeSurface(s);
     }
+    // A line-break hint (zero-width space) is never drawn: the line is as wide as without it.
+    SDL_Surface* hinted = layout.Render("มอเตอร์ไซค์\u200bวิ่ง", 24, false, 0, sdl::TextAlign::Left, &err);
+    ASSERT_NE(hinted, nullptr) << err;
+    EXPECT_EQ(hinted->w, layout.MeasureLine(sdl::Utf8ToU32("มอเตอร์ไซค์วิ่ง"), 24, false));
+    SDL_FreeSurface(hinted);
     // The Arabic digits sit to the left of the words: the line is the digits then the word.
     int digits = layout.MeasureLine(sdl::Utf8ToU32("123"), 24, false);
     int whole = layout.MeasureLine(sdl::Utf8ToU32("السعر 123"), 24, false);
