@@ -353,7 +353,7 @@ TEST(Weather, TwentyPatchesByTheFifteenthSecondEachOnceInChildOrderFromARandomSt
   for (unsigned seed : {3u, 11u, 29u}) {
     SCOPED_TRACE(seed);
     Game g;
-    E().rng().seed(seed);
+    E().SeedRandom(seed);
     const double start = Time().realtime;
     g.app().StartTimedEvent(5);  // snow
     EXPECT_EQ(g.app().meteorology_name, "Snow");
