@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/device.h"
+
 namespace motos {
 
 const char* HelpText() {
@@ -31,7 +33,11 @@ flags:
   --seed S            seed of the random numbers (same seed and input, same run)
   --data-dir DIR      the player's folder: save store, log, analytics
                       (default $XDG_DATA_HOME/motos or ~/.local/share/motos)
-  --lang CODE         system language, e.g. es, fr, ar (default: from LANG)
+  --lang LOCALE       the device's language: a POSIX locale or a language tag,
+                      e.g. ja_JP.UTF-8, de, zh_TW, zh-Hans, he (or iw), pt_BR, ar;
+                      picks one of the 23 languages (Portuguese: pt-PT, Chinese
+                      without a script or region: simplified); others play in
+                      English (default: from LC_ALL, LC_MESSAGES or LANG)
   --offline           behave as a device without internet
   --installer PKG     the installing store's package name (e.g. com.amazon.venezia)
   --screenshot FILE   run headless to the time given by --at, write one frame as PNG, exit
@@ -113,7 +119,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     } else if (a == "--data-dir") {
       if (!value(&c.data_dir) || c.data_dir.empty()) return fail("--data-dir needs a folder");
     } else if (a == "--lang") {
-      if (!value(&c.lang) || c.lang.empty()) return fail("--lang needs a language code such as en or es");
+      if (!value(&c.lang) || c.lang.empty()) return fail("--lang needs a locale or language tag such as de_DE or ja");
+      if (!Device::ValidLocale(c.lang))
+        return fail("--lang: '" + c.lang + "' is not a locale or language tag (e.g. ja_JP.UTF-8, zh-TW, he)");
     } else if (a == "--installer") {
       if (!value(&c.installer)) return fail("--installer needs a package name");
     } else if (a == "--screenshot") {

@@ -9,7 +9,6 @@
 #include "app/data_check.h"
 #include "app/save_tool.h"
 #include "core/management_app.h"
-#include "services/localization.h"
 #include "services/norvane_ads.h"
 #include "services/notification_manager.h"
 #include "platform/ad_sdk.h"
@@ -141,7 +140,6 @@ int RunGame(const CommandLine& cl) {
 
   AdSdk::Instance().SetVideoPolicy(cl.videos == "skip" ? AdVideoPolicy::kSkip : AdVideoPolicy::kWatch);
   BeforeFirstSceneLoaded(data_dir);
-  LoadLanguage(engine.device().language_code());
   for (auto& h : BeforeHooks()) h();
   std::string err;
   if (!engine.LoadScene("Loading", &err)) {

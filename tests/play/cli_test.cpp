@@ -70,6 +70,9 @@ TEST_F(Cli, HelpAndBadFlags) {
   EXPECT_NE(bad.out.find("unknown flag '--frobnicate'"), std::string::npos);
   EXPECT_EQ(Motos("--minutes lots").code, 2);
   EXPECT_EQ(Motos("--seed -4").code, 2);
+  Result lang = Motos("--lang 'ja JP;rm'");
+  EXPECT_EQ(lang.code, 2);
+  EXPECT_NE(lang.out.find("is not a locale or language tag"), std::string::npos) << lang.out;
 }
 
 TEST_F(Cli, ImportedSaveRunsAMinuteAndIsWrittenAtQuit) {
