@@ -101,12 +101,12 @@ void ManagementApp::ShowSaveProblem() {
   const std::string why = GameStore().NotSavingReason();
   if (why.empty() || save_problem_shown_) return;
   save_problem_shown_ = true;
-  const std::string message = "Progress cannot be saved: " + why + ".";
-  Log("shown to the player: " + message);
+  Log("shown to the player: progress cannot be saved: " + why + ".");
   Element* panel = E().FindAmongAll("Panel_SaveProblem");
   if (!panel) return;
-  if (Element* e = panel->FindChild("Image_Panel/Text_Message"))
-    if (auto* t = e->Get<Text>()) t->text = message;
+  // The message is translated in the scene; the reason names a folder or a disk.
+  if (Element* e = panel->FindChild("Image_Panel/Text_Reason"))
+    if (auto* t = e->Get<Text>()) t->text = why;
   panel->SetActive(true);
 }
 

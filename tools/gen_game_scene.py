@@ -137,12 +137,13 @@ def bottom_buttons():
     ]
 
 
-def panel(name, message_key, message, button_key, button_text, calls):
+def panel(name, message_key, message, button_key, button_text, calls, extra=()):
     return el(name, [{"type": "Animator", "kind": "panel", "flags": {"opened": True}}], size=[540, 960],
               active=False, children=[
                   el("Image_Dim", [image("", "#000000aa")], size=[2000, 2000]),
                   el("Image_Panel", [image("ui/panel", "#2b3a55")], size=[440, 300], children=[
                       el("Text_Message", [text(message, 30, key=message_key)], size=[380, 150], pos=[0, 40]),
+                      *extra,
                       el("Button_" + name.split("_", 1)[1] + "_Ok", [image("ui/button_green"), button(calls)],
                          size=[200, 70], pos=[0, -90],
                          children=[el("Text", [text(button_text, 28, key=button_key, bold=True)], size=[200, 60])]),
@@ -159,8 +160,10 @@ def connection_panels():
         panel("Panel_Screw", "screw_panel", "Everything is fine: you are online.", "ok", "OK",
               [call("Panel_Screw", "Animator.Close"), call("Panel_Connection", "Animator.Close")]),
         # The game fills in why (the folder, the disk) when progress cannot be saved.
-        panel("Panel_SaveProblem", "save_problem", "Progress cannot be saved.", "OK",
-              [call("Panel_SaveProblem", "Animator.Close")]),
+        panel("Panel_SaveProblem", "save_problem", "Progress cannot be saved.", "ok", "OK",
+              [call("Panel_SaveProblem", "Animator.Close")],
+              [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"}],
+                  size=[400, 60], pos=[0, -20])]),
     ]
 
 

@@ -98,7 +98,7 @@ TEST_F(StorePlace, TheSaveIsReadTheReasonShownAndNothingWritten) {
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("the save was read, but " + c.why + "; progress cannot be saved this session"),
               std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("shown to the player: Progress cannot be saved: " + c.why), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("shown to the player: progress cannot be saved: " + c.why), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("player prefs could not be saved"), std::string::npos) << r.out;
     // The player's game was loaded (its screws), and it is there, unchanged, afterwards.
     EXPECT_EQ(ReadAll(dir / "after.txt"), before);
