@@ -200,6 +200,7 @@ void ManagementApp::Start() {
     element()->Add<AnimatedInit>();
     StartMusic(false);
   }
+  ShowSaveProblem();
 }
 
 }  // namespace motos
