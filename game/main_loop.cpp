@@ -15,9 +15,10 @@ namespace motos {
 void ManagementApp::Update() {
   double now = Time().time;
   int whole = static_cast<int>(std::floor(now));
-  bool new_panel = PanelShown("Panel_NewMoto") || PanelShown("Panel_NewLevel");
-  // 1. Insects and weather.
-  if (now > next_insect && Guide("Insects") == 1 && !new_panel) {
+  // 1. Insects and weather. The panels are looked for only when the timer is
+  // due: each look walks the whole scene.
+  if (now > next_insect && Guide("Insects") == 1 && !PanelShown("Panel_NewMoto") &&
+      !PanelShown("Panel_NewLevel")) {
     next_insect = next_insect_secs + whole;
     meteorology_name = "";
     int draw = E().RandomRange(1, 11);
