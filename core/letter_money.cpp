@@ -441,27 +441,10 @@ MoneyStatus MergeAddMoney(LetterMoney& amount, std::initializer_list<MoneyIncrem
   return MergeAddByName(amount, increments);
 }
 
-MoneyStatus MergeAddMoneyAt(LetterMoney& amount, std::span<const GroupIncrement> increments) {
-  struct Split {
-    int32_t whole, thousandths;
-  };
-  const std::size_t names = amount.names().size();
-  const std::size_t count = increments.size();
-  constexpr std::size_t kInline = 16;
-  Split inline_buf[kInline];
-  std::vector<Split> heap;
-  Split* split = inline_buf;
-  if (count > kInline) {
-    heap.resize(count);
-    split = heap.data();
-  }
-  for (std::size_t k = 0; k < count; ++k) {
-    const auto& inc = increments[k];
-    if (inc.index < 0 || static_cast<std::size_t>(inc.index) >= names) return MoneyStatus::UnknownLetter;
-    auto s = MoneySplit(inc.value);
-    if (!s) return MoneyStatus::BadValue;
-    split[k] = {s->whole, s->thousandths};
-  }
+namespace {
+
+// The addition itself, on increments already checked and split.
+MoneyStatus ApplySplit(LetterMoney& amount, const PreparedIncrements::Item* items, std::size_t count) {
   if (count == 0) return MoneyStatus::Ok;
   LetterMoneyAccess::EnsureSized(amount);
   int32_t* g = LetterMoneyAccess::Groups(amount).data();
@@ -471,15 +454,15 @@ MoneyStatus MergeAddMoneyAt(LetterMoney& amount, std::span<const GroupIncrement>
   int lo = LetterMoneyAccess::DirtyLo(amount);
   int hi = LetterMoneyAccess::DirtyHi(amount);
   for (std::size_t k = 0; k < count; ++k) {
-    const int i = increments[k].index;
-    const int64_t whole = g[i] + int64_t{split[k].whole};
-    const int64_t below = i > 0 ? g[i - 1] + int64_t{split[k].thousandths} : 0;
+    const int i = items[k].index;
+    const int64_t whole = g[i] + int64_t{items[k].whole};
+    const int64_t below = i > 0 ? g[i - 1] + int64_t{items[k].thousandths} : 0;
     if (whole > kMax || below > kMax) {
       // Undo the increments already added: all or nothing.
       while (k-- > 0) {
-        int j = increments[k].index;
-        g[j] -= split[k].whole;
-        if (j > 0) g[j - 1] -= split[k].thousandths;
+        int j = items[k].index;
+        g[j] -= items[k].whole;
+        if (j > 0) g[j - 1] -= items[k].thousandths;
       }
       return MoneyStatus::GroupOverflow;
     }
@@ -488,19 +471,78 @@ MoneyStatus MergeAddMoneyAt(LetterMoney& amount, std::span<const GroupIncrement>
       lo = std::min(lo, i);
       hi = std::max(hi, i);
     }
-    if (split[k].whole != 0) top = std::max(top, i);
+    if (items[k].whole != 0) top = std::max(top, i);
     if (i > 0) {
       g[i - 1] = static_cast<int32_t>(below);
       if (below > 999) {
         lo = std::min(lo, i - 1);
         hi = std::max(hi, i - 1);
       }
-      if (split[k].thousandths != 0) top = std::max(top, i - 1);
+      if (items[k].thousandths != 0) top = std::max(top, i - 1);
     }
   }
   LetterMoneyAccess::SetTop(amount, top);
   LetterMoneyAccess::SetDirty(amount, lo, hi);
   return MoneyStatus::Ok;
+}
+
+}  // namespace
+
+void PreparedIncrements::Push(Item item) {
+  if (size_ < kInline) {
+    inline_[size_++] = item;
+    return;
+  }
+  if (heap_.empty()) heap_.assign(inline_, inline_ + kInline);
+  heap_.push_back(item);
+  ++size_;
+}
+
+MoneyStatus PrepareIncrements(const LetterNames& names, const MoneyIncrements& increments,
+                              PreparedIncrements& out) {
+  out.Clear();
+  for (const auto& [name, value] : increments) {
+    int i = names.IndexOf(name);
+    if (i < 0) return MoneyStatus::UnknownLetter;
+    out.Push({i, 0, 0});
+  }
+  PreparedIncrements::Item* items = const_cast<PreparedIncrements::Item*>(out.data());
+  for (std::size_t k = 0; k < increments.size(); ++k) {
+    auto s = MoneySplit(increments[k].second);
+    if (!s) return MoneyStatus::BadValue;
+    items[k].whole = s->whole;
+    items[k].thousandths = s->thousandths;
+  }
+  return MoneyStatus::Ok;
+}
+
+MoneyStatus MergeAddPrepared(LetterMoney& amount, const PreparedIncrements& increments) {
+  const std::size_t names = amount.names().size();
+  for (std::size_t k = 0; k < increments.size(); ++k)
+    if (increments.data()[k].index < 0 || static_cast<std::size_t>(increments.data()[k].index) >= names)
+      return MoneyStatus::UnknownLetter;
+  return ApplySplit(amount, increments.data(), increments.size());
+}
+
+MoneyStatus MergeAddMoneyAt(LetterMoney& amount, std::span<const GroupIncrement> increments) {
+  const std::size_t names = amount.names().size();
+  const std::size_t count = increments.size();
+  constexpr std::size_t kInline = 16;
+  PreparedIncrements::Item inline_buf[kInline];
+  std::vector<PreparedIncrements::Item> heap;
+  PreparedIncrements::Item* split = inline_buf;
+  if (count > kInline) {
+    heap.resize(count);
+    split = heap.data();
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto& inc = increments[k];
+    if (inc.index < 0 || static_cast<std::size_t>(inc.index) >= names) return MoneyStatus::UnknownLetter;
+    auto s = MoneySplit(inc.value);
+    if (!s) return MoneyStatus::BadValue;
+    split[k] = {inc.index, s->whole, s->thousandths};
+  }
+  return ApplySplit(amount, split, count);
 }
 
 MoneyStatus NormalizeMoney(LetterMoney& amount) {
