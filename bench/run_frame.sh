@@ -35,7 +35,7 @@ for b in "${BINS[@]}"; do
     ir=$(callgrind_annotate --tree=calling --inclusive=yes "$DIR/cg.out" 2>/dev/null |
          awk -v fn="BM_BusyFrame${what}(" -v callee="$callee" '
            /^ *[0-9,]+ .*\* / { inside = index($0, fn) > 0; next }
-           inside && index($0, "> ") && index($0, callee) { x = $1; gsub(",", "", x); print x; exit }')
+           inside && !done && index($0, "> ") && index($0, callee) { x = $1; gsub(",", "", x); print x; done = 1 }')
     row="$row $(awk -v a="$ir" -v n="$n" 'BEGIN { printf "%16.0f", a / n }')"
   done
   echo "$row"

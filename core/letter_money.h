@@ -244,7 +244,16 @@ class PreparedIncrements {
   std::size_t size() const { return size_; }
   const Item* data() const { return heap_.empty() ? inline_ : heap_.data(); }
   void Clear() { size_ = 0; heap_.clear(); }
-  void Push(Item item);
+  // Room for n items, uninitialised; size() becomes n.
+  Item* Resize(std::size_t n) {
+    size_ = n;
+    if (n <= kInline) {
+      heap_.clear();
+      return inline_;
+    }
+    heap_.resize(n);
+    return heap_.data();
+  }
 
  private:
   static constexpr std::size_t kInline = 16;

@@ -219,6 +219,9 @@ void Element::MarkDestroyed() {
 
 static Vec2 Rotate(Vec2 v, float deg) {
   float r = deg * 3.14159265358979f / 180.f;
+  // Most elements are not turned: cos(±0) is 1 and sin(±0) is r itself, so
+  // this is the same arithmetic as below, bit for bit, without the calls.
+  if (deg == 0.f) return {v.x - v.y * r, v.x * r + v.y};
   float c = std::cos(r), s = std::sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }

@@ -31,6 +31,9 @@ class Component {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Update() {}
+  // Whether Update does anything: false only where it is this empty one
+  // (MOTOS_COMPONENT answers for its class), so the frame can skip the call.
+  virtual bool OverridesUpdate() const { return true; }
   virtual void OnDestroy() {}
   // Touches on this element's collider.
   virtual void OnPress() {}

@@ -494,7 +494,9 @@ const std::vector<Component*>& Engine::LiveComponents() {
     CollectLive(live_);
     colliders_.clear();
     bodies_.clear();
+    updaters_.clear();
     for (Component* c : live_) {
+      if (c->OverridesUpdate()) updaters_.push_back(c);
       if (c->engine_kind_ == Component::EngineKind::kCollider) colliders_.push_back(static_cast<BoxCollider*>(c));
       else if (c->engine_kind_ == Component::EngineKind::kBody) bodies_.push_back(static_cast<Rigidbody*>(c));
     }
@@ -532,7 +534,9 @@ void Engine::StartPending() {
 }
 
 void Engine::UpdateAll() {
-  const std::vector<Component*>& live = LiveComponents();
+  // Only the components with an Update of their own; the others' is empty.
+  LiveComponents();
+  const std::vector<Component*>& live = updaters_;
   const uint64_t version = Element::TreeVersion();
   const uint64_t generation = scene_generation_;
   for (size_t k = 0; k < live.size(); ++k) {

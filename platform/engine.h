@@ -218,6 +218,7 @@ class Engine {
   // The live components in tree order, kept while the tree is unchanged.
   const std::vector<Component*>& LiveComponents();
   std::vector<Component*> live_;
+  std::vector<Component*> updaters_;
   std::vector<BoxCollider*> colliders_;
   std::vector<Rigidbody*> bodies_;
   uint64_t live_version_ = ~uint64_t{0};
