@@ -1,15 +1,13 @@
 #include "shop/bonification.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "board/inventory.h"
 #include "board/management_moto.h"
-#include "board/movement.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
-#include "platform/scene_file.h"
+#include "platform/table_reader.h"
 #include "services/norvane_ads.h"
 #include "shop/panel_support.h"
 
@@ -38,39 +36,19 @@ MOTOS_REGISTER(Bonification) {
 // ------------------------------------------------------------------ table --
 
 BonificationTable LoadBonificationTable(const std::string& path, std::vector<std::string>* problems) {
-  BonificationTable defaults, t;
-  auto refuse = [&](const std::string& p) {
-    if (problems) problems->push_back(path + ": " + p + "; the defaults are used");
-    return defaults;
-  };
-  Json doc;
-  try {
-    doc = ReadJsonFile(path);
-  } catch (const LoadError& e) {
-    return refuse(e.what());
-  }
-  if (!doc.is_object()) return refuse("not an object");
-  auto whole = [&](const char* key, int& into, long long top) {
-    if (!doc.contains(key)) return true;
-    const Json& j = doc[key];
-    if (!j.is_number_integer() || j.get<long long>() <= 0 || j.get<long long>() > top) return false;
-    into = static_cast<int>(j.get<long long>());
-    return true;
-  };
-  if (!whole("screws_amount", t.screws_amount, 1000000)) return refuse("\"screws_amount\" must be a whole number above 0");
+  BonificationTable t;
+  TableReader r(path);
   // A multiplied group (at most 999) must stay far inside a group's integer.
-  if (!whole("screws_factor", t.screws_factor, 1000))
-    return refuse("\"screws_factor\" must be a whole number from 1 to 1000");
-  if (t.screws_factor == kVideoFactor) return refuse("\"screws_factor\" must differ from the video's factor 2");
-  return t;
+  r.Whole("screws_amount", t.screws_amount, 1, 1000000)
+      .Whole("screws_factor", t.screws_factor, 1, 1000);
+  r.Check(t.screws_factor != kVideoFactor, "\"screws_factor\"", "must differ from the video's factor 2");
+  return r.Result(t, BonificationTable{}, problems);
 }
 
-long long OfflineLaps(int minutes, float speed, float track_length, int loops_per_minute) {
-  if (minutes <= 0) return 0;
-  if (!(speed > 0) || !(track_length > 0) || !std::isfinite(speed) || !std::isfinite(track_length))
-    return static_cast<long long>(minutes) * std::max(0, loops_per_minute);
-  // A hair of slack so an exact whole number of laps is not lost to rounding.
-  return static_cast<long long>(std::floor(minutes * 60.0 * speed / track_length + 1e-9));
+LetterValue OfflineRiderBonus(const LetterValue& lap_pay, float earning_factor, int loops, int minutes) {
+  if (minutes <= 0 || loops <= 0) return {0.f, lap_pay.letter};
+  const double amount = static_cast<double>(lap_pay.value) * earning_factor * loops * minutes;
+  return {static_cast<float>(amount), lap_pay.letter};
 }
 
 // ------------------------------------------------------------------ panel --
@@ -92,7 +70,7 @@ void Bonification::Awake() {
   if (!loaded_ && !table.empty()) {
     std::vector<std::string> problems;
     BonificationTable t = LoadBonificationTable(E().DataPath(table), &problems);
-    for (auto& p : problems) Log(p);
+    for (auto& p : problems) Log(p + "; the defaults are used");
     screws_amount = t.screws_amount;
     screws_factor = t.screws_factor;
   }
@@ -120,17 +98,8 @@ void Bonification::OnDisable() {
 }
 
 LetterValue Bonification::RiderBonus(const ManagementMoto& rider) const {
-  const ManagementApp* app = managementApp;
-  // The lap time of the model: its riding copy's speed (the board moto's when
-  // the copy is gone) with the equipment's speed; the turbo does not ride offline.
-  const Movement* mv = nullptr;
-  if (Element* copy = rider.moto_running.Get()) mv = copy->Get<Movement>();
-  if (!mv) mv = rider.element()->Get<Movement>();
-  float speed = mv ? mv->speed * (app ? app->velocity_factor : 1.f) : 0.f;
-  const float track = Movement::TrackPath().Length();
-  long long laps = OfflineLaps(minutes, speed, track, loops);
-  double amount = static_cast<double>(rider.revenue_amount) * (app ? app->earning_factor : 1.f) * static_cast<double>(laps);
-  return {static_cast<float>(amount), rider.revenue_letter};
+  const float factor = managementApp ? managementApp->earning_factor : 1.f;
+  return OfflineRiderBonus({rider.revenue_amount, rider.revenue_letter}, factor, loops, minutes);
 }
 
 void Bonification::ComputeBonus() {
@@ -145,6 +114,7 @@ void Bonification::ComputeBonus() {
         IntToText(GameState::max_minutes_bonification));
     minutes = std::clamp(minutes, 0, GameState::max_minutes_bonification);
   }
+  if (loops < 0) Log("bonification: " + IntToText(loops) + " loops a minute count nothing");
   if (money_letters.names().size() != Program().final_letters.size())
     money_letters = LetterMoney::Zero(Program().final_letters);
   money_letters.Reset();
@@ -155,7 +125,7 @@ void Bonification::ComputeBonus() {
     LetterValue v = RiderBonus(*rec);
     MoneyStatus s = MergeAddMoney(money_letters, {{v.letter, v.value}});
     if (s != MoneyStatus::Ok)
-      Log("bonification: the laps of " + rec->real_name + " were not counted: " + MoneyStatusText(s));
+      Log("bonification: the earnings of " + rec->real_name + " were not counted: " + MoneyStatusText(s));
   }
   NormalizeMoneyLetters();
   if (app && app->screws_save >= screws_amount)

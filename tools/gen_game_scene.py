@@ -2,7 +2,13 @@
 """Writes data/scenes/GameScene.json: the layout of the game scene.
 
 The scene is data; this script keeps it readable and consistent. Run it after
-changing the layout and commit both."""
+changing the layout and commit both.
+
+  gen_game_scene.py              writes data/scenes/GameScene.json
+  gen_game_scene.py --out DIR    writes DIR/GameScene.json
+  gen_game_scene.py --check      fails, showing the difference, when the
+                                 committed scene is not what the builders make"""
+import argparse
 import importlib
 import json
 import os
@@ -10,10 +16,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from scene_kit import call, el, image, text  # noqa: E402
+from scene_kit import call, el, hand, image, text  # noqa: E402
 
 
-OUT = os.path.join(os.path.dirname(__file__), "..", "data", "scenes", "GameScene.json")
+SCENES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "scenes")
 
 
 def button(calls=None):
@@ -24,8 +30,10 @@ def button(calls=None):
 
 
 def level_lock(size):
-    # Shown on a control whose tutorial step is not reached yet.
-    return el("Text_Moto_Level", [text("Lv", 20, "#ffffff", bold=True)], size=size, active=False)
+    # Shown on a control whose tutorial step is not reached yet: a padlock in its corner.
+    return el("Text_Moto_Level", [], size=size, active=False, children=[
+        el("Image_Lock", [image("icons/lock", raycast_target=False, preserve_aspect=True)], size=[30, 30],
+           pos=[size[0] / 2 - 10, size[1] / 2 - 10])])
 
 
 def hud():
@@ -35,6 +43,8 @@ def hud():
                el("icon_level", [image("icons/star", raycast_target=False)], size=[44, 44], pos=[-32, 6]),
                el("display_level", [text("0", 30, bold=True)], size=[60, 40], pos=[22, 8]),
                el("progress_level_back", [image("", "#101828", raycast_target=False)], size=[100, 10], pos=[0, -22]),
+               # Child 3: the tutorial's hand.
+               hand("UIPointerHand_Level", [0, -66]),
                el("progress_level", [image("", "#ffd23f", fill_method="horizontal", fill_amount=0,
                                            raycast_target=False)], size=[100, 10], pos=[0, -22]),
                level_lock([120, 64]),
@@ -43,11 +53,14 @@ def hud():
            children=[
                el("icon", [image("icons/screw", raycast_target=False)], size=[40, 40], pos=[-40, 0]),
                el("display_screws", [text("0", 28, bold=True)], size=[80, 40], pos=[14, 0]),
+               hand("UIPointerHand_Screws", [0, -60]),
            ]),
         el("Box_wheels", [image("ui/panel", "#2b3a55"), button()], size=[128, 52], anchor=[0.5, 1], pos=[108, -44],
            children=[
                el("icon", [image("icons/wheel", raycast_target=False)], size=[40, 40], pos=[-40, 0]),
                el("display_wheels", [text("0", 28, bold=True)], size=[80, 40], pos=[14, 0]),
+               hand("UIPointerHand_Wheels", [0, -60]),
+               level_lock([128, 52]),
            ]),
         el("Button_Menu", [image("icons/settings"), button()], size=[60, 60], anchor=[1, 1], pos=[-40, -46]),
         el("Box_money", [image("ui/panel", "#1d2b44cc", raycast_target=False)], size=[330, 86],
@@ -79,12 +92,16 @@ def side_buttons():
         out.append(el("Bright_" + name, [image("icons/bright", "#fff3a0aa", raycast_target=False),
                                          {"type": "Animator", "kind": "pulse"}],
                       size=[84, 84], anchor=anchor, pos=pos, active=False))
+        children = [el("Image_Alert", [image("icons/alert", raycast_target=False)], size=[24, 24],
+                       pos=[21, 21], active=False),
+                    level_lock([60, 60])]
+        # The tutorial's hand: child 0 of the flag, child 1 of the roulette.
+        if name == "Mission":
+            children.insert(0, hand("UIPointerHand_Mission", [0, -62]))
+        elif name == "Roulette":
+            children.insert(1, hand("UIPointerHand_Roulette", [0, -62]))
         out.append(el("Button_" + name, [image(sprite), button()], size=[60, 60], anchor=anchor, pos=pos,
-                      children=[
-                          el("Image_Alert", [image("icons/alert", raycast_target=False)], size=[24, 24],
-                             pos=[21, 21], active=False),
-                          level_lock([60, 60]),
-                      ]))
+                      children=children))
     return out
 
 
@@ -96,6 +113,7 @@ def bottom_buttons():
                el("Image_Turbo", [image("icons/turbo", raycast_target=False)], size=[46, 46], pos=[0, 10]),
                el("Text_Turbo", [text("Turbo", 17, bold=True)], size=[80, 24], pos=[0, -27]),
                level_lock([82, 82]),
+               hand("UIPointerHand_Turbo", [0, -74]),
            ]),
         el("Button_LastBuyed", [image("ui/button_green"), button()], size=[84, 82],
            children=[
@@ -105,6 +123,8 @@ def bottom_buttons():
                   size=[50, 44], pos=[-8, 10]),
                el("Image_LastBuyed", [image("icons/coin", raycast_target=False)], size=[20, 20], pos=[26, 24]),
                el("Text_LastBuyed", [text("300 ", 17, bold=True)], size=[82, 24], pos=[0, -27]),
+               # Child 4: the tutorial's hand.
+               hand("UIPointerHand_LastBuyed", [0, -74]),
                level_lock([84, 82]),
            ]),
         el("Button_Shop", [image("ui/button_blue"), button()], size=[82, 82],
@@ -112,6 +132,7 @@ def bottom_buttons():
                el("Image_Shop", [image("icons/shop", raycast_target=False)], size=[46, 46], pos=[0, 10]),
                el("Text_Shop", [text("Shop", 17, bold=True)], size=[80, 24], pos=[0, -27]),
                level_lock([82, 82]),
+               hand("UIPointerHand_Shop", [0, -74]),
            ]),
     ]
 
@@ -151,6 +172,8 @@ def world():
             "ButtonRoulette": "@Button_Roulette", "BrightRoulette": "@Bright_Roulette",
             "ButtonFidelity": "@Button_Fidelity", "BrightFidelity": "@Bright_Fidelity",
             "particle_money_collision": "@Box_money", "particle_level_collision": "@Box_level",
+            "panel_dialogue_insects": "@Panel_Dialogue_Insects",
+            "panel_dialogue_meteorology": "@Panel_Dialogue_Meteorology",
         }] + [c for p in PARTS for c in part(p, "pista2")]),
         el("garbage", [{"type": "SpriteRenderer", "sprite": "garbage/garbage_closed", "size": [0.8, 0.8], "order": 5},
                        {"type": "BoxCollider", "size": [0.8, 0.8], "is_trigger": True},
@@ -174,7 +197,7 @@ def part(module, fn):
     return getattr(m, fn)() if hasattr(m, fn) else []
 
 
-PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo", "scene_fidelity", "scene_wheels", "scene_panels", "scene_menu", "scene_roulette", "scene_missions", "scene_bonification", "scene_notifications"]
+PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo", "scene_fidelity", "scene_wheels", "scene_panels", "scene_menu", "scene_roulette", "scene_missions", "scene_bonification", "scene_notifications", "scene_guide", "scene_insects"]
 
 
 def attach(elements):
@@ -208,7 +231,21 @@ def scene():
     return {"name": "GameScene", "elements": attach(world() + extra_world + [canvas])}
 
 
+def files():
+    return {"GameScene.json": (json.dumps(scene(), indent=1) + "\n").encode()}
+
+
+def main(argv):
+    import gen_check
+    ap = argparse.ArgumentParser(description="Write the game scene from the tools/scene_*.py builders.")
+    ap.add_argument("--out", default=SCENES, help="output folder (default: data/scenes)")
+    ap.add_argument("--check", action="store_true", help="compare the output folder instead of writing it")
+    args = ap.parse_args(argv)
+    if args.check:
+        return gen_check.compare(files(), args.out, "gen_game_scene.py")
+    gen_check.write(files(), args.out)
+    return 0
+
+
 if __name__ == "__main__":
-    with open(OUT, "w") as f:
-        json.dump(scene(), f, indent=1)
-        f.write("\n")
+    sys.exit(main(sys.argv[1:]))
