@@ -53,7 +53,6 @@ struct Game {
     }
     engine->SetBackend(window ? static_cast<Backend*>(window.get()) : &headless);
     BeforeFirstSceneLoaded(dir);
-    LoadLanguage(engine->device().language_code());
     engine->LoadScene("Loading");
     NorvaneAds::Create();
     AfterFirstSceneLoaded();
