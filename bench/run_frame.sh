@@ -29,7 +29,7 @@ for b in "${BINS[@]}"; do
   for what in Update Draw; do
     valgrind --tool=callgrind --callgrind-out-file="$DIR/cg.out" "$b" --data-dir "$DIR/busy" \
       --benchmark_filter="$what" >/dev/null 2>&1
-    callee=$([ $what = Update ] && echo "Engine::Frame(double)" || echo "SdlBackend::Render")
+    callee=$([ $what = Update ] && echo "Engine::Frame(" || echo "SdlBackend::Render")
     n=$([ $what = Update ] && echo 3600 || echo 120)
     # What the timed loop calls (the settling before it runs Frame through StepSeconds).
     ir=$(callgrind_annotate --tree=calling --inclusive=yes "$DIR/cg.out" 2>/dev/null |
