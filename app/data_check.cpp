@@ -15,10 +15,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> CheckScenes(const std::string& root) {
+std::optional<std::string> CheckScenes(const std::string& root, bool keep) {
   for (const char* name : {"Loading", "GameScene"}) {
-    std::string err;
-    if (!LoadSceneFile(root + "/scenes/" + name + ".json", &err)) return err;
+    const std::string path = root + "/scenes/" + name + ".json";
+    try {
+      Json doc = ReadJsonFile(path);
+      (void)BuildScene(doc, path);
+      if (keep) KeepSceneDocument(path, std::move(doc));
+    } catch (const LoadError& e) {
+      return std::string(e.what());
+    }
   }
   return std::nullopt;
 }
@@ -57,8 +63,8 @@ std::optional<std::string> FirstProblem(const std::vector<std::string>& problems
 
 }  // namespace
 
-std::optional<std::string> CheckGameData(const std::string& data_root) {
-  if (auto p = CheckScenes(data_root)) return p;
+std::optional<std::string> CheckGameData(const std::string& data_root, bool keep_scenes) {
+  if (auto p = CheckScenes(data_root, keep_scenes)) return p;
   if (auto p = CheckTemplates(data_root)) return p;
   return FirstProblem(CheckDesignedTables(data_root));
 }

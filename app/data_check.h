@@ -10,6 +10,8 @@ namespace motos {
 
 // The first problem found, as "FILE: PLACE: REASON"; nullopt when all is well.
 // `data_root` is the game's data folder (scenes/, templates/, the tables).
-std::optional<std::string> CheckGameData(const std::string& data_root);
+// With `keep_scenes`, the scene documents read for the check are kept for the
+// game's own loads of them (read and parsed once).
+std::optional<std::string> CheckGameData(const std::string& data_root, bool keep_scenes = false);
 
 }  // namespace motos

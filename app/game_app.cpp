@@ -17,6 +17,7 @@
 #include "platform/input_script.h"
 #include "platform/scene_loader.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "platform/sdl/sdl_backend.h"
 #include "store_secret.h"
 
@@ -75,6 +76,7 @@ static void WarnUnplayedInput(const InputScript& script, double until, const std
 }
 
 int RunGame(const CommandLine& cl) {
+  UseOneAllocatorArena();
   if (cl.save_tool) return RunSaveToolMain(cl);
   if (cl.notifications_list) return ListNotificationsMain(cl);
 
@@ -132,7 +134,7 @@ int RunGame(const CommandLine& cl) {
 
   // The game's own files are checked before the save is touched, so a broken
   // install never starts a session that could write over the player's game.
-  if (auto problem = CheckGameData(engine.options().data_root)) {
+  if (auto problem = CheckGameData(engine.options().data_root, /*keep_scenes=*/true)) {
     Log("cannot start: " + *problem);
     if (window) window->ShowError("motos cannot start", "The game's files are damaged:\n\n" + *problem);
     return kExitBadGameData;

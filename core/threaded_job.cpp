@@ -1,12 +1,14 @@
 #include "core/threaded_job.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 
 namespace motos {
 
 struct ThreadedJob::State {
   mutable std::mutex m_Handle;  // guards every field below
+  std::condition_variable done_changed;  // told whenever m_IsDone is set
   bool m_IsDone = false;
   bool result = false;
   bool failed = false;
@@ -15,6 +17,9 @@ struct ThreadedJob::State {
 };
 
 namespace {
+
+// About 20 µs of checks before sleeping: a thread start on an idle machine.
+constexpr int kSpinChecks = 2000;
 
 using Entry = void (*)(ThreadedJob::State&, const MoneyContext&, const JobParams&);
 
@@ -52,6 +57,7 @@ bool ThreadedJob::IsDone() const {
 void ThreadedJob::SetIsDone(bool done) {
   std::lock_guard<std::mutex> lock(state_->m_Handle);
   state_->m_IsDone = done;
+  state_->done_changed.notify_all();
 }
 
 bool ThreadedJob::result() const {
@@ -94,6 +100,7 @@ bool ThreadedJob::Init(std::string_view action, JobParams params) {
       state->failed = true;
       state->error = name + ": aborted";
       state->m_IsDone = true;
+      state->done_changed.notify_all();
       return;
     }
     entry(*state, context, params);
@@ -104,9 +111,16 @@ bool ThreadedJob::Init(std::string_view action, JobParams params) {
 
 bool ThreadedJob::WaitFor() {
   if (!started_) return false;
-  // The work is a few microseconds; spinning keeps the wait to the thread's
-  // start-up time. yield() lets the worker run on a busy machine.
-  while (!IsDone()) std::this_thread::yield();
+  // The work is a few microseconds: the flag is checked over and over for a
+  // short while, which covers a worker that starts at once. A worker still
+  // waiting for a core (a loaded machine) is then waited for asleep on the
+  // same locked flag, so the waiting thread no longer takes the core it needs.
+  for (int i = 0; i < kSpinChecks; ++i)
+    if (IsDone()) break;
+  {
+    std::unique_lock<std::mutex> lock(state_->m_Handle);
+    state_->done_changed.wait(lock, [&] { return state_->m_IsDone; });
+  }
   if (m_Thread.joinable()) {
     m_Thread.join();
     std::string err = error();
@@ -123,6 +137,7 @@ static void Finish(ThreadedJob::State& s, const Outcome& o) {
   s.failed = !o.error.empty();
   s.error = o.error;
   s.m_IsDone = true;
+  s.done_changed.notify_all();
 }
 
 namespace {

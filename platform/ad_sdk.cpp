@@ -69,12 +69,25 @@ AdSdk& AdSdk::Instance() {
   return sdk;
 }
 
-AdSdk::~AdSdk() { JoinInit(); }
+AdSdk::~AdSdk() { CancelInit(); }
+
+void AdSdk::CancelInit() {
+  {
+    std::lock_guard<std::mutex> lock(init_mutex_);
+    init_cancelled_ = true;
+  }
+  init_wake_.notify_all();
+  JoinInit();
+}
 
 // ------------------------------------------------------------ initialise --
 
 void AdSdk::Initialize(AdInitListener listener) {
   JoinInit();
+  {
+    std::lock_guard<std::mutex> lock(init_mutex_);
+    init_cancelled_ = false;
+  }
   bool online = Online();
   int delay = settings_.init_delay_ms;
   if (user_.user_id.empty()) {
@@ -82,7 +95,10 @@ void AdSdk::Initialize(AdInitListener listener) {
     user_ = {"player-" + Hex(rng, 8), "Player", Hex(rng, 32)};
   }
   init_thread_ = std::thread([this, listener = std::move(listener), online, delay, user = user_] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    {
+      std::unique_lock<std::mutex> lock(init_mutex_);
+      if (init_wake_.wait_for(lock, std::chrono::milliseconds(delay), [this] { return init_cancelled_; })) return;
+    }
     if (online) {
       if (listener.initialized) listener.initialized(user);
     } else if (listener.failed) {

@@ -8,8 +8,10 @@
 // the video callbacks included, runs on the main thread in the SDK's per-frame
 // step.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -64,6 +66,9 @@ class AdSdk {
   void Initialize(AdInitListener listener);
   // Waits until the answer of the last Initialize has been delivered.
   void JoinInit();
+  // Drops the answer of the last Initialize if it has not come yet (its
+  // listener is going away) and waits for the SDK's thread to end.
+  void CancelInit();
 
   void ShowBanner();
   void HideBanner();
@@ -126,6 +131,11 @@ class AdSdk {
 
   AdSdkSettings settings_;
   std::thread init_thread_;
+  // The initialisation's wait ends early when the game quits: a process that
+  // quits before the SDK is ready is not held up, and nothing is reported then.
+  std::mutex init_mutex_;
+  std::condition_variable init_wake_;
+  bool init_cancelled_ = false;
   AdUserInfo user_;
 
   ElementRef screen_;

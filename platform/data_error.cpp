@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 #include <system_error>
 
@@ -54,13 +53,27 @@ std::optional<nlohmann::json> ReadJsonData(const std::string& path, DataError* e
     if (error) *error = DataError{path, "", std::string("cannot be read (") + std::strerror(err) + ")"};
     return std::nullopt;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
+  // Read in one allocation of the file's size: a stream buffer that doubles
+  // and is then copied out held the big scene file three times at once.
+  std::string text;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > 0) {
+    text.resize(static_cast<size_t>(size));
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+  }
+  // A file that grew or has no size on record (a pipe) is read on to its end.
+  char chunk[4096];
+  while (in && !in.eof()) {
+    in.read(chunk, sizeof chunk);
+    if (in.gcount() <= 0) break;
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) {
     if (error) *error = DataError{path, "", "cannot be read (read error)"};
     return std::nullopt;
   }
-  return ParseJsonData(ss.str(), path, error);
+  return ParseJsonData(text, path, error);
 }
 
 }  // namespace motos

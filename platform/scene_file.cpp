@@ -177,8 +177,28 @@ std::unique_ptr<Scene> BuildScene(const Json& doc, const std::string& file) {
   return scene;
 }
 
+namespace {
+std::mutex g_kept_mutex;
+std::map<std::string, Json> g_kept_scenes;
+}  // namespace
+
+void KeepSceneDocument(const std::string& path, Json doc) {
+  std::lock_guard<std::mutex> lock(g_kept_mutex);
+  g_kept_scenes[path] = std::move(doc);
+}
+
+std::optional<Json> TakeSceneDocument(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_kept_mutex);
+  auto it = g_kept_scenes.find(path);
+  if (it == g_kept_scenes.end()) return std::nullopt;
+  std::optional<Json> doc(std::move(it->second));
+  g_kept_scenes.erase(it);
+  return doc;
+}
+
 std::unique_ptr<Scene> LoadSceneFile(const std::string& path, std::string* error) {
   try {
+    if (auto kept = TakeSceneDocument(path)) return BuildScene(*kept, path);
     return BuildScene(ReadJsonFile(path), path);
   } catch (const LoadError& e) {
     if (error) *error = e.what();

@@ -1,6 +1,7 @@
 // Scene and template files: JSON descriptions of element trees.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/data_error.h"
@@ -28,6 +29,12 @@ void ResolveRefs(LoadContext& ctx, const Scene* scene, const std::string& file);
 std::unique_ptr<Scene> BuildScene(const Json& doc, const std::string& file);
 // Loads data/scenes/NAME.json.
 std::unique_ptr<Scene> LoadSceneFile(const std::string& path, std::string* error);
+
+// A scene document read and checked at start, kept for the one load of the
+// same file that follows, so the big scene is read and parsed once. Taking
+// it empties the slot; a path never kept gives nothing and is read as usual.
+void KeepSceneDocument(const std::string& path, Json doc);
+std::optional<Json> TakeSceneDocument(const std::string& path);
 
 // Writes an element subtree back to its description (used to copy elements).
 Json DescribeElement(const Element& e);

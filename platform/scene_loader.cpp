@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "platform/scene.h"
 #include "platform/scene_file.h"
 
@@ -28,7 +29,8 @@ void SceneLoader::RunPrepared() {
   if (reader_.joinable()) reader_.join();
   reader_ = std::thread([this, path] {
     try {
-      doc_ = ReadJsonFile(path);
+      if (auto kept = TakeSceneDocument(path)) doc_ = std::move(*kept);
+      else doc_ = ReadJsonFile(path);
     } catch (const LoadError& e) {
       read_error_ = e.what();
     }
@@ -75,6 +77,10 @@ void SceneLoader::Tick() {
   if (!building_) {
     try {
       building_ = BuildScene(doc_, engine_.DataPath("scenes/" + target_ + ".json"));
+      // The built scene holds all it needs: the document goes now, not after
+      // the progress steps.
+      doc_ = Json();
+      ReleaseFreedMemory();
     } catch (const LoadError& e) {
       error_ = e.what();
       Fail();

@@ -31,9 +31,15 @@ NorvaneAds* NorvaneAds::Create() {
 NorvaneAds* NorvaneAds::Get() { return instance ? instance : Create(); }
 
 NorvaneAds::~NorvaneAds() {
-  // The SDK's thread may still be about to write this wrapper's fields.
-  AdSdk::Instance().JoinInit();
-  if (instance == this) instance = nullptr;
+  // The SDK's thread may still be about to write the wrapper's fields: the
+  // wrapper in use drops an answer still to come (the game is quitting, so it
+  // is not held up for the SDK's start-up); a duplicate waits for it.
+  if (instance == this) {
+    AdSdk::Instance().CancelInit();
+    instance = nullptr;
+  } else {
+    AdSdk::Instance().JoinInit();
+  }
 }
 
 void NorvaneAds::Awake() {
