@@ -1,6 +1,7 @@
 #include "core/threaded_job.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 
@@ -18,8 +19,7 @@ struct ThreadedJob::State {
 
 namespace {
 
-// About 20 µs of checks before sleeping: a thread start on an idle machine.
-constexpr int kSpinChecks = 2000;
+constexpr std::chrono::microseconds kSpinFor{200};
 
 using Entry = void (*)(ThreadedJob::State&, const MoneyContext&, const JobParams&);
 
@@ -111,12 +111,13 @@ bool ThreadedJob::Init(std::string_view action, JobParams params) {
 
 bool ThreadedJob::WaitFor() {
   if (!started_) return false;
-  // The work is a few microseconds: the flag is checked over and over for a
-  // short while, which covers a worker that starts at once. A worker still
-  // waiting for a core (a loaded machine) is then waited for asleep on the
-  // same locked flag, so the waiting thread no longer takes the core it needs.
-  for (int i = 0; i < kSpinChecks; ++i)
-    if (IsDone()) break;
+  // The work is a few microseconds: the flag is checked over and over
+  // (yielding, so a worker on the same core can run) for about twice a
+  // thread's start on a quiet machine. A worker still waiting for a core on a
+  // loaded machine is then waited for asleep on the same locked flag, so the
+  // wait no longer takes a core from the worker and everything else.
+  const auto spin_until = std::chrono::steady_clock::now() + kSpinFor;
+  while (!IsDone() && std::chrono::steady_clock::now() < spin_until) std::this_thread::yield();
   {
     std::unique_lock<std::mutex> lock(state_->m_Handle);
     state_->done_changed.wait(lock, [&] { return state_->m_IsDone; });
