@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -114,6 +115,26 @@ TEST_F(AdSdkTest, InitialisationAnswersOnceFromAnotherThread) {
       EXPECT_FALSE(user.user_token.empty());
     }
   }
+}
+
+// A game that quits while the SDK is still starting is not held up by it,
+// and the listener it is dropping hears nothing; the next start answers again.
+TEST_F(AdSdkTest, CancelledInitialisationEndsAtOnceWithoutAnswerAndTheNextOneAnswers) {
+  AdSdkSettings slow = saved_;
+  slow.init_delay_ms = 5000;
+  sdk().SetSettings(slow);
+  std::atomic<int> answers{0};
+  sdk().Initialize({[&](const AdUserInfo&) { ++answers; }, [&](const std::string&) { ++answers; }});
+  const auto start = std::chrono::steady_clock::now();
+  sdk().CancelInit();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(answers, 0);
+
+  slow.init_delay_ms = 1;
+  sdk().SetSettings(slow);
+  sdk().Initialize({[&](const AdUserInfo&) { ++answers; }, [&](const std::string&) { ++answers; }});
+  sdk().JoinInit();
+  EXPECT_EQ(answers, 1);
 }
 
 TEST_F(AdSdkTest, WatchedVideoIsLoadedWhenItStartsAndCompletedOnlyWhenItsCountdownEnds) {

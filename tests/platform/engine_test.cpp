@@ -406,6 +406,23 @@ TEST_F(SceneFileTest, ErrorsNameFileElementAndReason) {
   EXPECT_NE(err.find("cannot be read"), std::string::npos);
 }
 
+// The start-up check hands its parsed scene to the one load that follows;
+// later loads read the file again.
+TEST_F(SceneFileTest, AKeptSceneDocumentServesOneLoadThenTheFileIsReadAgain) {
+  EngineOptions o;
+  Engine engine(o);
+  std::string path = Write(R"({"name":"OnDisk","elements":[{"name":"A"}]})");
+  KeepSceneDocument(path, Json::parse(R"({"name":"Kept","elements":[{"name":"B"}]})"));
+  std::string err;
+  auto first = LoadSceneFile(path, &err);
+  ASSERT_NE(first, nullptr) << err;
+  EXPECT_EQ(first->name(), "Kept");
+  auto second = LoadSceneFile(path, &err);
+  ASSERT_NE(second, nullptr) << err;
+  EXPECT_EQ(second->name(), "OnDisk");
+  EXPECT_FALSE(TakeSceneDocument(path).has_value());
+}
+
 TEST_F(SceneFileTest, ButtonBindingCallsTheNamedMethod) {
   EngineOptions o;
   Engine engine(o);
