@@ -18,6 +18,10 @@ usage:
   motos save verify --data-dir DIR  check that the save opens, authenticates and parses
   motos notifications list --data-dir DIR   the scheduled reminders, one a line:
                                     ID<TAB>CHANNEL<TAB>FIRE TIME (UTC, ISO 8601)<TAB>TITLE
+  motos simulate --hours H --seed S --out DIR [--style active|casual|idle|all]
+                                    a player bot plays H hours of game clock headless and
+                                    writes DIR/progress.csv and DIR/progress.png, with a
+                                    summary table (motos simulate --help for more)
 
 flags:
   --help              this text
@@ -63,6 +67,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   if (!args.empty() && args[0] == "save") {
     c.save_tool = true;
     c.save_args.assign(args.begin() + 1, args.end());
+    return c;
+  }
+  if (!args.empty() && args[0] == "simulate") {
+    c.simulate = true;
+    c.simulate_args.assign(args.begin() + 1, args.end());
     return c;
   }
   if (!args.empty() && args[0] == "notifications") {

@@ -23,6 +23,9 @@ struct CommandLine {
   // "motos save ..." hands the rest to the save tool.
   bool save_tool = false;
   std::vector<std::string> save_args;
+  // "motos simulate ...": the balancing simulator takes the rest.
+  bool simulate = false;
+  std::vector<std::string> simulate_args;
   // "motos notifications list": print the scheduled notifications.
   bool notifications_list = false;
 };

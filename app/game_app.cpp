@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/save_tool.h"
+#include "app/simulate.h"
 #include "core/management_app.h"
 #include "services/localization.h"
 #include "services/norvane_ads.h"
@@ -56,6 +57,7 @@ static int ListNotificationsMain(const CommandLine& cl) {
 int RunGame(const CommandLine& cl) {
   if (cl.save_tool) return RunSaveToolMain(cl);
   if (cl.notifications_list) return ListNotificationsMain(cl);
+  if (cl.simulate) return RunSimulateCommand(cl.simulate_args);
 
   std::string data_dir = cl.data_dir.empty() ? DefaultDataDir() : cl.data_dir;
   std::error_code ec;
