@@ -87,9 +87,8 @@ struct Tracker {
   double best_income = -2;
   int best_model = 0;
   int flat_minutes = 0;
-  void Minute(const SimRow& r, double at_s) {
-    for (size_t i = 0; i < SimMilestones().size(); ++i)
-      if (sum.reach[i] < 0 && r.highest_model >= SimMilestones()[i]) sum.reach[i] = at_s;
+  int reached = 0;  // the highest model seen, frame by frame
+  void Minute(const SimRow& r) {
     if (!r.playing) return;
     bool rose = r.income_log10 > best_income + 1e-9 || r.highest_model > best_model;
     best_income = std::max(best_income, r.income_log10);
@@ -129,14 +128,14 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
   auto minute_due = [&](SimRow row) {
     while (next_minute * 60.0 <= now + 1e-9 && next_minute * 60.0 <= end) {
       row.minute = next_minute;
-      track.Minute(row, next_minute * 60.0);
+      track.Minute(row);
       if (rows) rows->push_back(row);
       ++next_minute;
       if (o.progress) o.progress(std::min(1.0, now / end));
     }
   };
 
-  for (int visit = 0; now < end; ++visit) {
+  for (int visit = 0; now < end - 1e-6; ++visit) {
     NewProcess();
     EngineOptions eo;
     eo.headless = true;
@@ -167,8 +166,12 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
         engine.Frame(kStep);
         now += kStep;
         played += kStep;
-        if (track.sum.first_new_model_s < 0)
-          if (ManagementApp* app = FindManagementApp(); app && app->unlock_motos >= 2) track.sum.first_new_model_s = played;
+        if (ManagementApp* app = FindManagementApp(); app && app->unlock_motos > track.reached) {
+          track.reached = app->unlock_motos;
+          if (track.sum.first_new_model_s < 0 && app->unlock_motos >= 2) track.sum.first_new_model_s = played;
+          for (size_t i = 0; i < SimMilestones().size(); ++i)
+            if (track.sum.reach[i] < 0 && app->unlock_motos >= SimMilestones()[i]) track.sum.reach[i] = now;
+        }
         if (next_minute * 60.0 <= now + 1e-9) {
           last = ReadRow(o.style, next_minute);
           minute_due(last);
@@ -280,12 +283,14 @@ bool ParseNumber(const std::string& s, double* out) {
 
 // Runs the plotting script without a shell, so no folder name can become a command.
 int Plot(const std::string& script, const std::string& csv, const std::string& png) {
-  std::vector<std::string> a{"python3", script, csv, png};
+  // Debian's own interpreter first: it is the one python3-matplotlib serves.
+  std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  std::vector<std::string> a{python, script, csv, png};
   std::vector<char*> argv;
   for (auto& s : a) argv.push_back(s.data());
   argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawnp(&pid, a[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
