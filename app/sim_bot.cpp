@@ -24,9 +24,10 @@ namespace motos {
 BotHabits BotHabits::For(const std::string& style) {
   // An active player stays; a casual one comes back within the offline
   // bonus's two hours; an idle one looks in a few times a day.
-  if (style == "active") return {"active", -1, 0, 0.5, 0.35, 20, true};
-  if (style == "casual") return {"casual", 15, 105, 0.8, 0.5, 30, true};
-  if (style == "idle") return {"idle", 4, 236, 1.0, 0.6, 30, false};
+  // Videos could be watched back to back; no player does, so one in five minutes at most.
+  if (style == "active") return {"active", -1, 0, 0.5, 0.35, 20, true, 300};
+  if (style == "casual") return {"casual", 15, 105, 0.8, 0.5, 30, true, 300};
+  if (style == "idle") return {"idle", 4, 236, 1.0, 0.6, 30, false, 0};
   return {};
 }
 
@@ -79,6 +80,7 @@ bool ButtonLive(const Element* e) {
 
 SimBot::SimBot(Engine& engine, BotHabits habits) : e_(engine), habits_(std::move(habits)) {
   equipment_ = LoadEquipmentTable(e_.DataPath("equipment.json"), nullptr);
+  wheels_ = LoadWheelsTable(e_.DataPath("wheels.json"), nullptr);
 }
 
 // ------------------------------------------------------------- touches --
@@ -92,6 +94,14 @@ bool SimBot::TapElement(Element* el) {
 }
 
 bool SimBot::TapUi(const std::string& name) { return TapElement(e_.Find(name)); }
+
+bool SimBot::WantsVideo() const { return habits_.watches_videos && e_.clock().realtime >= next_video_; }
+
+bool SimBot::WatchVideo(Element* button) {
+  if (!WantsVideo() || !TapElement(button)) return false;
+  next_video_ = e_.clock().realtime + habits_.video_gap_secs;
+  return true;
+}
 
 void SimBot::TapWorld(Vec3 at) {
   long long f = e_.clock().frame;
@@ -196,11 +206,11 @@ bool SimBot::AnswerCovers() {
   if (Shown("Panel_NewLevel") && TapUi("Button_NewLevel_Cerrar")) return true;
   if (Shown("Panel_NewMoto") && TapUi("Button_NewMoto_Cerrar")) return true;
   if (Shown("Panel_Bonification")) {
-    if (habits_.watches_videos && TapUi("Button_Bonification_Video")) return true;
+    if (WatchVideo(e_.Find("Button_Bonification_Video"))) return true;
     return TapUi("Button_Bonification_Collect") || TapUi("Button_Bonification_Cerrar");
   }
   if (Shown("Panel_MoneyBox")) {
-    if (habits_.watches_videos && TapUi("Button_MoneyBox_Video")) return true;
+    if (WatchVideo(e_.Find("Button_MoneyBox_Video"))) return true;
     return TapUi("Button_MoneyBox_Cerrar");
   }
   // Tutorial bubbles ask for the action they explain; a player who has read
@@ -232,11 +242,12 @@ bool SimBot::WorkShop() {
       Element* button = entry->Child(5);
       if (!ButtonLive(button)) continue;
       int status = ValueOr(app->moto_status, MotoKey(n, "Status"), 0);
-      if (status == 3 && !habits_.watches_videos) continue;
+      if (status == 3 && !WantsVideo()) continue;
       if (status == 4 && app->screws_save < 3 * ValueOr(app->moto_screws, MotoKey(n, "Screws"), 0)) continue;
       if (n > best_n) best = button, best_n = n;
     }
-    if (best && TapElement(best)) {
+    bool video = best && ValueOr(app->moto_status, MotoKey(best_n, "Status"), 0) == 3;
+    if (best && (video ? WatchVideo(best) : TapElement(best))) {
       ++purchases;
       return true;
     }
@@ -404,8 +415,10 @@ bool SimBot::OpenRewardPanels() {
   }
   if (now < next_rewards_) return false;
   next_rewards_ = now + 10;
-  if (app->alert_flag == 1 && TapUi("Button_Mission")) {
+  // A flag with nothing that can be paid yet is looked at again two minutes later.
+  if (app->alert_flag == 1 && now >= next_missions_ && TapUi("Button_Mission")) {
     mission_tab_ = 0;
+    claimed_ = false;
     return true;
   }
   auto bright = [&](const ElementRef& r) { return r.Get() && r.Get()->ActiveInHierarchy(); };
@@ -422,20 +435,21 @@ bool SimBot::WorkTurbo() {
 
 bool SimBot::WorkMissions() {
   for (const char* m : {"Unlock", "Merge", "Smash", "Watch"})
-    if (TapUi(std::string("Button_Mission_") + m)) return true;
+    if (TapUi(std::string("Button_Mission_") + m)) return claimed_ = true;
   if (mission_tab_ == 0) {
     mission_tab_ = 1;
     if (TapUi("Button_Mission_Exchange")) return true;
   }
   // Exchanges: screws for start-line places and slots (never the ads one).
   for (const char* x : {"Line1", "Line2", "Slot1", "Slot2", "Slot3"})
-    if (TapUi(std::string("Button_Exchange_") + x)) return true;
+    if (TapUi(std::string("Button_Exchange_") + x)) return claimed_ = true;
+  if (!claimed_) next_missions_ = e_.clock().realtime + 120;
   return TapUi("Button_Mission_Cerrar");
 }
 
 bool SimBot::WorkRoulette() {
   if (TapUi("ButtonFree")) return true;
-  if (habits_.watches_videos && TapUi("ButtonVideo")) return true;
+  if (WatchVideo(e_.Find("ButtonVideo"))) return true;
   return TapUi("Button_Roulette_Cerrar");
 }
 
@@ -459,6 +473,11 @@ bool SimBot::BuyWheelsForEquipment() {
     next_shop_ = 0;  // the shop's equipment tab next
     return false;
   }
+  // The price of the wheels, as the panel will show it (the letters are the game's once it runs).
+  int letter = Program().final_letters.IndexOf(wheels_.money_letter);
+  if (letter < 0) return false;
+  double cost = 3.0 * letter + std::log10(std::max(1, wheels_.money_cost)) + std::log10(need);
+  if (MoneyLog10(Program().money_letters) < cost + 1) return false;
   wheels_typed_ = false;
   return TapUi("Box_wheels");
 }

@@ -13,6 +13,7 @@
 
 #include "platform/engine.h"
 #include "shop/moto_shop.h"
+#include "shop/wheels.h"
 
 namespace motos {
 
@@ -34,6 +35,7 @@ struct BotHabits {
   double reaction_secs;     // after a touch, before the next
   double shop_every_secs;   // how often the shop is looked through
   bool watches_videos;      // takes offers paid with a rewarded video
+  double video_gap_secs;    // at most one video in this long: a player's patience
 
   // The habits of a style; nullopt-like empty style for an unknown name.
   static BotHabits For(const std::string& style);
@@ -81,6 +83,9 @@ class SimBot {
   bool Shown(const std::string& name) const;
   bool Live(const std::string& name) const;
   int FreeSlots() const;
+  // Whether the player would sit through a video now; WatchVideo notes one.
+  bool WantsVideo() const;
+  bool WatchVideo(Element* button);
   int ModelIndex(const std::string& model) const;
   // The cheapest next equipment item not owned (level before owned), or null.
   const Item* NextEquipment() const;
@@ -92,10 +97,14 @@ class SimBot {
   double next_shop_ = 0;
   double next_rewards_ = 0;
   double next_wheels_ = 0;
+  double next_video_ = 0;
   bool shop_done_ = false;       // this shop visit bought what it could
   bool equipment_tab_ = false;   // this shop visit is on the equipment tab
   bool wheels_typed_ = false;
   int mission_tab_ = 0;
+  bool claimed_ = false;        // this panel visit took something
+  double next_missions_ = 0;
+  WheelsTable wheels_;
   std::vector<Item> equipment_;
 };
 
