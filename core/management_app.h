@@ -78,6 +78,11 @@ class ManagementApp : public Behaviour, public GameState {
 
   // Main loop and app events.
   void RestartGame(bool save);
+  // The insect and weather timer's event for a draw of 1..10, and its routines.
+  void StartTimedEvent(int draw);
+  Routine CreateInsects(std::string name);
+  Routine CheckInsects(std::string name);
+  Routine CreateMeteorology();
   void CheckInternet();
   // Whether a panel of that name is present and shown.
   static bool PanelShown(const char* name);
@@ -134,6 +139,9 @@ class ManagementApp : public Behaviour, public GameState {
   Routine NewLevelRoutine();
   Routine LevelParticlesRoutine(int n, float x, float y);
   void SetText(const char* element, const std::string& text);
+  // Tells the player, once a scene, that progress cannot reach the disk and why.
+  void ShowSaveProblem();
+  bool save_problem_shown_ = false;
   Routine FlickerPointer(ElementRef hand);
   Routine SlidePointer(ElementRef hand, Vec3 to);
   // The hint cycle's suggestions; true when a pair or ride hint was shown.

@@ -74,6 +74,13 @@ class AdSdk {
   // waiting to open is dropped. Offline there is no video and no callback.
   void ShowRewardedVideo(AdVideoListener listener);
   bool ShouldHandleExit() const { return settings_.handles_exit; }
+  // The screens speak the device's language through the game's texts: the
+  // translation of a key, or empty when there is none (English is shown then).
+  // Set before the screens are first built.
+  void SetTranslator(std::function<std::string(const std::string& key)> t) { translate_ = std::move(t); }
+  // A text of the screens: the translation of `key`, else `english`; "{0}"
+  // stands for `arg`.
+  std::string LocalText(const char* key, const char* english, const std::string& arg = "") const;
   // The publisher's exit flow: a confirmation that quits the game on "yes".
   void Exit();
 
@@ -133,6 +140,7 @@ class AdSdk {
   bool exit_ = false;
   long long covered_frame_ = 0;     // frame in which the covering screen opened
   long long back_taken_frame_ = -1;
+  std::function<std::string(const std::string&)> translate_;
 };
 
 }  // namespace motos

@@ -44,6 +44,22 @@ class Text : public Component {
   std::string material;
   bool bold = false;
   bool raycast_target = false;
+  // Right-to-left paragraph: set by RightToLeftText; lines start at the right
+  // and "left" / "right" alignment swap.
+  bool rtl = false;
+};
+
+// The right-to-left shaping companion of a text element (Arabic, Hebrew):
+// whatever the element shows, now or written later, is drawn as a
+// right-to-left paragraph, letters joined and shaped by the text drawer.
+class RightToLeftText : public Component {
+  MOTOS_COMPONENT(RightToLeftText)
+  std::string text;  // what it was last handed
+  // Shows `t` in the element's text, right to left.
+  void Show(const std::string& t);
+  void Awake() override;
+  // The element's companion, added once.
+  static RightToLeftText* On(Element* e);
 };
 
 class Button : public Component {
@@ -112,7 +128,7 @@ class ScrollView : public Component {
 // the flag "opened", and looping attention effects.
 class Animator : public Component {
   MOTOS_COMPONENT(Animator)
-  std::string kind = "panel";  // panel, pulse, flipflip, boomboom, spin, bob, blink, none
+  std::string kind = "panel";  // panel, pulse, flipflip, boomboom, spin, bob, blink, pop, none
   float speed = 1;
   bool loop = true;
   bool hide_on_close = true;
@@ -121,6 +137,8 @@ class Animator : public Component {
   void Open() { SetBool("opened", true); }
   void Close() { SetBool("opened", false); }
   bool GetBool(const std::string& name) const;
+  // A one-shot animation (loop off) that has not reached its end yet.
+  bool Playing() const;
   void OnEnable() override;
   void Update() override;
   // Drawing adds these on top of the element's own transform.
@@ -185,5 +203,8 @@ class Canvas : public Component {
 };
 
 bool IsFadedMaterial(const std::string& material);
+// "Materials/<name>_glow_material" draws a halo "materials/<name>_glow" behind
+// the picture; "" for any other material.
+std::string GlowPicture(const std::string& material);
 
 }  // namespace motos

@@ -7,6 +7,7 @@
 #include "core/management_app.h"
 #include "platform/analytics.h"
 #include "platform/device.h"
+#include "services/localization.h"
 
 namespace motos {
 
@@ -42,6 +43,11 @@ void NorvaneAds::Awake() {
   else if (instance != this)
     E().Destroy(element());
   E().KeepAcrossScenes(element());
+  // The SDK's screens in the player's language.
+  AdSdk::Instance().SetTranslator([](const std::string& key) {
+    std::string t = Tr(key);
+    return t == "Localized text not found" ? std::string() : t;
+  });
   AdInitListener listener;
   listener.initialized = [this](const AdUserInfo& user) {
     userInfo = user;

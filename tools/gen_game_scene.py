@@ -2,7 +2,13 @@
 """Writes data/scenes/GameScene.json: the layout of the game scene.
 
 The scene is data; this script keeps it readable and consistent. Run it after
-changing the layout and commit both."""
+changing the layout and commit both.
+
+  gen_game_scene.py              writes data/scenes/GameScene.json
+  gen_game_scene.py --out DIR    writes DIR/GameScene.json
+  gen_game_scene.py --check      fails, showing the difference, when the
+                                 committed scene is not what the builders make"""
+import argparse
 import importlib
 import json
 import os
@@ -10,10 +16,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from scene_kit import call, el, hand, image, text  # noqa: E402
+from scene_kit import call, el, hand, image, text, localize_tree, localization_manager  # noqa: E402
 
 
-OUT = os.path.join(os.path.dirname(__file__), "..", "data", "scenes", "GameScene.json")
+SCENES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "scenes")
 
 
 def button(calls=None):
@@ -105,7 +111,7 @@ def bottom_buttons():
         el("Button_Turbo", [image("ui/button_orange"), button()], size=[82, 82],
            children=[
                el("Image_Turbo", [image("icons/turbo", raycast_target=False)], size=[46, 46], pos=[0, 10]),
-               el("Text_Turbo", [text("Turbo", 17, bold=True)], size=[80, 24], pos=[0, -27]),
+               el("Text_Turbo", [text("Turbo", 17, key="turbo", bold=True)], size=[80, 24], pos=[0, -27]),
                level_lock([82, 82]),
                hand("UIPointerHand_Turbo", [0, -74]),
            ]),
@@ -124,34 +130,40 @@ def bottom_buttons():
         el("Button_Shop", [image("ui/button_blue"), button()], size=[82, 82],
            children=[
                el("Image_Shop", [image("icons/shop", raycast_target=False)], size=[46, 46], pos=[0, 10]),
-               el("Text_Shop", [text("Shop", 17, bold=True)], size=[80, 24], pos=[0, -27]),
+               el("Text_Shop", [text("Shop", 17, key="shop", bold=True)], size=[80, 24], pos=[0, -27]),
                level_lock([82, 82]),
                hand("UIPointerHand_Shop", [0, -74]),
            ]),
     ]
 
 
-def panel(name, message_key, message, button_text, calls):
+def panel(name, message_key, message, button_key, button_text, calls, extra=()):
     return el(name, [{"type": "Animator", "kind": "panel", "flags": {"opened": True}}], size=[540, 960],
               active=False, children=[
                   el("Image_Dim", [image("", "#000000aa")], size=[2000, 2000]),
                   el("Image_Panel", [image("ui/panel", "#2b3a55")], size=[440, 300], children=[
-                      el("Text_Message", [text(message, 30)], size=[380, 150], pos=[0, 40]),
+                      el("Text_Message", [text(message, 30, key=message_key)], size=[380, 150], pos=[0, 40]),
+                      *extra,
                       el("Button_" + name.split("_", 1)[1] + "_Ok", [image("ui/button_green"), button(calls)],
                          size=[200, 70], pos=[0, -90],
-                         children=[el("Text", [text(button_text, 28, bold=True)], size=[200, 60])]),
+                         children=[el("Text", [text(button_text, 28, key=button_key, bold=True)], size=[200, 60])]),
                   ]),
               ])
 
 
 def connection_panels():
     return [
-        panel("Panel_Connection", "no_connection", "No internet connection", "Retry",
+        panel("Panel_Connection", "no_connection", "No internet connection", "retry", "Retry",
               [call("pista2", "ManagementApp.CheckInternet")]),
-        panel("Panel_ResetGame", "reset_game", "Connection is back. Restart to get your daily gifts.", "Restart",
+        panel("Panel_ResetGame", "reset_game", "Connection is back. Restart to get your daily gifts.", "restart", "Restart",
               [call("pista2", "ManagementApp.RestartGame", True)]),
-        panel("Panel_Screw", "screw_panel", "Everything is fine: you are online.", "OK",
+        panel("Panel_Screw", "screw_panel", "Everything is fine: you are online.", "ok", "OK",
               [call("Panel_Screw", "Animator.Close"), call("Panel_Connection", "Animator.Close")]),
+        # The game fills in why (the folder, the disk) when progress cannot be saved.
+        panel("Panel_SaveProblem", "save_problem", "Progress cannot be saved.", "ok", "OK",
+              [call("Panel_SaveProblem", "Animator.Close")],
+              [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"}],
+                  size=[400, 60], pos=[0, -20])]),
     ]
 
 
@@ -191,7 +203,7 @@ def part(module, fn):
     return getattr(m, fn)() if hasattr(m, fn) else []
 
 
-PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo", "scene_fidelity", "scene_wheels", "scene_panels", "scene_menu", "scene_roulette", "scene_missions", "scene_bonification", "scene_notifications", "scene_guide"]
+PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo", "scene_fidelity", "scene_wheels", "scene_panels", "scene_menu", "scene_roulette", "scene_missions", "scene_bonification", "scene_notifications", "scene_guide", "scene_insects"]
 
 
 def attach(elements):
@@ -222,10 +234,25 @@ def scene():
     extra_ui = [e for p in PARTS for e in part(p, "ui")]
     canvas = el("Canvas", [{"type": "Canvas"}], ui=True, size=[540, 960],
                 children=hud() + side_buttons() + bottom_buttons() + extra_ui + connection_panels())
-    return {"name": "GameScene", "elements": attach(world() + extra_world + [canvas])}
+    elements = attach([localization_manager()] + world() + extra_world + [canvas])
+    return {"name": "GameScene", "elements": localize_tree(elements)}
+
+
+def files():
+    return {"GameScene.json": (json.dumps(scene(), indent=1) + "\n").encode()}
+
+
+def main(argv):
+    import gen_check
+    ap = argparse.ArgumentParser(description="Write the game scene from the tools/scene_*.py builders.")
+    ap.add_argument("--out", default=SCENES, help="output folder (default: data/scenes)")
+    ap.add_argument("--check", action="store_true", help="compare the output folder instead of writing it")
+    args = ap.parse_args(argv)
+    if args.check:
+        return gen_check.compare(files(), args.out, "gen_game_scene.py")
+    gen_check.write(files(), args.out)
+    return 0
 
 
 if __name__ == "__main__":
-    with open(OUT, "w") as f:
-        json.dump(scene(), f, indent=1)
-        f.write("\n")
+    sys.exit(main(sys.argv[1:]))

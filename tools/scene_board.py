@@ -4,7 +4,7 @@ import glob
 import os
 import re
 
-from scene_kit import el as _el
+from scene_kit import el as _el, text as _text
 
 
 ROOT = os.path.join(os.path.dirname(__file__), "..")
@@ -39,10 +39,6 @@ def world():
     return []
 
 
-def _text(t, size, color="#ffffff", **kw):
-    c = {"type": "Text", "text": t, "font_size": size, "color": color}
-    c.update(kw)
-    return c
 
 
 def _button(target, call):
@@ -54,7 +50,9 @@ def money_box_panel():
     close_call = "VideoRewarded.Close" if offer else "Animator.Close"
     comps = [{"type": "Animator", "kind": "panel", "flags": {"opened": True}}]
     if offer:
-        comps.append({"type": "VideoRewarded"})
+        comps.append({"type": "VideoRewarded", "reward": "money", "reward_without_video": True,
+                      "revenueText": "@Text_Revenue_MoneyBox", "buttonVideo": "@Button_MoneyBox_Video",
+                      "imageVideo": "@Image_Video", "particle_money": "@Particle_Video_Money"})
     children = [
         _el("Image_Dim", [{"type": "Image", "color": "#000000aa"}], size=[2000, 2000]),
         _el("Image_Panel", [{"type": "Image", "sprite": "ui/panel", "color": "#2b3a55"}], size=[440, 420], children=[
@@ -64,7 +62,7 @@ def money_box_panel():
             _el("Button_MoneyBox_Cerrar", [{"type": "Image", "sprite": "ui/button_green"},
                                            _button("Panel_MoneyBox", close_call)],
                 size=[180, 70], pos=[-100, -130],
-                children=[_el("Text", [_text("OK", 28, bold=True)], size=[180, 60])]),
+                children=[_el("Text", [_text("OK", 28, key="ok", bold=True)], size=[180, 60])]),
         ]),
     ]
     if offer:

@@ -77,7 +77,7 @@ TEST(ShopEquipmentTable, MalformedEntriesAreNamedAndLeftOut) {
   EXPECT_EQ(items[0], (Item{"Speed1", "velocidad 1", "incrementa_velocidad: +5%", "40", "1.05", "icons/speed", "", ""}));
   ASSERT_EQ(problems.size(), 5u);
   for (const char* what : {"item 2: \"name\"", "item 3 (Speed3): \"title\"", "item 4 (Speed4): \"price\"",
-                           "item 5 (Speed5): \"reward\"", "item 6 is not an object"}) {
+                           "item 5 (Speed5): \"reward\"", "item 6: must be an object"}) {
     bool found = false;
     for (auto& p : problems) found = found || p.find(what) != std::string::npos;
     EXPECT_TRUE(found) << what;
@@ -86,7 +86,9 @@ TEST(ShopEquipmentTable, MalformedEntriesAreNamedAndLeftOut) {
   problems.clear();
   EXPECT_TRUE(LoadEquipmentTable(path.string(), &problems).empty());
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find("malformed JSON"), std::string::npos);
+  EXPECT_NE(problems[0].find("is truncated"), std::string::npos) << problems[0];
+  // The path is named once.
+  EXPECT_EQ(problems[0].find(path.string()), problems[0].rfind(path.string())) << problems[0];
   std::filesystem::remove(path);
   EXPECT_EQ(GroupDigits("25000"), "25 000");
   EXPECT_EQ(GroupDigits("1500000"), "1 500 000");
