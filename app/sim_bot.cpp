@@ -109,7 +109,12 @@ void SimBot::TapWorld(Vec3 at) {
   pending_.push_back({f, {InputEvent::FingerDown, 0, s}});
   pending_.push_back({f + 1, {InputEvent::FingerUp, 0, s}});
   ++taps;
-  if (Trace()) std::fprintf(stderr, "%8.2f tap %.2f,%.2f\n", e_.clock().realtime, at.x, at.y);
+  if (Trace()) {
+    Element* ui = e_.PickUi(s);
+    Element* world = e_.PickWorld({at.x, at.y});
+    std::fprintf(stderr, "%8.2f tap %.2f,%.2f (%s)\n", e_.clock().realtime, at.x, at.y,
+                 ui ? ("over " + ui->name).c_str() : world ? world->name.c_str() : "nothing");
+  }
 }
 
 void SimBot::DragWorld(Vec3 from, Vec3 to) {
@@ -190,6 +195,7 @@ bool SimBot::Think() {
   if (Shown("Panel_Roulette")) return WorkRoulette();
   if (Shown("Panel_Fidelity")) return WorkFidelity();
   if (Shown("Panel_Menu")) return TapUi("Button_Menu_Cerrar");
+  if (BoardCovered()) return CloseAnyPanel();
   return OpenBoxes() || SmashPests() || MergeBestPair() || Ride() || Buy() || SellForRoom() ||
          OpenRewardPanels() || BuyWheelsForEquipment();
 }
@@ -209,6 +215,10 @@ bool SimBot::AnswerCovers() {
     if (WatchVideo(e_.Find("Button_Bonification_Video"))) return true;
     return TapUi("Button_Bonification_Collect") || TapUi("Button_Bonification_Cerrar");
   }
+  if (Shown("Panel_Video")) {
+    if (WatchVideo(e_.Find("Button_Video"))) return true;
+    return TapUi("Button_Video_Cerrar");
+  }
   if (Shown("Panel_MoneyBox")) {
     if (WatchVideo(e_.Find("Button_MoneyBox_Video"))) return true;
     return TapUi("Button_MoneyBox_Cerrar");
@@ -221,6 +231,25 @@ bool SimBot::AnswerCovers() {
     if (n.rfind("Panel_Dialogue_", 0) == 0) done = TapUi("Button_Dialogue_" + n.substr(15) + "_Ok");
   });
   return done;
+}
+
+// A screen control over the board's middle: some panel is up.
+bool SimBot::BoardCovered() const {
+  SlotRecord* r = Inventory::Slot(5);
+  if (!r) return false;
+  return e_.PickUi(e_.WorldToScreen({static_cast<float>((*r)["slot_x"]), static_cast<float>((*r)["slot_y"]), 0})) !=
+         nullptr;
+}
+
+// A panel the bot has no habit for: its close control, as a player would look for one.
+bool SimBot::CloseAnyPanel() {
+  Element* close = nullptr;
+  e_.scene()->Walk([&](Element* el) {
+    if (close || !el->ActiveInHierarchy()) return;
+    const std::string& n = el->name;
+    if (n.size() > 7 && n.compare(n.size() - 7, 7, "_Cerrar") == 0 && ButtonLive(el)) close = el;
+  });
+  return close && TapElement(close);
 }
 
 // ------------------------------------------------------------ the shop --
@@ -308,8 +337,9 @@ bool SimBot::SmashPests() {
   Element* target = nullptr;
   e_.scene()->Walk([&](Element* el) {
     if (target || el->destroyed() || !el->ActiveInHierarchy()) return;
-    if (HasComponent(el, "MovementInsects")) target = el;
-    else if (HasComponent(el, "ManagementMeteorology")) target = el;
+    if (HasComponent(el, "MovementInsects") || HasComponent(el, "ManagementMeteorology") ||
+        HasComponent(el, "TurboUp"))
+      target = el;
   });
   if (!target) return false;
   TapWorld(target->Position());

@@ -64,6 +64,8 @@ class SimBot {
   void DragWorld(Vec3 from, Vec3 to);
   // Panels that are up, in the order a player meets them.
   bool AnswerCovers();
+  bool BoardCovered() const;
+  bool CloseAnyPanel();
   bool WorkShop();
   bool WorkTurbo();
   bool WorkWheels();

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/data_check.h"
+#include "app/game_app.h"
 #include "app/sim_bot.h"
 #include "board/inventory.h"
 #include "board/start_line.h"
@@ -23,7 +25,6 @@
 #include "platform/backend.h"
 #include "platform/engine.h"
 #include "platform/log.h"
-#include "services/localization.h"
 #include "services/norvane_ads.h"
 
 extern char** environ;
@@ -150,7 +151,6 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
       engine.SetBackend(&backend);
       AdSdk::Instance().SetVideoPolicy(AdVideoPolicy::kWatch);
       BeforeFirstSceneLoaded(o.work_dir);
-      LoadLanguage(engine.device().language_code());
       std::string err;
       if (!engine.LoadScene("Loading", &err)) {
         Log("simulate: cannot start: " + err);
@@ -383,6 +383,11 @@ int RunSimulateCommand(const std::vector<std::string>& args) {
   std::string data_root;
   if (const char* root = std::getenv("MOTOS_DATA_ROOT"); root && *root) data_root = root;
 
+  // A broken install stops here, before hours of play on defaults.
+  if (auto problem = CheckGameData(data_root.empty() ? std::string(MOTOS_DATA_DIR) : data_root)) {
+    std::fprintf(stderr, "motos simulate: the game's files are damaged: %s\n", problem->c_str());
+    return kExitBadGameData;
+  }
   std::vector<SimRow> rows;
   std::vector<SimSummary> sums;
   for (auto& style : list) {
