@@ -205,17 +205,55 @@ Element* Engine::Adopt(std::unique_ptr<Element> e, Element* parent) {
   return raw;
 }
 
-void Engine::StartRoutine(Component* owner, Routine r) {
+unsigned long long Engine::StartRoutine(Component* owner, Routine r) {
   auto h = r.Release();
-  if (!h) return;
+  if (!h) return 0;
   auto task = std::make_unique<RoutineTask>();
   task->owner = owner;
+  task->serial = ++next_routine_;
+  const unsigned long long serial = task->serial;
   h.promise().task = task.get();
   task->stack.push_back(h);
   RoutineTask* raw = task.get();
   tasks_.push_back(std::move(task));
   h.resume();  // runs to its first wait
   (void)raw;
+  return serial;
+}
+
+void Engine::StopRoutine(unsigned long long serial) {
+  if (serial == 0) return;
+  for (auto& t : tasks_)
+    if (t->serial == serial) t->stopped = true;
+}
+
+void Engine::RemoveComponent(Component* c) {
+  if (!c || !c->element()) return;
+  for (auto& [ref, comp] : removed_components_)
+    if (comp == c) return;
+  StopRoutines(c);
+  removed_components_.push_back({ElementRef(c->element()), c});
+}
+
+// Anything that caches the live components must hear of a removal here.
+void Engine::FlushRemovedComponents() {
+  auto batch = std::move(removed_components_);
+  removed_components_.clear();
+  for (auto& [ref, c] : batch) {
+    Element* e = ref.Get();
+    if (!e) continue;  // gone with its element
+    auto& comps = e->components_;
+    auto it = std::find_if(comps.begin(), comps.end(), [c = c](auto& p) { return p.get() == c; });
+    if (it == comps.end()) continue;
+    if (c->enable_called_) {
+      c->enable_called_ = false;
+      c->OnDisable();
+    }
+    if (c->awoken_) c->OnDestroy();
+    StopRoutines(c);
+    std::unique_ptr<Component> owned = std::move(*it);
+    comps.erase(it);
+  }
 }
 
 void Engine::StopRoutines(Component* owner) {
@@ -574,6 +612,7 @@ void Engine::SwapScene() {
 }
 
 void Engine::FinishFrame() {
+  FlushRemovedComponents();
   if (scene_) scene_->FlushDestroyed();
   // Drained once per frame; actions posted while draining wait for the next frame.
   std::vector<std::function<void()>> q;

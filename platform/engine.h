@@ -109,8 +109,14 @@ class Engine {
   void KeepAcrossScenes(Element* e);
 
   // Routines.
-  void StartRoutine(Component* owner, Routine r);
+  // Gives a number that names the routine for StopRoutine (0: nothing started).
+  unsigned long long StartRoutine(Component* owner, Routine r);
   void StopRoutines(Component* owner);
+  // Stops one routine (its nested ones too); a finished or unknown one is left alone.
+  void StopRoutine(unsigned long long serial);
+  // Takes a component off its element: its routines stop at once, its
+  // disable and destroy calls and its memory go at the end of the frame.
+  void RemoveComponent(Component* c);
   size_t RoutineCount(Component* owner) const;
 
   // Main-thread action queue: safe to call from any thread; drained once per frame.
@@ -185,6 +191,9 @@ class Engine {
   std::unique_ptr<Scene> next_scene_;
   std::unique_ptr<SceneLoader> loader_;
   std::vector<std::unique_ptr<RoutineTask>> tasks_;
+  unsigned long long next_routine_ = 0;
+  std::vector<std::pair<ElementRef, Component*>> removed_components_;
+  void FlushRemovedComponents();
   std::mutex queue_mutex_;
   std::vector<std::function<void()>> queue_;
   std::mt19937 rng_;
