@@ -123,6 +123,7 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
   const double end = o.hours * 3600;
   double now = 0;          // game-clock seconds since the first start
   double played = 0;       // seconds spent in the game
+  double welcomed_at = -1; // when the introduction ended
   int next_minute = 0;
   SimRow last;
   SetWallClock([&now] { return kFirstStart + std::chrono::seconds(static_cast<long long>(now)); });
@@ -166,9 +167,13 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
         engine.Frame(kStep);
         now += kStep;
         played += kStep;
-        if (ManagementApp* app = FindManagementApp(); app && app->unlock_motos > track.reached) {
+        ManagementApp* app = FindManagementApp();
+        // The introduction plays first; the player's clock starts when it ends.
+        if (app && welcomed_at < 0 && app->Guide("Welcome") == 1) welcomed_at = played;
+        if (app && app->unlock_motos > track.reached) {
           track.reached = app->unlock_motos;
-          if (track.sum.first_new_model_s < 0 && app->unlock_motos >= 2) track.sum.first_new_model_s = played;
+          if (track.sum.first_new_model_s < 0 && app->unlock_motos >= 2)
+            track.sum.first_new_model_s = played - std::max(0.0, welcomed_at);
           for (size_t i = 0; i < SimMilestones().size(); ++i)
             if (track.sum.reach[i] < 0 && app->unlock_motos >= SimMilestones()[i]) track.sum.reach[i] = now;
         }
@@ -256,9 +261,9 @@ for H hours of the game's clock, and writes in DIR:
   progress.png   money (log scale) and the highest model over time, one line
                  per style (drawn by tools/plot_progress.py with matplotlib)
   game-STYLE/    the bot's player folder: save, log
-and prints a summary: game time to Moto2 (seconds of play), Moto5, Moto10,
-Moto20, Moto30, Moto42, and the stalls (10 playing minutes without a rise of
-income per second or of the highest model).
+and prints a summary: seconds from the introduction's end to Moto2, game
+time to Moto5, Moto10, Moto20, Moto30, Moto42, and the stalls (10 playing
+minutes without a rise of income per second or of the highest model).
 
   --hours H     game-clock hours per style (default 8; fractions allowed)
   --seed S      seed of the run: the same seed gives the same rows (default 1)

@@ -32,7 +32,7 @@ struct SimSummary {
   int stalls = 0;             // stretches of 10 playing minutes without an income rise
   int longest_stall = 0;      // minutes
   int first_stall_model = 0;  // highest model when the first stall began (0: none)
-  double first_new_model_s = -1;  // game seconds of play to the first Moto2
+  double first_new_model_s = -1;  // seconds of play from the introduction's end to the first Moto2
   double wall_seconds = 0;
 };
 
