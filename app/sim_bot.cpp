@@ -497,6 +497,9 @@ bool SimBot::BuyWheelsForEquipment() {
   if (now < next_wheels_) return false;
   next_wheels_ = now + 60;
   const Item* next = NextEquipment();
+  if (Trace())
+    std::fprintf(stderr, "%8.2f wheels? next %s box %d/%d items %zu\n", now, next ? next->itemName.c_str() : "-",
+                 e_.FindAmongAll("Box_wheels") != nullptr, Live("Box_wheels"), equipment_.size());
   if (!next || !Live("Box_wheels")) return false;
   int need = std::atoi(next->itemPrice.c_str()) - app->wheels_save;
   if (need <= 0) {
@@ -531,6 +534,10 @@ bool SimBot::WorkWheels() {
   Element* panel = e_.Find("Panel_Wheel");
   Wheel* wheel = panel ? panel->GetInChildren<Wheel>() : nullptr;
   bool spare = wheel && MoneyLog10(Program().money_letters) >= MoneyLog10(wheel->money_letters) + 1;
+  if (Trace())
+    std::fprintf(stderr, "%8.2f wheels panel: typed %d wheel %d cost %.2f balance %.2f amount %d\n", e_.clock().realtime,
+                 wheels_typed_, wheel != nullptr, wheel ? MoneyLog10(wheel->money_letters) : -9,
+                 MoneyLog10(Program().money_letters), wheel ? wheel->wheels_amount : -1);
   if (wheels_typed_ && spare && TapUi("Button_Wheel_Confirm")) {
     next_shop_ = 0;
     return true;

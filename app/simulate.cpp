@@ -178,12 +178,14 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
             if (track.sum.reach[i] < 0 && app->unlock_motos >= SimMilestones()[i]) track.sum.reach[i] = now;
         }
         if (next_minute * 60.0 <= now + 1e-9) {
-          last = ReadRow(o.style, next_minute);
+          // While the game is still loading, the counters are those it left with.
+          if (FindManagementApp()) last = ReadRow(o.style, next_minute);
+          last.playing = true;
           minute_due(last);
         }
       }
       // Leaving: the app quits as a phone closes it, and saves.
-      last = ReadRow(o.style, next_minute);
+      if (FindManagementApp()) last = ReadRow(o.style, next_minute);
       engine.Quit(0);
       engine.Run();
     }
