@@ -212,6 +212,8 @@ bool SimBot::AnswerCovers() {
   if (Shown("Panel_NewLevel") && TapUi("Button_NewLevel_Cerrar")) return true;
   if (Shown("Panel_NewMoto") && TapUi("Button_NewMoto_Cerrar")) return true;
   if (Shown("Panel_Bonification")) {
+    // The screws multiplier once, then the video's, then the money.
+    if (TapUi("Button_Bonification_Screws")) return true;
     if (WatchVideo(e_.Find("Button_Bonification_Video"))) return true;
     return TapUi("Button_Bonification_Collect") || TapUi("Button_Bonification_Cerrar");
   }

@@ -125,7 +125,9 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
   double played = 0;       // seconds spent in the game
   double welcomed_at = -1; // when the introduction ended
   int next_minute = 0;
-  SimRow last;
+  SimRow last;  // a new game's counters until the game first shows its own
+  last.style = o.style;
+  last.balance = last.total = last.income = "0";
   SetWallClock([&now] { return kFirstStart + std::chrono::seconds(static_cast<long long>(now)); });
   auto minute_due = [&](SimRow row) {
     while (next_minute * 60.0 <= now + 1e-9 && next_minute * 60.0 <= end) {
