@@ -1,7 +1,8 @@
 // Wall time of the balancing simulator: seconds of wall time per simulated
 // hour of game clock, for each player style (counter "wall_s_per_sim_hour").
-// The run is a quarter hour of game clock from a new game, so it measures the
-// early board; bench/run_simulate.sh runs it.
+// Each style plays from a new game long enough to show its habit: half an
+// hour of active play, four hours of casual visits (two stays), eight hours
+// of idle ones (two stays). bench/run_simulate.sh runs it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,8 +13,7 @@
 
 namespace {
 
-void BM_Simulate(benchmark::State& state, const char* style) {
-  const double hours = 0.25;
+void BM_Simulate(benchmark::State& state, const char* style, double hours) {
   std::string dir = (std::filesystem::temp_directory_path() /
                      ("motos_sim_bench_" + std::to_string(::getpid()) + "_" + style))
                         .string();
@@ -33,9 +33,9 @@ void BM_Simulate(benchmark::State& state, const char* style) {
   state.counters["wall_s_per_sim_hour"] = wall / runs / hours;
 }
 
-BENCHMARK_CAPTURE(BM_Simulate, active, "active")->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_Simulate, casual, "casual")->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_Simulate, idle, "idle")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Simulate, active, "active", 0.5)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Simulate, casual, "casual", 4.0)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Simulate, idle, "idle", 8.0)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
