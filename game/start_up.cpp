@@ -61,11 +61,15 @@ void ManagementApp::PlaceInterface() {
   struct Place {
     const char* name;
     float x, y;
-  } places[] = {{"Box_money", 0.25f, 2.7f},
-                {"Box_progressbar", 0, 2.175f},
-                {"Button_LastBuyed", 0, -2.9f},
-                {"Button_Turbo", -side, -2.9f},
-                {"Button_Shop", side, -2.9f}};
+  } places[] = {// Between the side buttons, and the unlock bar over the track's top.
+                {"Box_money", 0.3f, 3.77f},
+                {"Box_progressbar", 0, 3.14f},
+                // Under the track's bottom: the sound switches left, the trash right.
+                {"Button_LastBuyed", 0, -3.74f},
+                {"Button_Turbo", -side, -3.74f},
+                {"Button_Shop", side, -3.74f},
+                {"Button_Sound", -2.45f, -3.74f},
+                {"Button_Music", -1.83f, -3.74f}};
   for (auto& p : places)
     if (Element* e = E().FindAmongAll(p.name)) {
       Vec2 s = E().WorldToScreen({p.x, p.y, 0});

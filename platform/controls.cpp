@@ -88,6 +88,12 @@ MOTOS_REGISTER(AudioSource) {
       .Method("Play", &AudioSource::Play)
       .Method("Stop", &AudioSource::Stop);
 }
+float Camera::HalfHeight(int w, int h) const {
+  if (min_aspect <= 0 || w <= 0 || h <= 0) return ortho_size;
+  float aspect = static_cast<float>(w) / static_cast<float>(h);
+  return aspect >= min_aspect ? ortho_size : ortho_size * min_aspect / aspect;
+}
+
 MOTOS_REGISTER(Camera) {
   t.Field("ortho_size", &Camera::ortho_size)
       .Field("depth", &Camera::depth)
@@ -95,7 +101,8 @@ MOTOS_REGISTER(Camera) {
       .Field("clear", &Camera::clear)
       .Field("culling_mask", &Camera::culling_mask)
       .Field("far_clip", &Camera::far_clip)
-      .Field("orthographic", &Camera::orthographic);
+      .Field("orthographic", &Camera::orthographic)
+      .Field("min_aspect", &Camera::min_aspect);
 }
 
 bool IsFadedMaterial(const std::string& m) { return m == "Materials/TransparencyUI" || m == "Materials/Transparency"; }

@@ -167,6 +167,12 @@ class AudioSource : public Component {
 class Camera : public Component {
   MOTOS_COMPONENT(Camera)
   float ortho_size = 5;  // half the height shown, in world units
+  // The narrowest view kept (width / height): on a narrower screen the view
+  // shows the width of this aspect and more height, so nothing is cut at the
+  // sides. 0: always `ortho_size`.
+  float min_aspect = 0;
+  // Half the height shown on a screen of w x h pixels.
+  float HalfHeight(int w, int h) const;
   float depth = 0;
   Color background{0, 0, 0, 1};
   bool clear = true;

@@ -65,7 +65,7 @@ Camera* Engine::MainCamera() const {
 
 Vec2 Engine::WorldToScreen(Vec3 w) const {
   Camera* cam = MainCamera();
-  float half = cam ? cam->ortho_size : 5.f;
+  float half = cam ? cam->HalfHeight(screen_w_, screen_h_) : 5.f;
   Vec3 c = cam ? cam->element()->Position() : Vec3{};
   float ppu = screen_h_ / (2 * half);
   return {(w.x - c.x) * ppu + screen_w_ / 2.f, (w.y - c.y) * ppu + screen_h_ / 2.f};
@@ -73,7 +73,7 @@ Vec2 Engine::WorldToScreen(Vec3 w) const {
 
 Vec3 Engine::ScreenToWorld(Vec2 s) const {
   Camera* cam = MainCamera();
-  float half = cam ? cam->ortho_size : 5.f;
+  float half = cam ? cam->HalfHeight(screen_w_, screen_h_) : 5.f;
   Vec3 c = cam ? cam->element()->Position() : Vec3{};
   float ppu = screen_h_ / (2 * half);
   return {(s.x - screen_w_ / 2.f) / ppu + c.x, (s.y - screen_h_ / 2.f) / ppu + c.y, 0};

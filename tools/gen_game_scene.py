@@ -50,11 +50,11 @@ def hud():
                el("display_wheels", [text("0", 28, bold=True)], size=[80, 40], pos=[14, 0]),
            ]),
         el("Button_Menu", [image("icons/settings"), button()], size=[60, 60], anchor=[1, 1], pos=[-40, -46]),
-        el("Box_money", [image("ui/panel", "#1d2b44cc", raycast_target=False)], size=[330, 86],
+        el("Box_money", [image("ui/panel", "#1d2b44cc", raycast_target=False)], size=[300, 78],
            children=[
-               el("icon", [image("icons/coin", raycast_target=False)], size=[58, 58], pos=[-128, 0]),
-               el("display_money", [text("0", 38, "#ffe14d", bold=True)], size=[250, 44], pos=[28, 12]),
-               el("display_money_persec", [text("0 sec", 22, "#d8e6ff")], size=[250, 28], pos=[28, -22]),
+               el("icon", [image("icons/coin", raycast_target=False)], size=[52, 52], pos=[-118, 0]),
+               el("display_money", [text("0", 34, "#ffe14d", bold=True)], size=[232, 40], pos=[24, 11]),
+               el("display_money_persec", [text("0", 20, "#d8e6ff")], size=[232, 26], pos=[24, -20]),
            ]),
         el("Box_progressbar", [image("ui/bar_bg", raycast_target=False)], size=[380, 26],
            children=[
@@ -142,7 +142,8 @@ def connection_panels():
 
 def world():
     return [
-        el("Main Camera", [{"type": "Camera", "ortho_size": 5, "depth": 0, "background": "#4a9b3f"}]),
+        el("Main Camera", [{"type": "Camera", "ortho_size": 5, "min_aspect": 0.5625, "depth": 0,
+                            "background": "#4a9b3f"}]),
         el("ScreenFit", [{"type": "ResizeAspect"}]),
         el("Background", [{"type": "SpriteRenderer", "sprite": "track/bg", "size": [5.7, 10.2], "order": -100}]),
         el("pista2", [{
@@ -156,7 +157,7 @@ def world():
                        {"type": "BoxCollider", "size": [0.8, 0.8], "is_trigger": True},
                        {"type": "Garbage", "openSprite": "garbage/garbage_open",
                         "closeSprite": "garbage/garbage_closed"}],
-           pos=[2.25, -3.7],
+           pos=[2.25, -3.74],
            children=[el("garbage_fx", [{"type": "SpriteRenderer", "sprite": "icons/sparkle", "size": [0.9, 0.9],
                                         "order": 6},
                                        {"type": "Animator", "kind": "boomboom"},

@@ -367,8 +367,9 @@ struct SceneDrawer::Impl {
   }
 
   void DrawWorld(Camera* cam, float W) {
-    if (cam->ortho_size <= 0) return;
-    float ppu = H / (2 * cam->ortho_size);
+    float half = cam->HalfHeight(static_cast<int>(W), static_cast<int>(H));
+    if (half <= 0) return;
+    float ppu = H / (2 * half);
     Vec3 cc = cam->element()->Position();
     int mask = cam->culling_mask;
     for (auto& it : world) {
