@@ -11,6 +11,7 @@
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/panel_stack.h"
 
 namespace motos {
 namespace {
@@ -158,7 +159,7 @@ void AdSdk::BuildScreen(Element* root) {
   Picture(exit, "", {0, 0, 0, 0.6f});
   Element* box = Ui(exit, "Image_Ad_Exit_Box", kCentre, {}, {440, 300});
   Picture(box, "ui/panel");
-  Label(Ui(box, "Text_Ad_Exit", kCentre, {0, 60}, {400, 60}), "Exit the game?", 34, kInk, true);
+  Label(Ui(box, "Text_Ad_Exit", kCentre, {0, 60}, {400, 60}), "Quit the game?", 34, kInk, true);
   Element* yes = Ui(box, "Button_Ad_Exit_Yes", kCentre, {-100, -60}, {170, 72});
   Picture(yes, "ui/button_green");
   yes->Add<Button>()->AddListener([] { AdSdk::Instance().AnswerExit(true); });
@@ -284,8 +285,24 @@ void AdSdk::CloseVideo() {
 
 // ------------------------------------------------------------------ exit --
 
+void AdSdk::SetExitTexts(std::string question, std::string yes, std::string no) {
+  settings_.exit_question = std::move(question);
+  settings_.exit_yes = std::move(yes);
+  settings_.exit_no = std::move(no);
+}
+
 void AdSdk::Exit() {
-  if (exit_ || !EnsureScreen()) return;
+  if (exit_) return;
+  if (PanelStack::CloseTop()) return;
+  if (!EnsureScreen()) return;
+  if (Element* root = screen_.Get())
+    for (auto [path, text] : {std::pair{"Panel_Ad_Exit/Image_Ad_Exit_Box/Text_Ad_Exit", &settings_.exit_question},
+                              std::pair{"Panel_Ad_Exit/Image_Ad_Exit_Box/Button_Ad_Exit_Yes/Text_Ad_Exit_Yes",
+                                        &settings_.exit_yes},
+                              std::pair{"Panel_Ad_Exit/Image_Ad_Exit_Box/Button_Ad_Exit_No/Text_Ad_Exit_No",
+                                        &settings_.exit_no}})
+      if (Element* t = root->FindChild(path))
+        if (auto* tx = t->Get<Text>()) tx->text = *text;
   exit_ = true;
   MarkCovered();
   Log("AdSdk: exit confirmation shown");

@@ -43,12 +43,13 @@ struct AdSdkSettings {
   double video_seconds = 15;        // real time
   double interstitial_seconds = 3;  // real time
   int init_delay_ms = 30;           // the answer of the "network", on the SDK's thread
-  // Phones hand the back key to the publisher's exit flow; desktops do not.
-#if defined(__ANDROID__)
+  // The stand-in runs the exit flow on every platform, as publishers' SDKs do
+  // on phones: the back key closes the topmost panel, else asks before quitting.
   bool handles_exit = true;
-#else
-  bool handles_exit = false;
-#endif
+  // The exit confirmation's texts, in the player's language (the game hands them over).
+  std::string exit_question = "Quit the game?";
+  std::string exit_yes = "Yes";
+  std::string exit_no = "No";
 };
 
 class AdSdk {
@@ -74,8 +75,11 @@ class AdSdk {
   // waiting to open is dropped. Offline there is no video and no callback.
   void ShowRewardedVideo(AdVideoListener listener);
   bool ShouldHandleExit() const { return settings_.handles_exit; }
-  // The publisher's exit flow: a confirmation that quits the game on "yes".
+  // The publisher's exit flow, for the back key: closes the game's topmost
+  // panel (PanelStack) when one is open; otherwise a confirmation that quits
+  // the game on "yes" (the quit notification saves it).
   void Exit();
+  void SetExitTexts(std::string question, std::string yes, std::string no);
 
   // The player's side of the screens.
   void CloseVideo();          // the video's close control: no reward

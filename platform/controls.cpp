@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/panel_stack.h"
 
 namespace motos {
 
@@ -247,7 +248,9 @@ void ScrollView::Clamp() {
 }
 
 void Animator::SetBool(const std::string& name, bool v) {
+  bool was_open = GetBool(name) && element() && element()->ActiveInHierarchy();
   flags[name] = v;
+  if (name == "opened" && v && !was_open) open_stamp = PanelStack::NextOpenStamp();
   if (name == "opened" && v && element() && !element()->active_self()) element()->SetActive(true);
 }
 
@@ -258,7 +261,20 @@ bool Animator::GetBool(const std::string& name) const {
 
 void Animator::OnEnable() {
   phase = 0;
-  if (kind == "panel") open_ = 0;
+  if (kind == "panel") {
+    open_ = 0;
+    PanelStack::Track(this, true);
+    if (!flags.count("opened") || flags["opened"]) open_stamp = PanelStack::NextOpenStamp();
+  }
+}
+
+void Animator::OnDisable() { PanelStack::Track(this, false); }
+Animator::~Animator() { PanelStack::Track(this, false); }
+
+bool Animator::Covering() const {
+  if (kind != "panel") return false;
+  auto it = flags.find("opened");
+  return it == flags.end() || it->second || open_ > 0;
 }
 
 void Animator::Update() {

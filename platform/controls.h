@@ -122,7 +122,13 @@ class Animator : public Component {
   void Close() { SetBool("opened", false); }
   bool GetBool(const std::string& name) const;
   void OnEnable() override;
+  void OnDisable() override;
+  ~Animator() override;
   void Update() override;
+  // A panel: shown and not yet faded out after closing (see PanelStack).
+  bool Covering() const;
+  // When the panel was last shown opened (ordering of PanelStack); 0 never.
+  long long open_stamp = 0;
   // Drawing adds these on top of the element's own transform.
   float visual_scale = 1;
   float visual_scale_x = 1;

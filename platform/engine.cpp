@@ -9,6 +9,7 @@
 #include "platform/device.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
+#include "platform/panel_stack.h"
 #include "platform/physics.h"
 #include "platform/scene_file.h"
 #include "platform/scene_loader.h"
@@ -282,12 +283,19 @@ int SpriteOrder(const Element* e) {
 Element* Engine::PickUi(Vec2 p) const {
   if (!scene_) return nullptr;
   Element* top = nullptr;
+  // The order the screen is drawn in: the last control drawn under the finger takes it.
+  PanelStack::Layers layers = PanelStack::Current();
+  Element* root = nullptr;
   std::function<void(Element*)> walk = [&](Element* e) {
     if (!e->active_self() || e->destroyed()) return;
+    if (e != root && layers.Deferred(e)) return;
     if (e->is_ui && TakesTouches(e) && e->ScreenRect().Contains(p) && InsideClips(e, p)) top = e;
     for (auto& c : e->children()) walk(c.get());
   };
-  for (auto& r : scene_->roots()) walk(r.get());
+  for (const PanelStack::Pass& pass : layers.passes) {
+    root = pass.root;
+    walk(pass.root);
+  }
   return top;
 }
 
@@ -392,8 +400,11 @@ void Engine::HandleEvent(const InputEvent& ev) {
       if (!ui_pressed_ && (a->Get<Button>() || a->Get<Toggle>() || a->Get<InputField>())) ui_pressed_ = a;
       if (!ui_scroll_ && a->Get<ScrollView>()) ui_scroll_ = a;
     }
-    // World colliders (they hear touches even under controls; the game asks CheckTouchOnUI).
-    Element* hit = PickWorld(ScreenToWorld(ev.screen).xy());
+    // World colliders (they hear touches even under controls; the game asks
+    // CheckTouchOnUI), but not through a shown panel: it covers the world too.
+    bool on_panel = false;
+    if (ui) on_panel = PanelStack::Current().InPanel(ui);
+    Element* hit = on_panel ? nullptr : PickWorld(ScreenToWorld(ev.screen).xy());
     world_pressed_ = hit;
     if (hit)
       for (auto& c : hit->components())

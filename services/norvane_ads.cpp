@@ -7,6 +7,7 @@
 #include "core/management_app.h"
 #include "platform/analytics.h"
 #include "platform/device.h"
+#include "services/localization.h"
 
 namespace motos {
 
@@ -60,6 +61,7 @@ void NorvaneAds::Update() {
   // An ad on screen takes the key for itself (it closes the video).
   if (sdk.BackKeyTaken()) return;
   if (sdk.ShouldHandleExit()) {
+    sdk.SetExitTexts(Tr("quit_question"), Tr("yes"), Tr("no"));
     sdk.Exit();
   } else {
     Log("Game exit");

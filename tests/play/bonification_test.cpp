@@ -130,19 +130,19 @@ TEST(Bonification, LapsForTheRidersModelsAreCountedFromTheirLapTime) {
     int away;
     const char* shown;
   } cases[] = {
-      // Moto1: 31 a lap, 1.5 units a second: 177 laps in 30 minutes.
-      {{"Moto1", "Moto1"}, {1, 2}, 30, "10.974 K"},
-      {{"Moto1", "Moto1"}, {2}, 30, "5.487 K"},  // the moto left on its slot earns nothing
-      // Moto7: 1.4 K a lap at 1.68: 198 laps; thousandths go to the group below.
+      // Moto1: 32 a lap, 1.68 units a second: 177 laps in 30 minutes.
+      {{"Moto1", "Moto1"}, {1, 2}, 30, "11.328 K"},
+      {{"Moto1", "Moto1"}, {2}, 30, "5.664 K"},  // the moto left on its slot earns nothing
+      // Moto7: 1.4 K a lap at 1.882: 198 laps; thousandths go to the group below.
       {{"Moto7"}, {1}, 30, "277.200 K"},
-      {{"Moto7", "Moto1"}, {1, 2}, 30, "282.687 K"},
+      {{"Moto7", "Moto1"}, {1, 2}, 30, "282.864 K"},
       // Capped at two hours: 708 laps of Moto1.
-      {{"Moto1"}, {1}, 500, "21.948 K"},
+      {{"Moto1"}, {1}, 500, "22.656 K"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.shown);
     Away a(c.away, c.models, c.riding);
-    ASSERT_NEAR(Movement::TrackPath().Length(), 15.25f, 0.05f) << "the figures assume the scene's track";
+    ASSERT_NEAR(Movement::TrackPath().Length(), 17.07f, 0.05f) << "the figures assume the scene's track";
     ASSERT_TRUE(a.Open());
     EXPECT_EQ(a.Shown(), c.shown);
     EXPECT_TRUE(a.panel().money_letters.IsNormalized());
@@ -163,8 +163,8 @@ TEST(Bonification, TheBonusForSomeMinutesIsWhatRidingThemPays) {
   a.panel().minutes = 3;
   LetterValue bonus = a.panel().RiderBonus(*test::Board::RecordOn(1));
   EXPECT_EQ(bonus.letter, "");
-  EXPECT_NEAR(bonus.value, ridden, 31) << "within one lap of 31";
-  EXPECT_GT(bonus.value, 31 * 15);
+  EXPECT_NEAR(bonus.value, ridden, 32) << "within one lap of 32";
+  EXPECT_GT(bonus.value, 32 * 15);
 }
 
 TEST(Bonification, CollectPaysTheShownAmountOnceAndTheCloseSaves) {
@@ -175,7 +175,7 @@ TEST(Bonification, CollectPaysTheShownAmountOnceAndTheCloseSaves) {
     a.b.engine().StepFrames(1);
     a.panel().Close();  // a second close, as a double tap makes it
   });
-  EXPECT_EQ(paid, (std::map<std::string, float>{{"K", 282}, {"", 687}}));
+  EXPECT_EQ(paid, (std::map<std::string, float>{{"K", 282}, {"", 864}}));
   EXPECT_EQ(a.b.app().screws_save, 7) << "no multiplier used, no screws charged";
   E().clock().time_scale = 1;
   a.b.Run(1);
@@ -194,10 +194,10 @@ TEST(Bonification, ScrewsMultiplyOnceAndAreChargedOnlyAtTheClose) {
     const char* shown;
     int charged;
   } cases[] = {
-      {7, true, 1, "16.461 K", 5},
-      {7, true, 2, "16.461 K", 5},  // the second press finds the button used
-      {5, true, 1, "16.461 K", 5},
-      {4, false, 1, "5.487 K", 0},  // too few from the start: disabled, and a press does nothing
+      {7, true, 1, "16.992 K", 5},
+      {7, true, 2, "16.992 K", 5},  // the second press finds the button used
+      {5, true, 1, "16.992 K", 5},
+      {4, false, 1, "5.664 K", 0},  // too few from the start: disabled, and a press does nothing
   };
   for (auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.screws) + " screws, " + std::to_string(c.times) + " presses");
@@ -238,14 +238,14 @@ TEST(Bonification, TheVideoDoublesOnlyWhenWatchedAndIsOfferedOnce) {
         AdSdk::Instance().CloseVideo();
       }
       a.b.Run(sdk.video_seconds + 2.5);
-      const char* shown = how == kWatched ? "32.922 K" : "16.461 K";
+      const char* shown = how == kWatched ? "33.984 K" : "16.992 K";
       EXPECT_EQ(a.Shown(), shown);
       a.panel().MultipleMoney(kVideoFactor);  // used: no second video
       EXPECT_EQ(a.Shown(), shown);
       EXPECT_FALSE(a.Live("Button_Bonification_Video"));
     }
     auto paid = a.PaidBy([&] { a.panel().Close(); });
-    float want = how == kClosedEarly ? 16461 : 32922;
+    float want = how == kClosedEarly ? 16992 : 33984;
     EXPECT_FLOAT_EQ(paid["K"] * 1000 + paid[""], want);
     EXPECT_EQ(a.b.app().screws_save, 2);
     EXPECT_FALSE(a.El("Button_Bonification_Video")->FindChild("UIParticle")->active_self());

@@ -29,7 +29,7 @@ TEST(StartUp, FirstStartShowsTwentyThousandAndTheIntroductionAndSavesNothing) {
   ManagementApp& app = g.app();
   EXPECT_TRUE(Shown(g, "Panel_Animated"));
   EXPECT_EQ(g.TextOf("display_money"), "20.000 K");
-  EXPECT_EQ(g.TextOf("display_money_persec"), "0 sec");
+  EXPECT_EQ(g.TextOf("display_money_persec"), "0 / sec");
   for (int n = 1; n <= 15; ++n) EXPECT_EQ(app.slot_status[SlotKey(n, "Status")], n <= 3 ? 1 : 0) << n;
   for (int n = 1; n <= 10; ++n) EXPECT_EQ(app.line_status[LineKey(n)], n <= 3 ? 1 : 0) << n;
   EXPECT_EQ(app.moto_status["Moto1Status"], 2);

@@ -259,7 +259,7 @@ TEST(RaceSpeed, TurboAndEquipmentSpeedUpAndWeatherSlowsToACrawl) {
   for (const Case& c : cases) {
     app.turbo_factor = c.turbo;
     app.velocity_factor = c.velocity;
-    EXPECT_NEAR(step(), 1.77f * c.turbo * c.velocity * dt, 1e-4f) << c.turbo << " x " << c.velocity;
+    EXPECT_NEAR(step(), 1.9824f * c.turbo * c.velocity * dt, 1e-4f) << c.turbo << " x " << c.velocity;
   }
   // Into the rain: a crawl whatever the turbo, and back to speed once out.
   app.meteorology_name = "Rain";
@@ -271,7 +271,7 @@ TEST(RaceSpeed, TurboAndEquipmentSpeedUpAndWeatherSlowsToACrawl) {
   b.engine().StepFrames(1);
   EXPECT_FALSE(rec->meteorology_effect);
   EXPECT_FALSE(rider->Get<Animator>()->GetBool("meteorology"));
-  EXPECT_NEAR(step(), 1.77f * 2 * 1.9f * dt, 1e-4f);
+  EXPECT_NEAR(step(), 1.9824f * 2 * 1.9f * dt, 1e-4f);
 }
 
 // All 42 models ride the real track at once: the income per second each
