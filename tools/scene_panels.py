@@ -32,8 +32,8 @@ def new_level_panel():
          "image_slot": "@Image_Slot_NewLevel", "celebration_flash": "@Image_Flash_NewLevel",
          "pointer_hand": "@Image_NewLevel_Cerrar_PointerHand"},
     ], size=[540, 960], active=False, children=[
-        # It closes by itself and merges go on under it: only its button takes touches.
-        _el("Image_Dim", [_image("", "#00000080", raycast_target=False)], size=[2000, 2000]),
+        # It closes by itself; while it shows, its dim takes the touches like every panel's.
+        _el("Image_Dim", [_image("", "#00000080")], size=[2000, 2000]),
         _el("Image_Panel_NewLevel", [_image("ui/panel", "#2b3a55", raycast_target=False)], size=[440, 560],
             pos=[0, 0]),
         _el("Title_NewLevel", [_image("ui/panel", "#e8742c", raycast_target=False)], size=[400, 90], pos=[0, 250]),

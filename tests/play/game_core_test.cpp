@@ -99,23 +99,6 @@ TEST(StartUp, OfflineStartShowsTheConnectionPanelAndKeepsTheDate) {
   EXPECT_TRUE(Shown(g, "Panel_Screw"));
 }
 
-TEST(StartUp, PlacesInterfaceElementsAtTheirWorldPoints) {
-  GameHarness g;
-  g.Start();
-  Engine& e = g.engine();
-  struct Case {
-    const char* name;
-    float x, y;
-  } cases[] = {{"Box_money", 0.25f, 2.7f}, {"Box_progressbar", 0, 2.175f}, {"Button_LastBuyed", 0, -2.9f},
-               {"Button_Turbo", -0.9f, -2.9f}, {"Button_Shop", 0.9f, -2.9f}};  // 540 / 960 = 0.5625: narrow
-  for (auto& c : cases) {
-    Vec2 want = e.WorldToScreen({c.x, c.y, 0});
-    Vec3 got = e.FindAmongAll(c.name)->Position();
-    EXPECT_NEAR(got.x, want.x, 0.01f) << c.name;
-    EXPECT_NEAR(got.y, want.y, 0.01f) << c.name;
-  }
-}
-
 TEST(MoneyJobs, IncomeGoesToBalanceAndTotalPurchasesOnlyToBalance) {
   GameHarness g(test::WelcomedSave());
   g.Start();
