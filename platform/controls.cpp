@@ -80,6 +80,20 @@ MOTOS_REGISTER(SpriteRenderer) {
       .Field("flip_x", &SpriteRenderer::flip_x)
       .Field("material", &SpriteRenderer::material);
 }
+MOTOS_REGISTER(KeepUpright) { t.Field("offset", &KeepUpright::offset); }
+
+void KeepUpright::Apply() {
+  Element* e = element();
+  Element* p = e ? e->parent() : nullptr;
+  if (!p) return;
+  float turn = p->Rotation();
+  Vec2 ps = p->LossyScale();
+  float r = -turn * 3.14159265f / 180.f;
+  Vec2 l{offset.x * std::cos(r) - offset.y * std::sin(r), offset.x * std::sin(r) + offset.y * std::cos(r)};
+  e->local_position = {ps.x != 0 ? l.x / ps.x : l.x, ps.y != 0 ? l.y / ps.y : l.y, e->local_position.z};
+  e->local_rotation = -turn;
+}
+
 MOTOS_REGISTER(AudioSource) {
   t.Field("clip", &AudioSource::clip)
       .Field("loop", &AudioSource::loop)

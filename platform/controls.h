@@ -151,6 +151,17 @@ class SpriteRenderer : public Component {
   std::string material;
 };
 
+// Keeps a world element upright at a fixed place beside its parent, however
+// the parent turns (a number disc over a riding bike).
+//   badge->Add<KeepUpright>()->offset = {-0.27f, 0.27f};
+class KeepUpright : public Component {
+  MOTOS_COMPONENT(KeepUpright)
+  Vec2 offset;  // world units from the parent's centre, unturned
+  void Start() override { Apply(); }
+  void Update() override { Apply(); }
+  void Apply();
+};
+
 class AudioSource : public Component {
   MOTOS_COMPONENT(AudioSource)
   std::string clip;  // sound path without extension, e.g. "sounds/merge"

@@ -194,12 +194,15 @@ TEST(ProgressBar, ShowsTheBoardsShareOfTheNextModelAndHidesForGoodAtTheEnd) {
   // The next model to unlock is Moto2; a Moto2 already on the board does not count.
   Board b(BoardSave({"Moto1", "Moto1", "Moto1", "Moto2"}, 4));
   Element* bar = b.engine().FindAmongAll("Image_ProgressBar");
-  EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "150%");
+  EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "100%") << "three halves of Moto2 read full, never 150%";
   EXPECT_FLOAT_EQ(bar->Get<Image>()->fill_amount, 1);
   EXPECT_EQ(b.engine().FindAmongAll("Image_ProgressBar_Moto1")->Get<Image>()->sprite, "motos/Moto1");
   EXPECT_EQ(b.engine().FindAmongAll("Image_ProgressBar_Moto")->Get<Image>()->sprite, "motos/silhouette/Moto2");
   b.DragSlot(1, b.engine().Find("garbage")->Position());
   EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "100%");
+  b.DragSlot(2, b.engine().Find("garbage")->Position());
+  EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "50%");
+  EXPECT_FLOAT_EQ(bar->Get<Image>()->fill_amount, 0.5f);
 
   std::string all;
   for (int n = 1; n <= 42; ++n) all += MotoKey(n, "Status") + ":1|";
