@@ -5,6 +5,8 @@
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "platform/backend.h"
+#include "platform/notice.h"
+#include "services/localization.h"
 
 namespace motos {
 
@@ -92,10 +94,13 @@ void LastBuyed::Buy(Inventory* inventory) {
     const std::string m = app->last_buyed;
     std::string letter = ValueOr(app->moto_letter, m + "Letter", std::string());
     float price = ValueOr(app->moto_price, m + "Price", 0.f) * app->discount_factor;
-    // No box: the moto stands on the slot at once. A full board or waiting boxes buy nothing.
+    // No box: the moto stands on the slot at once. A full board or waiting
+    // boxes buy nothing, and the player is told why.
     if (inventory->Allocate(m, "", letter, price, false, false)) {
       if (Program().settings_sounds == 1) E().audio().Play(audioClip_Buy, false, 1.f);
       CheckPrice();
+    } else {
+      Notice::Say(Tr("board_full"));
     }
   }
   if (app->Guide("LastBuyed2") == 0) {

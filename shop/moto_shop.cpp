@@ -9,7 +9,9 @@
 #include "core/number_text.h"
 #include "platform/analytics.h"
 #include "platform/backend.h"
+#include "platform/notice.h"
 #include "platform/scene_file.h"
+#include "services/localization.h"
 #include "services/norvane_ads.h"
 #include "ui/popup_text.h"
 
@@ -572,8 +574,12 @@ void ShopButtonMoto::ChoiceMoney() {
   if (!app || !board || !CheckPrice()) return;
   std::string letter = ValueOr(app->moto_letter, Key("Letter"), std::string());
   float price = ValueOr(app->moto_price, Key("Price"), 0.f) * app->discount_factor;
-  // The board refuses when no slot is free or boxes wait; then nothing is taken.
-  if (!board->Allocate(item.itemName, "Box2", letter, price, false, false)) return;
+  // The board refuses when no slot is free or boxes wait; then nothing is
+  // taken, and the player is told why.
+  if (!board->Allocate(item.itemName, "Box2", letter, price, false, false)) {
+    Notice::Say(Tr("board_full"));
+    return;
+  }
   ShowBought(audioClip_BuyMoto, false);
   // The balance is lower now: the button shows at once whether another is affordable.
   CheckPrice();

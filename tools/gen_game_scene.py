@@ -10,7 +10,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from scene_kit import call, el, image, text  # noqa: E402
+from scene_kit import call, el, image, notice, text  # noqa: E402
 
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "data", "scenes", "GameScene.json")
@@ -205,7 +205,8 @@ def scene():
     extra_world = [e for p in PARTS for e in part(p, "world")]
     extra_ui = [e for p in PARTS for e in part(p, "ui")]
     canvas = el("Canvas", [{"type": "Canvas"}], ui=True, size=[540, 960],
-                children=hud() + side_buttons() + bottom_buttons() + extra_ui + connection_panels())
+                children=hud() + side_buttons() + bottom_buttons() + extra_ui +
+                [notice("Notice_Main", [0, -250])] + connection_panels())
     return {"name": "GameScene", "elements": attach(world() + extra_world + [canvas])}
 
 
