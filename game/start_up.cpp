@@ -84,7 +84,8 @@ void ManagementApp::LockUnreachedControls() {
     Element* b = E().FindAmongAll("Button_LastBuyed");
     if (b) {
       if (auto* btn = b->Get<Button>()) btn->interactable = false;
-      for (const char* c : {"Image_LastBuyed_Background", "Image_LastBuyed_Moto", "Image_LastBuyed", "Text_LastBuyed"})
+      for (const char* c : {"Image_LastBuyed_Background", "Image_LastBuyed_Moto", "Image_LastBuyed", "Text_LastBuyed",
+                            "Text_LastBuyed_Name"})
         if (Element* x = b->FindChild(c)) {
           if (auto* i = x->Get<Image>()) i->material = "Materials/TransparencyUI";
           if (auto* t = x->Get<Text>()) t->material = "Materials/TransparencyUI";

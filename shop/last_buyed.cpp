@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/notice.h"
 #include "services/localization.h"
+#include "services/moto_names.h"
 
 namespace motos {
 
@@ -57,6 +58,8 @@ void LastBuyed::Refresh() {
   const std::string& m = app->last_buyed;
   if (Element* e = Image_LastBuyed_Moto.Get())
     if (auto* i = e->Get<Image>()) i->sprite = MotoPicture(m);
+  if (Element* e = element()->FindChild("Text_LastBuyed_Name"))
+    if (auto* t = e->Get<Text>()) t->text = MotoDisplayName(m);
   if (Element* e = Text_LastBuyed.Get())
     if (auto* t = e->Get<Text>()) {
       auto shown = PriceForDisplay(ValueOr(app->moto_price, m + "Price", 0.f),

@@ -12,6 +12,7 @@
 #include "platform/notice.h"
 #include "platform/scene_file.h"
 #include "services/localization.h"
+#include "services/moto_names.h"
 #include "services/norvane_ads.h"
 #include "ui/popup_text.h"
 
@@ -381,7 +382,7 @@ void ShopButtonMoto::Setup(const Item& it) {
   item = it;
   has_item = true;
   ManagementApp* app = App();
-  SetText(nameLabel, item.itemName);
+  SetText(nameLabel, MotoDisplayName(item.itemName));
   SetSprite(iconImage, item.itemImage);
   if (!app) return;
   LetterValue income = TemplateIncomePerSecond(item.itemName);

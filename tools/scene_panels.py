@@ -85,6 +85,7 @@ def new_moto_panel():
         _flash("Image_Flash_NewMoto", [0, -40], [300, 300], "sounds/level_up"),
         _el("Image_NewMoto", [_image("motos/Moto2", raycast_target=False, preserve_aspect=True)], size=[220, 180],
             pos=[0, -40]),
+        _el("Text_Name_NewMoto", [_text("", 32, "#ffe14d", bold=True)], size=[400, 44], pos=[0, -150]),
         *fireworks,
         _continue("Button_NewMoto_Cerrar", [_call("Panel_NewMoto", "NewMoto.Close")], [0, -230]),
         _hand("Image_NewMoto_Cerrar_PointerHand", [90, -260]),

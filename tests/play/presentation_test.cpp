@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 #include "board/movement.h"
@@ -15,7 +16,9 @@
 #include "platform/controls.h"
 #include "platform/log.h"
 #include "platform/panel_stack.h"
+#include "services/moto_names.h"
 #include "services/norvane_ads.h"
+#include "shop/moto_shop.h"
 #include "tests/play/board_play.h"
 #include "tests/play/play_support.h"
 
@@ -288,6 +291,37 @@ TEST(BackKey, WithoutAPanelItAsksAndOnlyYesSavesAndQuits) {
   EXPECT_TRUE(t.en().quitting());
   t.en().Run();  // delivers the quit
   EXPECT_NE(t.g.Saved("others").find("|ScrewsSave:42|"), std::string::npos);
+}
+
+TEST(ModelNames, EveryModelHasItsOwnNameWhereverThePlayerMeetsIt) {
+  std::set<std::string> names;
+  for (int n = 1; n <= 42; ++n) {
+    std::string model = "Moto" + std::to_string(n);
+    std::string name = MotoDisplayName(model);
+    EXPECT_NE(name, model) << "no name for " << model;
+    EXPECT_FALSE(name.empty());
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 42u) << "two models share a name";
+  for (const char* bad : {"Moto", "Moto0", "Moto07", "Box1", "Moto7x", ""}) EXPECT_EQ(MotoDisplayName(bad), bad);
+
+  // The shop, the quick-buy button and the new-moto panel.
+  Game t(540, 960, "LastBuyed:Moto7|Moto7Status:2");
+  t.El("Panel_Shop")->Get<Animator>()->Open();
+  t.g.Run(0.5);
+  Element* entry = t.en().FindAmongAll("buy_Moto7");
+  ASSERT_NE(entry, nullptr);
+  auto* button = entry->Get<ShopButtonMoto>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->nameLabel->Get<Text>()->text, MotoDisplayName("Moto7"));
+  EXPECT_EQ(t.g.TextOf("Text_LastBuyed_Name"), MotoDisplayName("Moto7"));
+}
+
+TEST(ModelNames, TheNewMotoPanelNamesTheModelMade) {
+  test::Board b(std::vector<std::string>{"Moto1", "Moto1"}, 3, "GuideWelcome:1|GuideRun:1|GuideMerge:1");
+  b.DragSlot(1, test::Board::Centre(2));
+  b.Run(1.5);
+  EXPECT_EQ(b.g.TextOf("Text_Name_NewMoto"), MotoDisplayName("Moto2"));
 }
 
 }  // namespace
