@@ -439,7 +439,9 @@ void ShopButtonMoto::Start() {
   ManagementApp* app = App();
   Board();
   if (!app) return;
-  app->TransformScale(element());
+  // No stretch to the screen's ratio: the canvas keeps every panel at its
+  // designed shape on any screen, and a stretched entry would spill out of
+  // the list on tablets and crush its price on tall phones.
   status = ValueOr(app->moto_status, Key("Status"), 0);
   Button* b = BuyButton();
   Element* be = buttonComponent.Get();
@@ -544,16 +546,15 @@ void ShopButtonMoto::ViewLoadingVideo(bool loading) {
   EnableAttention(be, true);
 }
 
-void ShopButtonMoto::ShowBought(const std::string& clip, bool stretch) {
-  ManagementApp* app = App();
+// The "+1" picture is drawn in the entry's own shape: nothing is stretched to
+// the screen's ratio (see Start), whatever `stretch` asks.
+void ShopButtonMoto::ShowBought(const std::string& clip, bool /*stretch*/) {
   if (Element* proto = PlusMoto.Get()) {
     if (Element* fx = E().Clone(proto, element())) {
       fx->name = "PlusMoto";
       if (Element* pic = fx->Child(1)) {
         if (auto* i = pic->Get<Image>()) i->sprite = item.itemImage;
-        if (stretch && app) app->TransformScale(pic);
       }
-      if (stretch && app) app->TransformScale(fx);
       fx->SetActive(true);
       if (auto* popup = fx->Get<PopupText>()) popup->Run("shop", buttonComponent.Get());
     }

@@ -138,6 +138,24 @@ TEST(Layout, EveryPhoneShapeShowsTheWholeBoardWithTheHudClearOfIt) {
   }
 }
 
+TEST(Layout, TheShopsEntriesStayInsideItsCardOnEveryShape) {
+  for (auto [w, h] : {std::pair{540, 960}, std::pair{443, 960}, std::pair{720, 960}, std::pair{960, 540}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Game t(w, h);
+    t.El("Panel_Shop")->Get<Animator>()->Open();
+    t.g.Run(1);
+    Box card = Of(t.El("Image_Panel_Shop")->ScreenRect());
+    Element* entry = t.en().Find("buy_Moto1");
+    ASSERT_NE(entry, nullptr);
+    Box b = Of(entry->ScreenRect());
+    float sx = entry->LossyScale().x;
+    float cx = (b.x0 + b.x1) / 2, half = (b.x1 - b.x0) / 2 * sx;
+    EXPECT_GE(cx - half, card.x0 - 0.5f) << "spills out on the left";
+    EXPECT_LE(cx + half, card.x1 + 0.5f) << "spills out on the right";
+    EXPECT_FLOAT_EQ(sx, 1.f) << "entries keep their designed shape";
+  }
+}
+
 // The panels of the main screen, each opened as its opener does.
 const char* kPanels[] = {"Panel_Shop",    "Panel_Mission", "Panel_Menu",     "Panel_Turbo",
                          "Panel_MoneyBox", "Panel_Fidelity", "Panel_Roulette", "Panel_Wheel",
