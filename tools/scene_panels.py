@@ -8,10 +8,12 @@ from scene_kit import call as _call, el as _el, image as _image, text as _text, 
 
 
 def _reward(name, sprite, pos):
-    # A reward picture with its "+" amount under it.
-    return _el(name, [_image("ui/panel", "#1d2b44", raycast_target=False)], size=[110, 130], pos=pos, children=[
-        _el("Image_Icon", [_image(sprite, raycast_target=False, preserve_aspect=True)], size=[70, 70], pos=[0, 16]),
-        _el("Text_Amount", [_text("+0", 30, "#ffe14d", bold=True)], size=[100, 40], pos=[0, -40]),
+    # A reward picture with what it is over it (its text set from a key by the
+    # panel) and its "+" amount under it.
+    return _el(name, [_image("ui/panel", "#1d2b44", raycast_target=False)], size=[120, 140], pos=pos, children=[
+        _el("Text_Label", [_text("", 17, "#d8e6ff", bold=True)], size=[116, 24], pos=[0, 52]),
+        _el("Image_Icon", [_image(sprite, raycast_target=False, preserve_aspect=True)], size=[60, 60], pos=[0, 8]),
+        _el("Text_Amount", [_text("+0", 30, "#ffe14d", bold=True)], size=[100, 40], pos=[0, -44]),
     ])
 
 
@@ -43,9 +45,9 @@ def new_level_panel():
             children=[_el("Text_Number_NewLevel", [_text("1", 48, "#2b3a55", bold=True)], size=[120, 60],
                           pos=[0, -4])]),
         _el("Text_Rewards_NewLevel", [_text("Your rewards", 24, "#d8e6ff")], size=[300, 34], pos=[0, 4]),
-        _reward("Image_Line_NewLevel", "track/arrow_full", [-130, -86]),
+        _reward("Image_Line_NewLevel", "track/arrow_full", [-135, -86]),
         _reward("Image_Screw_NewLevel", "icons/screw", [0, -86]),
-        _reward("Image_Slot_NewLevel", "slots/Slot_GrisOscuro", [130, -86]),
+        _reward("Image_Slot_NewLevel", "slots/Slot_GrisOscuro", [135, -86]),
         # The flying screws' template: a copy flies into the screws counter when the panel closes.
         _el("Particle_Screws", [
             {"type": "ParticleSystem", "sprite": "icons/screw", "max_particles": 3, "speed": 2.2, "spread": 120,
