@@ -110,6 +110,20 @@ TEST(Boxes, MoneyBoxOffersTheLatestModelsPriceInTheNextLetterFromAThousand) {
   }
 }
 
+TEST(Boxes, AnOpenedBoxTakesItsHintHandWithIt) {
+  if (!FindTemplate("Icons/PointerHand", nullptr)) GTEST_SKIP() << "no pointer hand in this build";
+  for (const char* model : {"MoneyBox", "Moto1"}) {
+    SCOPED_TRACE(model);
+    Board b(BoardSave({}, 3));
+    ASSERT_TRUE(b.inv().Allocate(model, std::string(model) == "MoneyBox" ? "Box6" : "Box1", "", 0, false, false));
+    b.Run(12);  // left alone, the box hints at itself
+    ASSERT_EQ(b.Count("PointerHand(Clone)"), 1u);
+    b.Tap(Board::Centre(1));
+    b.Run(0.5);
+    EXPECT_EQ(b.Count("PointerHand(Clone)"), 0u) << "the hand stayed on the slot";
+  }
+}
+
 TEST(BoxQueue, WaitingRequestsBlockPurchasesAndTakeFreedSlotsWithinOnePass) {
   Board b(BoardSave({"Moto1", "Moto2", "Moto3"}, 3));
   Inventory& inv = b.inv();
