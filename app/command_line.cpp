@@ -10,8 +10,11 @@ const char* HelpText() {
 
 usage:
   motos [FLAGS]                     play (a window when a display exists)
-  motos save dump   --data-dir DIR  print the five saved texts, KEY<TAB>TEXT per line
-  motos save import --data-dir DIR FILE   write the five texts from FILE (same form) and save
+  motos save dump   --data-dir DIR  print the five saved texts, KEY<TAB>TEXT per line,
+                                    and the boxes waiting for a free slot when there are
+                                    (boxqueue<TAB>Version:1|MODEL:BOX|..., oldest first)
+  motos save import --data-dir DIR FILE   write the five texts and the box queue from
+                                    FILE (same form) and save
   motos save verify --data-dir DIR  check that the save opens, authenticates and parses
   motos notifications list --data-dir DIR   the scheduled reminders, one a line:
                                     ID<TAB>CHANNEL<TAB>FIRE TIME (UTC, ISO 8601)<TAB>TITLE

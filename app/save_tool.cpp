@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/box_queue_text.h"
 #include "core/saved_game.h"
 #include "platform/pref_store.h"
 
@@ -24,15 +25,19 @@ constexpr const char kUsage[] =
     "       motos save verify --data-dir DIR\n"
     "\n"
     "  dump    print the five saved texts (moto, slot, money, others, services),\n"
-    "          one line each as KEY<TAB>TEXT\n"
-    "  import  replace the five texts with those of FILE, written in the same form;\n"
-    "          a file with any bad line is refused and nothing is written\n"
+    "          one line each as KEY<TAB>TEXT, then a line \"boxqueue\" when boxes\n"
+    "          wait for a free slot (Version:1|MODEL:BOX|..., oldest first)\n"
+    "  import  replace the five texts and the box queue with those of FILE, written\n"
+    "          in the same form (no boxqueue line: no boxes waiting); a file with\n"
+    "          any bad line is refused and nothing is written\n"
     "  verify  check that the store opens, authenticates and that every text reads\n"
     "          back without rejected entries\n";
 
 // A dump file is a few tens of kilobytes; anything far larger is not one.
 constexpr std::uintmax_t kMaxImportBytes = 16u << 20;
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+constexpr const char* kDumpedKeys[] = {"moto", "slot", "money", "others", "services", kBoxQueueKey};
 
 struct Command {
   std::string name;
@@ -91,7 +96,14 @@ std::string Replace(std::string text, const std::string& from, const std::string
 bool IsSavedKey(std::string_view key) {
   for (const char* k : kSavedTextKeys)
     if (key == k) return true;
-  return false;
+  return key == kBoxQueueKey;
+}
+
+// The readers' check of one stored text, the box queue's included.
+ReadReport CheckStoredText(std::string_view key, std::string_view text) {
+  if (key != kBoxQueueKey) return CheckSavedText(key, text);
+  std::vector<BoxRequest> queue;
+  return ReadBoxQueueText(text, queue);
 }
 
 // Opens a copy of the store read-only in effect. Gives nullopt (with the
@@ -128,8 +140,10 @@ int Dump(const fs::path& store_path, const SaveToolConfig& config, std::ostream&
   std::optional<PrefStore> store = OpenCopy(store_path, config, copy, err);
   if (!store) return 1;
   std::string dump;
-  for (const char* key : kSavedTextKeys) {
+  for (const char* key : kDumpedKeys) {
     const std::string text = store->GetString(key);
+    // No boxes waiting (or a save older than the queue): the five lines as ever.
+    if (key == std::string_view(kBoxQueueKey) && text.empty()) continue;
     if (text.find_first_of("\t\r\n") != std::string::npos) {
       err << "the text of \"" << key << "\" holds a tab or a line break and cannot be dumped\n";
       return 1;
@@ -151,17 +165,18 @@ int Verify(const fs::path& store_path, const SaveToolConfig& config, std::ostrea
     return 1;
   }
   std::size_t bad_texts = 0;
-  for (const char* key : kSavedTextKeys) {
+  for (const char* key : kDumpedKeys) {
+    const bool queue = key == std::string_view(kBoxQueueKey);
     if (!store->HasKey(key)) {
-      out << key << ": missing (the game creates it empty)\n";
+      out << key << (queue ? ": missing (no boxes waiting)\n" : ": missing (the game creates it empty)\n");
       continue;
     }
     const std::string text = store->GetString(key);
     if (text.empty()) {
-      out << key << ": empty\n";
+      out << key << (queue ? ": empty (no boxes waiting)\n" : ": empty\n");
       continue;
     }
-    const ReadReport report = CheckSavedText(key, text);
+    const ReadReport report = CheckStoredText(key, text);
     if (report.Clean()) {
       out << key << ": ok (" << report.accepted << " entries)\n";
       continue;
@@ -222,12 +237,12 @@ int Import(const fs::path& store_path, const std::string& file, const SaveToolCo
     const std::string_view text = line.substr(tab + 1);
     if (!IsSavedKey(key))
       return refuse(line_no, "unknown key \"" + key.substr(0, 40) +
-                                 "\" (expected moto, slot, money, others or services)");
+                                 "\" (expected moto, slot, money, others, services or boxqueue)");
     if (first_line.count(key))
       return refuse(line_no, "key \"" + key + "\" given twice (first on line " +
                                  std::to_string(first_line[key]) + ")");
     if (text.find('\t') != std::string_view::npos) return refuse(line_no, "the text holds a tab");
-    const ReadReport report = CheckSavedText(key, text);
+    const ReadReport report = CheckStoredText(key, text);
     if (!report.Clean()) {
       const ReadRejection& r = report.rejections.front();
       return refuse(line_no, "text of \"" + key + "\" has " + std::to_string(report.rejected) +
@@ -255,6 +270,8 @@ int Import(const fs::path& store_path, const std::string& file, const SaveToolCo
   if (opened.status == PrefStoreStatus::kRecovered)
     err << "note: the damaged store was kept as " << opened.moved_aside << "; importing into a new one\n";
   for (const char* key : kSavedTextKeys) store.SetString(key, texts[key]);
+  // A dump without the line had no boxes waiting; none of the old store's stay behind.
+  store.SetString(kBoxQueueKey, texts[kBoxQueueKey]);
   if (!store.Save()) {
     err << "cannot save the store at " << store_path.string();
     for (const std::string& line : lines) err << ": " << line;

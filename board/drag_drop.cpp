@@ -5,7 +5,6 @@
 
 #include "board/board_links.h"
 #include "board/garbage.h"
-#include "board/hints.h"
 #include "board/management_moto.h"
 #include "board/movement.h"
 #include "board/start_line.h"
@@ -166,8 +165,8 @@ void DragDrop::OnRelease() {
   } else if (TouchesElement("end_line")) {
     // Shows where motos are to be dropped.
     Element* arrow = start_line ? start_line->FindChild("start_line_3") : E().FindAmongAll("start_line_3");
-    if (arrow) hints::Show(managementApp, "dynamic", {position.x, position.y, 0}, arrow->Position());
-    hints::Delay(managementApp);
+    if (arrow) managementApp->NewPointer("dynamic", {position.x, position.y, 0}, arrow->Position());
+    managementApp->DelayPointer();
     ReturnToPlace();
   } else {
     SlotDrop();
@@ -183,7 +182,7 @@ void DragDrop::StartLineDrop(Element* start_line) {
   }
   Element* copy = E().Clone(element());
   RunMotos(element(), copy, start_line);
-  hints::Delay(managementApp);
+  managementApp->DelayPointer();
   if (copy && managementApp->Guide("Sprint") == 0) SprintTutorial(copy);
   ReturnToPlace();
 }
@@ -221,7 +220,7 @@ void DragDrop::StopRiding(ManagementMoto& mm, int slot) {
 void DragDrop::TakeOffTrack() {
   StopRiding(*management_moto, management_moto->slot_occupied);
   links::SetBodyMaterial(element(), "Sprites/Default");
-  hints::Delay(managementApp);
+  managementApp->DelayPointer();
 }
 
 void DragDrop::SprintTutorial(Element* copy) {
@@ -246,7 +245,7 @@ void DragDrop::SprintTutorial(Element* copy) {
     links::Call(links::Find(canvas, "Dialogue"), "GuideViewed", "Sprint");
   }
   Vec3 at = copy->Position();
-  if (Element* hand = hints::Show(managementApp, "static", at, at))
+  if (Element* hand = managementApp->NewPointer("static", at, at))
     if (auto* mv = copy->Get<Movement>()) mv->pointer_hand = hand;
 }
 
@@ -265,7 +264,7 @@ void DragDrop::Sell() {
   if (inventory) inventory->SetProgressBar(false);
   if (Element* g = garbage.Get())
     if (auto* gb = g->Get<Garbage>()) gb->Swallow();
-  hints::Delay(managementApp);
+  managementApp->DelayPointer();
 }
 
 // ----------------------------------------------------------- slot drops --
@@ -295,7 +294,7 @@ void DragDrop::SlotDrop() {
       element()->SetPosition(slot_object->Position());
       managementApp->slot_moto[SlotKey(old, "Moto")] = "";
       TakeSlot(n);
-      hints::Delay(managementApp);
+      managementApp->DelayPointer();
       return;
     }
     Element* other = Inventory::MotoById(id);
@@ -312,7 +311,7 @@ void DragDrop::SlotDrop() {
     }
     Exchange(other, slot_object, rec, mm);
     TakeSlot(n);
-    hints::Delay(managementApp);
+    managementApp->DelayPointer();
     return;
   }
   ReturnToPlace();
@@ -344,7 +343,7 @@ void DragDrop::Merge(int n, SlotRecord& record, Element* target, int index) {
   ManagementMoto* tm = Inventory::RecordOf(target);
   if (tm && tm->running) StopRiding(*tm, n);
   StartRoutine(MergeMotos(record, element(), target, index));
-  hints::Delay(managementApp);
+  managementApp->DelayPointer();
   if (managementApp->Guide("Merge") == 0) {
     managementApp->guide[GuideKey("Merge")] = 1;
     if (Element* d = E().Find("Panel_Dialogue_Merge")) {

@@ -6,7 +6,6 @@
 
 #include "board/board_links.h"
 #include "board/drag_drop.h"
-#include "board/hints.h"
 #include "board/management_box.h"
 #include "board/management_moto.h"
 #include "board/movement.h"
@@ -394,7 +393,7 @@ bool Inventory::CheckNoPossibleMovement() {
       Vec3 from{static_cast<float>((*r)["slot_x"]), static_cast<float>((*r)["slot_y"]), 0};
       Element* g = garbage_box.Get();
       Vec3 to = g ? g->Position() : from;
-      hints::Show(App(), "dynamic", from, to);
+      if (ManagementApp* app = App()) app->NewPointer("dynamic", from, to);
     }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/box_queue_text.h"
 #include "core/letter_money.h"
 #include "platform/behaviour.h"
 
@@ -23,11 +24,6 @@ class ManagementMoto;
 using SlotRecord = std::map<std::string, double, std::less<>>;
 
 // A box that waits for a free slot.
-struct BoxRequest {
-  std::string moto_name;
-  std::string box_name;
-};
-
 class Inventory : public Behaviour {
   MOTOS_COMPONENT(Inventory)
 

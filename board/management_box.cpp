@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "board/board_links.h"
-#include "board/hints.h"
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
@@ -79,7 +78,7 @@ void ManagementBox::Update() {
     next_pointer = whole + next_pointer_secs;
     if (!pointer) {
       Find();
-      pointer = hints::Show(managementApp, "static", position, position);
+      if (managementApp) pointer = managementApp->NewPointer("static", position, position);
     }
   }
 }

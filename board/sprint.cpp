@@ -1,6 +1,5 @@
 #include "board/sprint.h"
 
-#include "board/hints.h"
 #include "board/management_moto.h"
 #include "board/movement.h"
 #include "core/management_app.h"
@@ -24,7 +23,7 @@ void Sprint::OnTap() {
   StartRoutine(SprintSpeed());
   if (!managementApp) return;
   managementApp->sprints_done += 1;
-  hints::Delay(managementApp);
+  managementApp->DelayPointer();
   if (Movement* ride = Ride())
     if (Element* hand = ride->pointer_hand.Get()) {
       E().Destroy(hand);
@@ -58,7 +57,7 @@ Routine Sprint::SprintSpeed() {
   if (managementApp && managementApp->Guide("Sprint2") == 0 && managementApp->Guide("Menu") == 0 &&
       managementApp->Guide("Welcome") == 1 && !ride->pointer_hand) {
     Vec3 at = element()->Position();
-    ride->pointer_hand = hints::Show(managementApp, "static", at, at);
+    ride->pointer_hand = managementApp->NewPointer("static", at, at);
   }
 }
 

@@ -44,6 +44,7 @@ ProgramState& ProgramState::operator=(const ProgramState& other) {
   settings_sounds = other.settings_sounds;
   settings_music = other.settings_music;
   playerpref_data = other.playerpref_data;
+  box_queue_data = other.box_queue_data;
   play_time = other.play_time;
   ads = other.ads;
   return *this;

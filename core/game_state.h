@@ -57,6 +57,8 @@ struct ProgramState {
   int settings_music = 1;
   // Empty until the first save of the process.
   std::string playerpref_data;
+  // The box queue's text of that save (core/box_queue_text.h), read with the copy.
+  std::string box_queue_data;
   double play_time = 0;
   bool ads = true;
   // Seconds of game clock actually played, over every run (the profile shows

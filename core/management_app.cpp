@@ -79,6 +79,9 @@ void ManagementApp::SetPlayerPrefData() {
     store.SetString("money", t.money);
     store.SetString("others", t.others);
     store.SetString("services", t.services);
+    // In the same transaction, so the boxes and the board they wait for are saved together.
+    program.box_queue_data = BoxQueueText(waiting_boxes ? waiting_boxes() : std::vector<BoxRequest>{});
+    store.SetString(kBoxQueueKey, program.box_queue_data);
     if (store.Save())
       Log("player prefs saved to disk");
     else

@@ -7,8 +7,11 @@
 // in core/management_app.cpp; what wires the subsystems together (start-up,
 // main loop, effects that create board and screen objects) lives in game/.
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "core/box_queue_text.h"
 #include "core/game_state.h"
 #include "core/letter_money.h"
 #include "core/threaded_job.h"
@@ -69,12 +72,33 @@ class ManagementApp : public Behaviour, public GameState {
 
   // Saving.
   void SetPlayerPrefData();
+  // The boxes waiting on the board for a free slot, saved in the same save;
+  // start-up connects it to the board. Unset: none wait.
+  std::function<std::vector<BoxRequest>()> waiting_boxes;
 
   // Main loop and app events.
   void RestartGame(bool save);
   void CheckInternet();
   // Whether a panel of that name is present and shown.
   static bool PanelShown(const char* name);
+
+  // Pointer hints: an animated hand over what the player should touch.
+  // A created hand (a copy of "Icons/PointerHand", named "Pointer…") is put at
+  // `from`; a screen hand ("UIPointerHand_Shop", …) is switched on. "static"
+  // blinks it for 2 s of real time, then removes or hides it; "dynamic" slides
+  // it to `to` and removes it there; any other mode leaves it shown.
+  void PointerTo(Element* hand, const std::string& mode, Vec3 from, Vec3 to);
+  // A new created hand shown as PointerTo does; null when the template is missing.
+  Element* NewPointer(const std::string& mode, Vec3 from, Vec3 to);
+  // Puts off the next hint after a player's action on the board.
+  void DelayPointer();
+  // Whether the first touch is over a screen control: board objects ignore it then.
+  static bool CheckTouchOnUI();
+  // A screen hand counts as showing while its image is switched on.
+  static bool ScreenHandShowing(Element* hand);
+  static void ShowScreenHand(Element* hand, bool on);
+  // The seconds between two hints: 2 in the early tutorial, next_pointer_secs after it.
+  int PointerPeriod() const;
 
   // Levels, currencies, alerts, effects.
   void AddScrews(int amount, bool display);
@@ -110,6 +134,13 @@ class ManagementApp : public Behaviour, public GameState {
   Routine NewLevelRoutine();
   Routine LevelParticlesRoutine(int n, float x, float y);
   void SetText(const char* element, const std::string& text);
+  Routine FlickerPointer(ElementRef hand);
+  Routine SlidePointer(ElementRef hand, Vec3 to);
+  // The hint cycle's suggestions; true when a pair or ride hint was shown.
+  bool PairHint();
+  bool RideHint(bool need_run_step);
+  void LaterHints();
+  void EarlyTutorialTriggers();
 };
 
 // Finds the game manager on "pista2" (hidden too); null when the scene has none.

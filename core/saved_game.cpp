@@ -617,18 +617,20 @@ int SaveMinuteCount(UtcTime now) {
 
 int MinutesSinceSave(int64_t saved, UtcTime now) {
   // The count starts on 1 January of the year before the save, but the save's
-  // year is not stored. Try the current year first, then earlier ones: the
-  // first base that gives a non-negative gap and a count that falls in the
-  // year after the base (the save's own year) is the save's.
+  // year is not stored. Each year a count fits gives one possible moment of
+  // the save, a year apart; walking from the latest, one less than half a year
+  // ahead of now means the clock went back since, and otherwise the first one
+  // not after now is the save.
   if (saved < 0) return 0;
   const int y = YearOf(now);
-  for (int back = 1; back <= kMinuteYearsBack; ++back) {
-    const sys_days base = FirstOfYear(y - back);
-    const int64_t first_year = (FirstOfYear(y - back + 1) - base).count() * 24 * 60;
-    const int64_t span = (FirstOfYear(y - back + 2) - base).count() * 24 * 60;
+  for (int save_year = y + 1; save_year > y - kMinuteYearsBack; --save_year) {
+    const sys_days base = FirstOfYear(save_year - 1);
+    const int64_t year_starts = (FirstOfYear(save_year) - base).count() * 24 * 60;
+    const int64_t year_ends = (FirstOfYear(save_year + 1) - base).count() * 24 * 60;
+    if (saved < year_starts || saved >= year_ends) continue;
     const int64_t gap = MinutesBetween(base, now) - saved;
-    if (gap >= 0 && saved >= first_year && saved < span)
-      return static_cast<int>(std::min<int64_t>(gap, 2147483647));
+    if (gap < 0 && -gap < kClockBackMinutes) return 0;
+    if (gap >= 0) return static_cast<int>(std::min<int64_t>(gap, 2147483647));
   }
   return 0;
 }

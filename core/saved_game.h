@@ -93,9 +93,12 @@ ReadReport CheckSavedText(std::string_view key, std::string_view text);
 int SaveMinuteCount(UtcTime now);
 // Minutes from a save whose minute count was `saved` until `now`, resolving
 // the year of the save (the count carries no year of its own). Never
-// negative; 0 when no year back to kMinuteYearsBack fits the value (a real
-// count always lies within the year after its base year).
+// negative. 0 when the save lies ahead of now by less than half a year (the
+// clock was moved back: nothing was missed, and the next save records the
+// time as it now is), and when no year back to kMinuteYearsBack fits the
+// value (a real count always lies within the year after its base year).
 inline constexpr int kMinuteYearsBack = 4;
+inline constexpr int64_t kClockBackMinutes = 365 * 24 * 60 / 2;
 int MinutesSinceSave(int64_t saved, UtcTime now);
 
 // ------------------------------------------------------- start-up rules ----

@@ -1,12 +1,13 @@
 // Arbitrary bytes as a saved game: split at "#" like the in-memory copy, the
-// pieces go to the five readers and through the whole start-up load. Nothing
-// may crash, and what the game then writes must read back without a single
-// rejected entry.
+// pieces go to the five readers and through the whole start-up load, and the
+// whole input to the box queue's reader. Nothing may crash, and what the game
+// then writes must read back without a single rejected entry.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "core/box_queue_text.h"
 #include "core/saved_game.h"
 #include "platform/log.h"
 
@@ -47,5 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 5; ++i) {
     if (!CheckSavedText(kSavedTextKeys[i], *texts[i]).Clean()) std::abort();
   }
+
+  std::vector<BoxRequest> queue, again;
+  (void)ReadBoxQueueText(input, queue);
+  if (queue.size() > kMaxQueuedBoxes) std::abort();
+  if (!ReadBoxQueueText(BoxQueueText(queue), again).Clean() || again != queue) std::abort();
   return 0;
 }

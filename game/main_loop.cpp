@@ -28,13 +28,25 @@ void ManagementApp::Update() {
     show_interstitial = true;
     next_interstitial = next_interstitial_secs + whole;
   }
-  // 3. Early tutorial hints.
+  // 3. The early tutorial: its dialogues, then its hints.
   if (Guide("Welcome") == 1 && Guide("Insects") == 0 && Guide("Menu") == 0) {
-    if (now > next_pointer) next_pointer = whole + 2;
+    if (!new_panel) EarlyTutorialTriggers();
+    if (now > next_pointer) {
+      next_pointer = whole + 2;
+      if (PairHint() || RideHint(true)) return;
+      if (unlock_motos > 2) {
+        Element* hand = E().FindAmongAll("UIPointerHand_LastBuyed");
+        if (hand && !ScreenHandShowing(hand)) PointerTo(hand, "static", {}, {});
+      }
+    }
     return;
   }
   // 4. Later hints.
-  if (now > next_pointer && Guide("Insects") == 1) next_pointer = next_pointer_secs + whole;
+  if (now > next_pointer && Guide("Insects") == 1) {
+    next_pointer = next_pointer_secs + whole;
+    if (PairHint() || RideHint(false)) return;
+    LaterHints();
+  }
 }
 
 void ManagementApp::OnApplicationPause(bool paused) {

@@ -6,6 +6,7 @@
 #include "board/board_links.h"
 #include "board/inventory.h"
 #include "board/turbo.h"
+#include "core/box_queue_text.h"
 #include "core/game_store.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
@@ -114,6 +115,17 @@ void ManagementApp::StartMusic(bool mute_for_turbo) {
   a->SetMute(Program().settings_music == 0 || (mute_for_turbo && turbo_time > 0));
 }
 
+namespace {
+// Boxes that waited for a free slot at the save wait again; the board's queue
+// routine places them as slots free up.
+void RestoreBoxQueue(Inventory& inventory, std::string_view text) {
+  std::vector<BoxRequest> waiting;
+  LogReadReport(kBoxQueueKey, ReadBoxQueueText(text, waiting));
+  inventory.box_queue.assign(waiting.begin(), waiting.end());
+  if (!waiting.empty()) Log("boxes waiting for a free slot: " + std::to_string(waiting.size()));
+}
+}  // namespace
+
 void ManagementApp::Start() {
   Log("start management");
   if (auto* ads = NorvaneAds::Get()) ads->BannerAd();
@@ -125,17 +137,21 @@ void ManagementApp::Start() {
   PrefStore& store = GameStore();
   StoreTexts texts{store.GetString("moto"), store.GetString("slot"), store.GetString("money"),
                    store.GetString("others")};
-  LoadSavedGame(*this, program, texts, now);
-  // Without the introduction and the guide in this scene, a first start skips
-  // them as a player who finished both: every step is marked as reached.
+  const LoadOutcome loaded = LoadSavedGame(*this, program, texts, now);
+  // Without the introduction in this scene, a first start begins where it
+  // would end: welcomed, with the tutorial's other steps still ahead.
   bool no_intro = Guide("Welcome") == 0 && !E().FindAmongAll("Panel_Animated");
-  if (no_intro && !E().FindAmongAll("Panel_Guide"))
-    for (auto& step : list_guide) GameState::guide[GuideKey(step)] = 1;
   // The board: slot objects, their motos and riders, then the unlock bar.
   Inventory* inventory = element()->Get<Inventory>();
   if (inventory) {
     inventory->RestoreBoard();
     inventory->SetProgressBar(true);
+    RestoreBoxQueue(*inventory, loaded.choice.source == SavedTextSource::kMemoryCopy ? program.box_queue_data
+                                                                                      : store.GetString(kBoxQueueKey));
+    // Both live on "pista2": the board goes with this manager.
+    waiting_boxes = [inventory] {
+      return std::vector<BoxRequest>(inventory->box_queue.begin(), inventory->box_queue.end());
+    };
   }
   DisplayMoney();
   SetMoneyPerSec();

@@ -1,12 +1,10 @@
 #include "shop/bonification.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "board/inventory.h"
 #include "board/management_moto.h"
-#include "board/movement.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
 #include "platform/scene_file.h"
@@ -65,12 +63,10 @@ BonificationTable LoadBonificationTable(const std::string& path, std::vector<std
   return t;
 }
 
-long long OfflineLaps(int minutes, float speed, float track_length, int loops_per_minute) {
-  if (minutes <= 0) return 0;
-  if (!(speed > 0) || !(track_length > 0) || !std::isfinite(speed) || !std::isfinite(track_length))
-    return static_cast<long long>(minutes) * std::max(0, loops_per_minute);
-  // A hair of slack so an exact whole number of laps is not lost to rounding.
-  return static_cast<long long>(std::floor(minutes * 60.0 * speed / track_length + 1e-9));
+LetterValue OfflineRiderBonus(const LetterValue& lap_pay, float earning_factor, int loops, int minutes) {
+  if (minutes <= 0 || loops <= 0) return {0.f, lap_pay.letter};
+  const double amount = static_cast<double>(lap_pay.value) * earning_factor * loops * minutes;
+  return {static_cast<float>(amount), lap_pay.letter};
 }
 
 // ------------------------------------------------------------------ panel --
@@ -120,17 +116,8 @@ void Bonification::OnDisable() {
 }
 
 LetterValue Bonification::RiderBonus(const ManagementMoto& rider) const {
-  const ManagementApp* app = managementApp;
-  // The lap time of the model: its riding copy's speed (the board moto's when
-  // the copy is gone) with the equipment's speed; the turbo does not ride offline.
-  const Movement* mv = nullptr;
-  if (Element* copy = rider.moto_running.Get()) mv = copy->Get<Movement>();
-  if (!mv) mv = rider.element()->Get<Movement>();
-  float speed = mv ? mv->speed * (app ? app->velocity_factor : 1.f) : 0.f;
-  const float track = Movement::TrackPath().Length();
-  long long laps = OfflineLaps(minutes, speed, track, loops);
-  double amount = static_cast<double>(rider.revenue_amount) * (app ? app->earning_factor : 1.f) * static_cast<double>(laps);
-  return {static_cast<float>(amount), rider.revenue_letter};
+  const float factor = managementApp ? managementApp->earning_factor : 1.f;
+  return OfflineRiderBonus({rider.revenue_amount, rider.revenue_letter}, factor, loops, minutes);
 }
 
 void Bonification::ComputeBonus() {
@@ -145,6 +132,7 @@ void Bonification::ComputeBonus() {
         IntToText(GameState::max_minutes_bonification));
     minutes = std::clamp(minutes, 0, GameState::max_minutes_bonification);
   }
+  if (loops < 0) Log("bonification: " + IntToText(loops) + " loops a minute count nothing");
   if (money_letters.names().size() != Program().final_letters.size())
     money_letters = LetterMoney::Zero(Program().final_letters);
   money_letters.Reset();
@@ -155,7 +143,7 @@ void Bonification::ComputeBonus() {
     LetterValue v = RiderBonus(*rec);
     MoneyStatus s = MergeAddMoney(money_letters, {{v.letter, v.value}});
     if (s != MoneyStatus::Ok)
-      Log("bonification: the laps of " + rec->real_name + " were not counted: " + MoneyStatusText(s));
+      Log("bonification: the earnings of " + rec->real_name + " were not counted: " + MoneyStatusText(s));
   }
   NormalizeMoneyLetters();
   if (app && app->screws_save >= screws_amount)

@@ -1,6 +1,7 @@
-// The offline bonus panel: when the game starts after time away, it pays the
-// laps the riding motos would have made meanwhile (at most two hours), which
-// the player may multiply once by screws and once by a rewarded video. The
+// The offline bonus panel: when the game starts after time away, it pays each
+// riding moto's lap pay for `loops` laps a minute of the time away (at most
+// two hours), which the player may multiply once by screws and once by a
+// rewarded video. The
 // money goes to the board's pending earnings, and the screws are charged,
 // only when the panel is closed.
 #pragma once
@@ -29,10 +30,9 @@ inline constexpr int kVideoFactor = 2;
 // whole table at its defaults, with a line in `problems`.
 BonificationTable LoadBonificationTable(const std::string& path, std::vector<std::string>* problems);
 
-// Whole laps a rider makes in `minutes` at `speed` (world units a second) on
-// a track of `track_length`; `loops_per_minute` a minute when either is
-// unknown (no track in the scene, no speed).
-long long OfflineLaps(int minutes, float speed, float track_length, int loops_per_minute);
+// What one rider earns away: lap pay x earning factor x loops x minutes, in
+// the lap pay's letter. Nothing for no minutes or no loops.
+LetterValue OfflineRiderBonus(const LetterValue& lap_pay, float earning_factor, int loops, int minutes);
 
 class Bonification : public Behaviour {
   MOTOS_COMPONENT(Bonification)
@@ -40,7 +40,7 @@ class Bonification : public Behaviour {
   ManagementApp* managementApp = nullptr;
   Inventory* inventory = nullptr;
   int minutes = 0;
-  int loops = 1;                 // laps a minute when a rider's lap time is unknown
+  int loops = 1;                 // laps counted a minute for each rider; below what riding makes, by design
   LetterMoney money_letters;     // the bonus, normalised once computed
   int screws_amount = 5;
   int screws_factor = 3;

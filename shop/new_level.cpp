@@ -254,6 +254,7 @@ void NewLevel::OnEnable() {
     if (auto* mp = fx->Get<ManagementParticle>()) {
       mp->amount = amount_screw;
       mp->less_amount = 1;
+      mp->counter = ManagementParticle::kScrewsCounter;
     }
   }
   Element* hand = pointer_hand ? pointer_hand.Get() : element()->FindChild("Image_NewLevel_Cerrar_PointerHand");

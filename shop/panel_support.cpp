@@ -39,6 +39,7 @@ void SendScrewsFlying(Element* p, int amount, int max_flying) {
     // The counter counts them up one by one as they arrive.
     links::SetField(counted, "amount", amount);
     links::SetField(counted, "less_amount", 1);
+    links::SetField(counted, "counter", "screws");
   } else {
     ps->on_done = [] {
       if (ManagementApp* a = FindManagementApp()) a->DisplayScrews(0);

@@ -1210,6 +1210,45 @@ def meteorology_svg(kind):
 
 # ----------------------------------------------------------------- UI
 
+def guide_rider_svg():
+    # The tutorial's host: a rider in an open-face helmet, waving a thumb up.
+    defs = [lin_grad("h", [(0, "#ff6b5a"), (1, "#d8262f")]),
+            lin_grad("v", [(0, "#ffe2c4"), (1, "#f5c49a")])]
+    o = [ellipse(64, 122, 40, 5, fill="#000000", fill_opacity=0.2),
+         # shoulders and jacket
+         path("M22,124 C22,100 40,90 64,90 C88,90 106,100 106,124 Z", fill="#2b7de0", stroke=OUTLINE,
+              stroke_width=4, stroke_linejoin="round"),
+         path("M64,92 L64,124", **stroke_kw("#ffd23a", 5)),
+         # helmet shell
+         circle(64, 54, 42, fill="url(#h)", stroke=OUTLINE, stroke_width=4),
+         path("M30,40 C44,16 84,16 98,40", **stroke_kw("#ffffff", 7)),
+         # face opening
+         path("M36,58 C36,40 92,40 92,58 L92,70 C92,86 80,94 64,94 C48,94 36,86 36,70 Z",
+              fill="url(#v)", stroke=OUTLINE, stroke_width=4, stroke_linejoin="round"),
+         # goggles pushed up
+         rect(38, 38, 52, 14, 7, fill="#4fb3e8", stroke=OUTLINE, stroke_width=3),
+         rect(44, 41, 14, 5, 2.5, fill="#ffffff", fill_opacity=0.7),
+         # eyes, cheeks, smile
+         circle(53, 64, 4.5, fill=OUTLINE), circle(75, 64, 4.5, fill=OUTLINE),
+         circle(54.5, 62.5, 1.5, fill="#ffffff"), circle(76.5, 62.5, 1.5, fill="#ffffff"),
+         circle(46, 74, 5, fill="#ff8c8c", fill_opacity=0.6), circle(82, 74, 5, fill="#ff8c8c", fill_opacity=0.6),
+         path("M54,78 C58,86 70,86 74,78", **stroke_kw(OUTLINE, 3.5)),
+         # thumb up
+         path("M100,92 L100,78 C100,72 108,72 108,78 L108,88 L118,88 C124,88 124,96 118,96 "
+              "C124,96 124,104 118,104 C122,104 122,112 116,112 L100,112 Z",
+              fill="#ffe2c4", stroke=OUTLINE, stroke_width=3.5, stroke_linejoin="round")]
+    return svg(128, 128, o, defs)
+
+
+def bubble_svg():
+    # A speech bubble with its tail on the left, for the tutorial's dialogues.
+    o = [rect(18, 6, 106, 116, 20, fill="#000000", fill_opacity=0.22),
+         path("M20,58 L4,70 L20,76 Z", fill="#ffffff", stroke=OUTLINE, stroke_width=4, stroke_linejoin="round"),
+         rect(16, 2, 108, 116, 20, fill="#ffffff", stroke=OUTLINE, stroke_width=4),
+         path("M18,60 L18,74", **stroke_kw("#ffffff", 6))]
+    return svg(128, 128, o, slice_px=30)
+
+
 def panel_svg():
     defs = [lin_grad("p", [(0, "#fff8ec"), (1, "#f1e2c6")])]
     o = [rect(4, 6, 120, 120, 22, fill="#000000", fill_opacity=0.25),
@@ -1320,6 +1359,8 @@ def build():
     for k, v in ic.items():
         files["icons/%s.svg" % k] = v
     files["ui/panel.svg"] = panel_svg()
+    files["ui/guide_rider.svg"] = guide_rider_svg()
+    files["ui/bubble.svg"] = bubble_svg()
     files["ui/button_green.svg"] = button_svg("#7ee06a", "#34b55a", "#1f7a3a")
     files["ui/button_blue.svg"] = button_svg("#6fb6ff", "#2b7de0", "#1a4f9a")
     files["ui/button_orange.svg"] = button_svg("#ffc56b", "#ff8a1a", "#b35a00")

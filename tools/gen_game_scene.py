@@ -10,7 +10,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from scene_kit import call, el, image, notice, text  # noqa: E402
+from scene_kit import call, el, hand, image, notice, text  # noqa: E402
 
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "data", "scenes", "GameScene.json")
@@ -24,8 +24,10 @@ def button(calls=None):
 
 
 def level_lock(size):
-    # Shown on a control whose tutorial step is not reached yet.
-    return el("Text_Moto_Level", [text("Lv", 20, "#ffffff", bold=True)], size=size, active=False)
+    # Shown on a control whose tutorial step is not reached yet: a padlock in its corner.
+    return el("Text_Moto_Level", [], size=size, active=False, children=[
+        el("Image_Lock", [image("icons/lock", raycast_target=False, preserve_aspect=True)], size=[30, 30],
+           pos=[size[0] / 2 - 10, size[1] / 2 - 10])])
 
 
 def hud():
@@ -35,6 +37,8 @@ def hud():
                el("icon_level", [image("icons/star", raycast_target=False)], size=[44, 44], pos=[-32, 6]),
                el("display_level", [text("0", 30, bold=True)], size=[60, 40], pos=[22, 8]),
                el("progress_level_back", [image("", "#101828", raycast_target=False)], size=[100, 10], pos=[0, -22]),
+               # Child 3: the tutorial's hand.
+               hand("UIPointerHand_Level", [0, -66]),
                el("progress_level", [image("", "#ffd23f", fill_method="horizontal", fill_amount=0,
                                            raycast_target=False)], size=[100, 10], pos=[0, -22]),
                level_lock([120, 64]),
@@ -43,11 +47,14 @@ def hud():
            children=[
                el("icon", [image("icons/screw", raycast_target=False)], size=[40, 40], pos=[-40, 0]),
                el("display_screws", [text("0", 28, bold=True)], size=[80, 40], pos=[14, 0]),
+               hand("UIPointerHand_Screws", [0, -60]),
            ]),
         el("Box_wheels", [image("ui/panel", "#2b3a55"), button()], size=[128, 52], anchor=[0.5, 1], pos=[108, -44],
            children=[
                el("icon", [image("icons/wheel", raycast_target=False)], size=[40, 40], pos=[-40, 0]),
                el("display_wheels", [text("0", 28, bold=True)], size=[80, 40], pos=[14, 0]),
+               hand("UIPointerHand_Wheels", [0, -60]),
+               level_lock([128, 52]),
            ]),
         el("Button_Menu", [image("icons/settings"), button()], size=[60, 60], anchor=[1, 1], pos=[-40, -46]),
         el("Box_money", [image("ui/panel", "#1d2b44cc", raycast_target=False)], size=[300, 78],
@@ -79,12 +86,16 @@ def side_buttons():
         out.append(el("Bright_" + name, [image("icons/bright", "#fff3a0aa", raycast_target=False),
                                          {"type": "Animator", "kind": "pulse"}],
                       size=[84, 84], anchor=anchor, pos=pos, active=False))
+        children = [el("Image_Alert", [image("icons/alert", raycast_target=False)], size=[24, 24],
+                       pos=[21, 21], active=False),
+                    level_lock([60, 60])]
+        # The tutorial's hand: child 0 of the flag, child 1 of the roulette.
+        if name == "Mission":
+            children.insert(0, hand("UIPointerHand_Mission", [0, -62]))
+        elif name == "Roulette":
+            children.insert(1, hand("UIPointerHand_Roulette", [0, -62]))
         out.append(el("Button_" + name, [image(sprite), button()], size=[60, 60], anchor=anchor, pos=pos,
-                      children=[
-                          el("Image_Alert", [image("icons/alert", raycast_target=False)], size=[24, 24],
-                             pos=[21, 21], active=False),
-                          level_lock([60, 60]),
-                      ]))
+                      children=children))
     return out
 
 
@@ -96,6 +107,7 @@ def bottom_buttons():
                el("Image_Turbo", [image("icons/turbo", raycast_target=False)], size=[46, 46], pos=[0, 10]),
                el("Text_Turbo", [text("Turbo", 17, bold=True)], size=[80, 24], pos=[0, -27]),
                level_lock([82, 82]),
+               hand("UIPointerHand_Turbo", [0, -74]),
            ]),
         el("Button_LastBuyed", [image("ui/button_green"), button()], size=[84, 82],
            children=[
@@ -104,15 +116,18 @@ def bottom_buttons():
                el("Image_LastBuyed_Moto", [image("motos/Moto1", raycast_target=False, preserve_aspect=True)],
                   size=[46, 38], pos=[-8, 6]),
                el("Image_LastBuyed", [image("icons/coin", raycast_target=False)], size=[20, 20], pos=[26, 14]),
-               el("Text_LastBuyed_Name", [text("", 13, bold=True)], size=[80, 18], pos=[0, 29]),
                el("Text_LastBuyed", [text("300 ", 17, bold=True)], size=[82, 24], pos=[0, -27]),
+               # Child 4: the tutorial's hand.
+               hand("UIPointerHand_LastBuyed", [0, -74]),
                level_lock([84, 82]),
+               el("Text_LastBuyed_Name", [text("", 13, bold=True)], size=[80, 18], pos=[0, 29]),
            ]),
         el("Button_Shop", [image("ui/button_blue"), button()], size=[82, 82],
            children=[
                el("Image_Shop", [image("icons/shop", raycast_target=False)], size=[46, 46], pos=[0, 10]),
                el("Text_Shop", [text("Shop", 17, bold=True)], size=[80, 24], pos=[0, -27]),
                level_lock([82, 82]),
+               hand("UIPointerHand_Shop", [0, -74]),
            ]),
     ]
 
@@ -153,6 +168,8 @@ def world():
             "ButtonRoulette": "@Button_Roulette", "BrightRoulette": "@Bright_Roulette",
             "ButtonFidelity": "@Button_Fidelity", "BrightFidelity": "@Bright_Fidelity",
             "particle_money_collision": "@Box_money", "particle_level_collision": "@Box_level",
+            "panel_dialogue_insects": "@Panel_Dialogue_Insects",
+            "panel_dialogue_meteorology": "@Panel_Dialogue_Meteorology",
         }] + [c for p in PARTS for c in part(p, "pista2")]),
         el("garbage", [{"type": "SpriteRenderer", "sprite": "garbage/garbage_closed", "size": [0.8, 0.8], "order": 5},
                        {"type": "BoxCollider", "size": [0.8, 0.8], "is_trigger": True},
@@ -176,7 +193,7 @@ def part(module, fn):
     return getattr(m, fn)() if hasattr(m, fn) else []
 
 
-PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo", "scene_fidelity", "scene_wheels", "scene_panels", "scene_menu", "scene_roulette", "scene_missions", "scene_bonification", "scene_notifications"]
+PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo", "scene_fidelity", "scene_wheels", "scene_panels", "scene_menu", "scene_roulette", "scene_missions", "scene_bonification", "scene_notifications", "scene_guide"]
 
 
 def attach(elements):

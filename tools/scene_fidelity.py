@@ -85,7 +85,7 @@ def flying_screws():
                                  "size": 0.34, "speed": 3.2, "spread": 360, "lifetime": 1.5,
                                  "play_on_awake": False, "destroy_when_done": False,
                                  "home_delay": 0.3, "home_speed": 10, "target": "@Box_screws"},
-                                {"type": "ManagementParticle"}],
+                                {"type": "ManagementParticle", "counter": "screws"}],
             size=[10, 10]),
     ])
 

@@ -54,8 +54,10 @@ def profile_page():
 
 
 def _guide_entry(name, step, label, i):
-    return _el("Box_Guide_" + name, [_image("ui/panel", "#1d2b44"), _button(_call("Panel_Menu", "Menu.GuideViewed",
-                                                                                   step))],
+    # Reading a topic again closes the menu and shows its tutorial bubble once more.
+    read = [_call("Panel_Menu", "Menu.GuideViewed", step), _call("Panel_Menu", "Menu.Close"),
+            _call("Canvas_DIALOGUE", "Dialogue.ReadAgain", name)]
+    return _el("Box_Guide_" + name, [_image("ui/panel", "#1d2b44"), _button(*read)],
                size=[440, 32], pos=[0, 180 - 36 * i], children=[
         _el("Text_Label", [_text(label, 21, "#d8e6ff", align="left")], size=[340, 30], pos=[-36, 0]),
         # The mark is ticked once the topic has been read; it is no switch of its own.

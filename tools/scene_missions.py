@@ -94,7 +94,7 @@ def exchange_row(i, x, price):
 
 def refs():
     # particle_screws: the panel takes the one under "Mission_Screws"; the
-    # counter effect knows flying screws by the name "Particle_Screws".
+    # counter effect knows flying screws by their ManagementParticle's counter.
     r = {}
     for _, s, _, _, _ in MISSIONS:
         r["ImageProgress" + s] = "@Image_Mission_Progress" + s
@@ -144,7 +144,7 @@ def flying_screws():
                                          "size": 0.34, "speed": 3.2, "spread": 360, "lifetime": 1.5,
                                          "play_on_awake": False, "destroy_when_done": False,
                                          "home_delay": 0.3, "home_speed": 10, "target": "@Box_screws"},
-                                        {"type": "ManagementParticle"}],
+                                        {"type": "ManagementParticle", "counter": "screws"}],
             size=[10, 10]),
     ])
 

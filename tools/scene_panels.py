@@ -53,7 +53,7 @@ def new_level_panel():
             {"type": "ParticleSystem", "sprite": "icons/screw", "max_particles": 3, "speed": 2.2, "spread": 120,
              "direction": 90, "size": 0.4, "lifetime": 1.0, "home_delay": 0.3, "home_speed": 9,
              "play_on_awake": False, "destroy_when_done": False, "target": "@Box_screws"},
-            {"type": "ManagementParticle", "amount": 3, "less_amount": 1},
+            {"type": "ManagementParticle", "amount": 3, "less_amount": 1, "counter": "screws"},
         ], size=[10, 10], pos=[0, -70]),
         _continue("Button_NewLevel_Cerrar", [_call("Panel_NewLevel", "NewLevel.Close")], [0, -220]),
         _hand("Image_NewLevel_Cerrar_PointerHand", [90, -250]),

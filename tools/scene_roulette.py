@@ -134,7 +134,7 @@ def flying():
                                          "size": 0.34, "speed": 3.2, "spread": 360, "lifetime": 1.5,
                                          "play_on_awake": False, "destroy_when_done": False,
                                          "home_delay": 0.3, "home_speed": 10, "target": "@Box_screws"},
-                                        {"type": "ManagementParticle"}], size=[10, 10]),
+                                        {"type": "ManagementParticle", "counter": "screws"}], size=[10, 10]),
         el("Particle_Roulette_Money", [{"type": "ParticleSystem", "sprite": "icons/coin", "max_particles": 12,
                                         "size": 0.4, "speed": 3.2, "spread": 360, "lifetime": 1.5,
                                         "play_on_awake": False, "destroy_when_done": False,

@@ -55,23 +55,20 @@ Text* AddingEffect::TextOf(const ElementRef& r) const {
 void AddingEffect::OnParticleArrived(Element* particle) {
   if (!particle) return;
   FindCounters();
-  const std::string& name = particle->name;
-  if (name == "Particle_Screws") {
+  auto* mp = particle->Get<ManagementParticle>();
+  if (!mp) return;
+  const std::string& counter = mp->counter;
+  if (counter == ManagementParticle::kScrewsCounter) {
     // One count-up per burst; its final refresh covers any burst that came meanwhile.
     if (isAlive) return;
     isAlive = true;
-    int amount = 0, less = 1;
-    if (auto* mp = particle->Get<ManagementParticle>()) {
-      amount = mp->amount;
-      less = mp->less_amount;
-    }
-    StartRoutine(CountScrews(amount, less));
-  } else if (name == "Particle_Money_Display(Clone)") {
+    StartRoutine(CountScrews(mp->amount, mp->less_amount));
+  } else if (counter == ManagementParticle::kMoneyCounter) {
     // The first coin in removes the burst; later coins of it are already gone.
     if (particle->destroyed()) return;
     E().Destroy(particle);
     StartRoutine(PulseMoney());
-  } else if (name == "Particle_Level(Clone)") {
+  } else if (counter == ManagementParticle::kLevelCounter) {
     if (particle->destroyed()) return;
     E().Destroy(particle);
     StartRoutine(PulseLevel());

@@ -22,7 +22,8 @@ class AddingEffect : public Behaviour {
   void Awake() override;
   void OnDestroy() override;
   // A particle of the effect `particle` reached the counters: the reaction is
-  // chosen by the effect's name.
+  // chosen by the counter its ManagementParticle names; an effect without one
+  // feeds no counter.
   void OnParticleArrived(Element* particle);
   // The one in the scene, or null.
   static AddingEffect* Current();

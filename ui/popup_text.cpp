@@ -8,7 +8,9 @@
 namespace motos {
 
 MOTOS_REGISTER(ManagementParticle) {
-  t.Field("amount", &ManagementParticle::amount).Field("less_amount", &ManagementParticle::less_amount);
+  t.Field("amount", &ManagementParticle::amount)
+      .Field("less_amount", &ManagementParticle::less_amount)
+      .Field("counter", &ManagementParticle::counter);
 }
 
 MOTOS_REGISTER(PopupText) { t.Field("duration", &PopupText::duration).Field("rise", &PopupText::rise); }

@@ -14,6 +14,13 @@ class ManagementParticle : public Behaviour {
   MOTOS_COMPONENT(ManagementParticle)
   int amount = 0;
   int less_amount = 1;
+  // The counter its particles feed: kScrewsCounter, kMoneyCounter,
+  // kLevelCounter, or "" for none. The counters react by this, whatever the
+  // effect is called in its scene.
+  std::string counter;
+  static constexpr const char* kScrewsCounter = "screws";
+  static constexpr const char* kMoneyCounter = "money";
+  static constexpr const char* kLevelCounter = "level";
 
   void Awake() override;
   // "playable": the text follows the reference effect's first particle and is

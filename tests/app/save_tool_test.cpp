@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/box_queue_text.h"
 #include "core/saved_game.h"
 #include "platform/log.h"
 #include "platform/pref_store.h"
@@ -73,6 +74,45 @@ TEST_F(SaveToolTest, ImportDumpVerifyRoundTrip) {
   ASSERT_EQ(store.Open((dir_ / kStoreFileName).string(), config_.password, config_.salt).status,
             PrefStoreStatus::kOpened);
   EXPECT_NE(store.GetString("others").find("ScrewsSave:42"), std::string::npos);
+}
+
+TEST_F(SaveToolTest, BoxesWaitingForASlotAreDumpedImportedAndVerified) {
+  const std::string five = DumpOf(FreshTexts(5));
+  const std::string queue = "boxqueue\tVersion:1|Moto4:Box4|Moto3:Box5\n";
+  // As the game saves them: the five texts and the queue in one save.
+  {
+    PrefStore store;
+    store.Open((dir_ / kStoreFileName).string(), config_.password, config_.salt);
+    const SavedTexts t = FreshTexts(5);
+    for (auto [key, text] : {std::pair{"moto", &t.moto}, {"slot", &t.slot}, {"money", &t.money},
+                             {"others", &t.others}, {"services", &t.services}})
+      store.SetString(key, *text);
+    store.SetString(kBoxQueueKey, "Version:1|Moto4:Box4|Moto3:Box5");
+    ASSERT_TRUE(store.Save());
+  }
+  ASSERT_EQ(Run({"dump", "--data-dir", Dir()}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), five + queue) << "the five lines as ever, then the queue";
+  ASSERT_EQ(Run({"verify", "--data-dir", Dir()}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("boxqueue: ok (3 entries)"), std::string::npos) << out_.str();
+
+  // A dump without the line (or older than the queue) had no boxes waiting.
+  ASSERT_EQ(Run({"import", "--data-dir", Dir(), File("five.txt", five)}), 0) << err_.str();
+  ASSERT_EQ(Run({"dump", "--data-dir", Dir()}), 0);
+  EXPECT_EQ(out_.str(), five);
+  ASSERT_EQ(Run({"verify", "--data-dir", Dir()}), 0);
+  EXPECT_NE(out_.str().find("boxqueue: empty (no boxes waiting)"), std::string::npos) << out_.str();
+
+  ASSERT_EQ(Run({"import", "--data-dir", Dir(), File("six.txt", five + queue)}), 0) << err_.str();
+  ASSERT_EQ(Run({"dump", "--data-dir", Dir()}), 0);
+  EXPECT_EQ(out_.str(), five + queue);
+
+  // A damaged queue line is refused like any other.
+  const std::string bad = File("bad.txt", five + "boxqueue\tVersion:1|Moto4:Crate\n");
+  EXPECT_EQ(Run({"import", "--data-dir", Dir(), bad}), 1);
+  EXPECT_NE(err_.str().find(bad + ":6:"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("unknown box"), std::string::npos) << err_.str();
+  ASSERT_EQ(Run({"dump", "--data-dir", Dir()}), 0);
+  EXPECT_EQ(out_.str(), five + queue) << "nothing written";
 }
 
 TEST_F(SaveToolTest, MalformedImportIsRefusedWithItsLineAndWritesNothing) {

@@ -551,7 +551,16 @@ TEST_F(SavedGameTest, MinutesSinceSaveAcrossYears) {
       {At(2024, 12, 31, 23, 59), At(2025, 1, 1, 0, 1), 2},  // leap year before the change
       {At(2026, 3, 1, 10, 0), At(2026, 3, 1, 12, 30), 150},
       {At(2026, 3, 1, 10, 0), At(2026, 3, 1, 10, 0), 0},
-      {At(2025, 6, 1, 0, 0), At(2026, 5, 31, 0, 0), 364 * 24 * 60},
+      {At(2025, 9, 1, 0, 0), At(2026, 2, 1, 0, 0), 153 * 24 * 60},
+      // The clock went back since the save: nothing was missed.
+      {At(2026, 3, 1, 12, 5), At(2026, 3, 1, 12, 0), 0},
+      {At(2026, 1, 1, 0, 10), At(2025, 12, 31, 23, 50), 0},  // back across the change of year
+      {At(2026, 8, 1), At(2026, 2, 1), 0},                    // 181 days back
+      // Further ahead than half a year reads as a save from the year before.
+      {At(2027, 11, 1), At(2027, 2, 1), 92 * 24 * 60},
+      // The count has no year, so of two readings a year apart the nearer wins:
+      // a save 364 days old reads as a clock moved back by 2 days.
+      {At(2025, 6, 1, 0, 0), At(2026, 5, 31, 0, 0), 0},
   };
   for (const Case& c : cases) {
     const int saved = SaveMinuteCount(c.save);
@@ -560,12 +569,11 @@ TEST_F(SavedGameTest, MinutesSinceSaveAcrossYears) {
   EXPECT_EQ(SaveMinuteCount(At(2026, 1, 1, 0, 0)), 365 * 24 * 60);
 
   // A save more than a year old: never negative, never more than the truth.
-  const int old = MinutesSinceSave(SaveMinuteCount(At(2023, 2, 1)), At(2026, 1, 5));
+  const int old = MinutesSinceSave(SaveMinuteCount(At(2023, 6, 1)), At(2026, 9, 5));
   EXPECT_GT(old, 120);
-  EXPECT_LE(old, (sys_days{year{2026} / 1 / 5} - sys_days{year{2023} / 2 / 1}).count() * 1440);
+  EXPECT_LE(old, (sys_days{year{2026} / 9 / 5} - sys_days{year{2023} / 6 / 1}).count() * 1440);
 
-  // A clock set back before the save, and values no year fits.
-  EXPECT_EQ(MinutesSinceSave(SaveMinuteCount(At(2026, 3, 1)), At(2026, 2, 1)) >= 0, true);
+  // Values no year fits.
   EXPECT_EQ(MinutesSinceSave(-5, At(2026, 3, 1)), 0);
   EXPECT_EQ(MinutesSinceSave(1000, At(2026, 3, 1)), 0);
   EXPECT_EQ(MinutesSinceSave(2147483647, At(2026, 3, 1)), 0);

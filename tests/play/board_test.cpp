@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "board/management_box.h"
+#include "core/box_queue_text.h"
 #include "core/game_store.h"
+#include "core/saved_game.h"
 #include "platform/log.h"
 #include "platform/scene_file.h"
 #include "tests/play/board_play.h"
@@ -83,8 +85,10 @@ TEST(Boxes, IdleBoxIsHintedTenSecondsAfterLanding) {
   b.inv().Allocate("Moto1", "Box1", "", 0, false, false);
   b.Run(2);
   EXPECT_EQ(b.Count("PointerHand(Clone)"), 0u);
-  b.Run(10);
+  b.Run(8.6);
   EXPECT_EQ(b.Count("PointerHand(Clone)"), 1u);
+  b.Run(2.2);
+  EXPECT_EQ(b.Count("PointerHand(Clone)"), 0u) << "the hint blinks for 2 s";
 }
 
 TEST(Boxes, MoneyBoxOffersTheLatestModelsPriceInTheNextLetterFromAThousand) {
@@ -116,10 +120,11 @@ TEST(Boxes, AnOpenedBoxTakesItsHintHandWithIt) {
     SCOPED_TRACE(model);
     Board b(BoardSave({}, 3));
     ASSERT_TRUE(b.inv().Allocate(model, std::string(model) == "MoneyBox" ? "Box6" : "Box1", "", 0, false, false));
-    b.Run(12);  // left alone, the box hints at itself
+    // Left alone, the box hints at itself.
+    for (int k = 0; k < 300 && b.Count("PointerHand(Clone)") == 0; ++k) b.Run(0.05);
     ASSERT_EQ(b.Count("PointerHand(Clone)"), 1u);
     b.Tap(Board::Centre(1));
-    b.Run(0.5);
+    b.Run(0.2);
     EXPECT_EQ(b.Count("PointerHand(Clone)"), 0u) << "the hand stayed on the slot";
   }
 }
@@ -148,6 +153,68 @@ TEST(BoxQueue, WaitingRequestsBlockPurchasesAndTakeFreedSlotsWithinOnePass) {
   ASSERT_TRUE(BoxOn(b, 2));
   EXPECT_EQ(BoxOn(b, 2)->moto_name, "Moto5");
   EXPECT_TRUE(inv.box_queue.empty());
+}
+
+// The six stored keys of a saved game, as the next start of the app finds them.
+std::map<std::string, std::string> StoredGame(Board& b) {
+  std::map<std::string, std::string> saved;
+  for (const char* key : kSavedTextKeys) saved[key] = b.g.Saved(key);
+  saved[kBoxQueueKey] = b.g.Saved(kBoxQueueKey);
+  return saved;
+}
+
+TEST(BoxQueue, BoxesWaitingOnAFullBoardSurviveAQuitAndComeWhenASlotFrees) {
+  const std::vector<BoxRequest> waiting = {{"Moto4", "Box4"}, {"Moto3", "Box5"}};
+  std::map<std::string, std::string> saved;
+  {
+    Board b(BoardSave({"Moto1", "Moto1", "Moto2"}, 3));
+    // A roulette moto and a moto bought with screws, on a full board.
+    ASSERT_TRUE(b.inv().Allocate("Moto4", "Box4", "", 0, true, false));
+    ASSERT_TRUE(b.inv().Allocate("Moto3", "Box5", "", 0, true, false));
+    b.Run(2);
+    b.app().OnApplicationQuit();
+    saved = StoredGame(b);
+  }
+  EXPECT_EQ(saved[kBoxQueueKey], "Version:1|Moto4:Box4|Moto3:Box5");
+  EXPECT_EQ(saved["slot"].find("Box"), std::string::npos) << "the five texts are as they were";
+
+  Board b(saved);  // the next start
+  EXPECT_EQ(std::vector<BoxRequest>(b.inv().box_queue.begin(), b.inv().box_queue.end()), waiting);
+  b.Run(3);
+  EXPECT_TRUE(Boxes(b).empty()) << "still no free slot";
+  b.DragSlot(1, Board::Centre(2));  // a merge frees slot 1
+  b.Run(3);  // the queue's next pass, and the box's fall
+  EXPECT_EQ(b.Models(3), (std::vector<std::string>{"box:Moto4", "Moto2", "Moto2"}));
+  EXPECT_EQ(std::vector<BoxRequest>(b.inv().box_queue.begin(), b.inv().box_queue.end()),
+            std::vector<BoxRequest>{waiting[1]});
+
+  // A restart in the same process keeps the one still waiting.
+  b.app().RestartGame(true);
+  UntilGameScene(b);
+  EXPECT_EQ(std::vector<BoxRequest>(b.inv().box_queue.begin(), b.inv().box_queue.end()),
+            std::vector<BoxRequest>{waiting[1]});
+}
+
+TEST(BoxQueue, ASaveWithoutTheQueueOrWithDamagedEntriesLoadsWhatItCan) {
+  struct Case {
+    const char* stored;  // nullptr: no key, as in a save older than the queue
+    std::vector<BoxRequest> waiting;
+    size_t rejected_lines;
+  } cases[] = {
+      {nullptr, {}, 0},
+      {"", {}, 0},
+      {"Version:1|Moto9:Box3|Moto99:Box3|Moto2:Crate|Moto2|MoneyBox:Box6", {{"Moto9", "Box3"}, {"MoneyBox", "Box6"}}, 3},
+      {"Version:2|Moto9:Box3", {}, 2},  // a later format is not guessed at
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "no key");
+    auto save = BoardSave({"Moto1", "Moto2", "Moto3"}, 3);
+    if (c.stored) save[kBoxQueueKey] = c.stored;
+    Board b(save);
+    EXPECT_EQ(std::vector<BoxRequest>(b.inv().box_queue.begin(), b.inv().box_queue.end()), c.waiting);
+    EXPECT_EQ(LogCount("saved text \"boxqueue\": rejected entry"), c.rejected_lines);
+    EXPECT_EQ(b.Models(3), (std::vector<std::string>{"Moto1", "Moto2", "Moto3"})) << "the board loads as ever";
+  }
 }
 
 TEST(PeriodicBox, DropsEveryTwentySecondsOnceInsectsAreTaught) {

@@ -1,5 +1,5 @@
 // The offline bonus in the real scene: when a start opens it, what it shows
-// for the laps of the riders, the two multipliers, and closing, which pays
+// for the riders' lap pay, the two multipliers, and closing, which pays
 // the bonus and charges the screws exactly once and saves.
 #include "shop/bonification.h"
 
@@ -15,7 +15,6 @@
 
 #include <unistd.h>
 
-#include "board/movement.h"
 #include "core/saved_game.h"
 #include "core/wall_clock.h"
 #include "platform/ad_sdk.h"
@@ -45,13 +44,14 @@ std::string Slots(const std::vector<std::string>& models, const std::vector<int>
 struct Away {
   // The last save `minutes_away` before now, with these motos on the board.
   Away(int minutes_away, const std::vector<std::string>& models, const std::vector<int>& riding, int screws = 7,
-       AdSdkSettings sdk = {})
+       AdSdkSettings sdk = {}, const std::string& more_others = "")
       : saved_sdk(AdSdk::Instance().settings()),
         b((AdSdk::Instance().SetSettings(sdk),
            std::map<std::string, std::string>{
                {"slot", Slots(models, riding)},
                {"others", std::string(test::kBoardGuide) + "|ScrewsSave:" + std::to_string(screws) +
-                              "|TotalMinutes:" + std::to_string(SaveMinuteCount(kNow - minutes{minutes_away}))}})) {}
+                              "|TotalMinutes:" + std::to_string(SaveMinuteCount(kNow - minutes{minutes_away})) +
+                              more_others}})) {}
   ~Away() {
     E().clock().time_scale = 1;
     AdSdk::Instance().SetSettings(saved_sdk);
@@ -108,63 +108,85 @@ TEST(Bonification, AStartOpensThePanelOnlyAfterMoreThanFiveMinutesWithARider) {
     Away a(c.away, {"Moto1", "Moto1"}, c.riding);
     EXPECT_EQ(a.Open(), c.opens);
     EXPECT_EQ(a.panel().computed(), c.opens);
-    if (c.opens) EXPECT_EQ(a.panel().minutes, c.minutes);
+    if (c.opens) {
+      EXPECT_EQ(a.panel().minutes, c.minutes);
+    }
   }
 }
 
-TEST(Bonification, LapsForTheRidersModelsAreCountedFromTheirLapTime) {
-  // Whole laps only, and the fallback of one a minute without a track.
-  struct Laps {
-    int minutes;
-    float speed, track;
-    long long laps;
-  } laps[] = {
-      {30, 1.5f, 15.25f, 177}, {1, 1.5f, 15.25f, 5}, {10, 1.f, 10.f, 60}, {0, 1.5f, 15.25f, 0},
-      {30, 0.f, 15.25f, 30},   {30, 1.5f, 0.f, 30},  {-3, 1.5f, 15.25f, 0},
-  };
-  for (auto& l : laps) EXPECT_EQ(OfflineLaps(l.minutes, l.speed, l.track, 1), l.laps) << l.minutes << " " << l.speed;
+TEST(Bonification, AClockMovedBackSinceTheSavePaysNothingAndTheNextSaveTakesTheNewTime) {
+  for (int ahead : {5, 60 * 24 * 30}) {
+    SCOPED_TRACE(std::to_string(ahead) + " minutes ahead of now");
+    Away a(-ahead, {"Moto1"}, {1});
+    EXPECT_EQ(a.b.app().total_minutes, 0);
+    EXPECT_FALSE(a.Open());
+    EXPECT_FALSE(a.panel().computed());
+    a.b.app().SetPlayerPrefData();
+    const int now = SaveMinuteCount(kNow);
+    EXPECT_NE(a.b.g.Saved("others").find("|TotalMinutes:" + std::to_string(now) + "|"), std::string::npos);
+    // From that save on the minutes away count again.
+    EXPECT_EQ(MinutesSinceSave(now, kNow + minutes{30}), 30);
+  }
+}
 
+TEST(Bonification, EachRiderPaysItsLapPayTimesFactorLoopsAndMinutes) {
+  const LetterNames names = LetterNames::Standard();
+  struct Case {
+    std::vector<LetterValue> laps;  // one lap pay per rider
+    float factor;
+    int loops, minutes;
+    const char* shown;
+    std::vector<std::pair<const char*, int>> groups;  // letter, group after normalising
+  } cases[] = {
+      // Two motos of 150 a lap, factor 1.2, 30 minutes: 5400 each.
+      {{{150, ""}, {150, ""}}, 1.2f, 1, 30, "10.800 K", {{"", 800}, {"K", 10}}},
+      {{{2.5f, "M"}}, 1, 1, 10, "25.000 M", {{"M", 25}, {"K", 0}}},
+      // Thousandths go to the group below: 750 K and nothing in M.
+      {{{0.75f, "M"}}, 1, 1, 1, "750.000 K", {{"M", 0}, {"K", 750}}},
+      {{{150, ""}}, 1, 3, 2, "900", {{"", 900}}},  // loops set by the scene
+      {{{150, ""}}, 1.2f, 0, 30, "0", {{"", 0}}},
+      {{{150, ""}}, 1.2f, 1, 0, "0", {{"", 0}}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    LetterMoney bonus = LetterMoney::Zero(names);
+    for (auto& lap : c.laps) {
+      LetterValue v = OfflineRiderBonus(lap, c.factor, c.loops, c.minutes);
+      EXPECT_EQ(v.letter, lap.letter);
+      ASSERT_EQ(MergeAddMoney(bonus, {{v.letter, v.value}}), MoneyStatus::Ok);
+    }
+    ASSERT_EQ(NormalizeMoney(bonus), MoneyStatus::Ok);
+    if (!bonus.IsZero()) {
+      EXPECT_EQ(FormatMoney(bonus), c.shown);
+    }
+    for (auto& [letter, group] : c.groups) EXPECT_EQ(bonus.GroupAt(names.IndexOf(letter)), group) << letter;
+  }
+}
+
+TEST(Bonification, ThePanelShowsTheRidersBonusForTheMinutesAway) {
   struct Case {
     std::vector<std::string> models;
     std::vector<int> riding;
     int away;
+    const char* factor;
     const char* shown;
   } cases[] = {
-      // Moto1: 32 a lap, 1.68 units a second: 177 laps in 30 minutes.
-      {{"Moto1", "Moto1"}, {1, 2}, 30, "11.328 K"},
-      {{"Moto1", "Moto1"}, {2}, 30, "5.664 K"},  // the moto left on its slot earns nothing
-      // Moto7: 1.4 K a lap at 1.882: 198 laps; thousandths go to the group below.
-      {{"Moto7"}, {1}, 30, "277.200 K"},
-      {{"Moto7", "Moto1"}, {1, 2}, 30, "282.864 K"},
-      // Capped at two hours: 708 laps of Moto1.
-      {{"Moto1"}, {1}, 500, "22.656 K"},
+      // Moto1 pays 32 a lap: 32 x 1.2 x 30 each.
+      {{"Moto1", "Moto1"}, {1, 2}, 30, "1.2", "2.304 K"},
+      {{"Moto1", "Moto1"}, {2}, 30, "1", "960"},  // the moto left on its slot earns nothing
+      // Moto7: 1.4 K a lap.
+      {{"Moto7"}, {1}, 30, "1", "42.000 K"},
+      {{"Moto7", "Moto1"}, {1, 2}, 30, "1", "42.960 K"},
+      {{"Moto1"}, {1}, 500, "1", "3.840 K"},  // two hours at most
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    Away a(c.away, c.models, c.riding);
-    ASSERT_NEAR(Movement::TrackPath().Length(), 17.07f, 0.05f) << "the figures assume the scene's track";
+    Away a(c.away, c.models, c.riding, 7, {}, std::string("|EarningFactor:") + c.factor);
     ASSERT_TRUE(a.Open());
+    EXPECT_EQ(a.panel().loops, 1) << "the scene leaves the default";
     EXPECT_EQ(a.Shown(), c.shown);
     EXPECT_TRUE(a.panel().money_letters.IsNormalized());
   }
-}
-
-TEST(Bonification, TheBonusForSomeMinutesIsWhatRidingThemPays) {
-  // No time away: the rider earns its laps in play, and the panel's count must agree.
-  Away a(0, {"Moto1"}, {1});
-  ASSERT_FALSE(a.Open());
-  auto balance = [] {
-    const LetterMoney& m = Program().money_letters;
-    return m.GroupAt(0) + 1000 * m.GroupAt(1);
-  };
-  int before = balance();
-  a.b.Run(180);
-  int ridden = balance() - before;
-  a.panel().minutes = 3;
-  LetterValue bonus = a.panel().RiderBonus(*test::Board::RecordOn(1));
-  EXPECT_EQ(bonus.letter, "");
-  EXPECT_NEAR(bonus.value, ridden, 32) << "within one lap of 32";
-  EXPECT_GT(bonus.value, 32 * 15);
 }
 
 TEST(Bonification, CollectPaysTheShownAmountOnceAndTheCloseSaves) {
@@ -175,7 +197,7 @@ TEST(Bonification, CollectPaysTheShownAmountOnceAndTheCloseSaves) {
     a.b.engine().StepFrames(1);
     a.panel().Close();  // a second close, as a double tap makes it
   });
-  EXPECT_EQ(paid, (std::map<std::string, float>{{"K", 282}, {"", 864}}));
+  EXPECT_EQ(paid, (std::map<std::string, float>{{"K", 42}, {"", 960}}));
   EXPECT_EQ(a.b.app().screws_save, 7) << "no multiplier used, no screws charged";
   E().clock().time_scale = 1;
   a.b.Run(1);
@@ -194,10 +216,10 @@ TEST(Bonification, ScrewsMultiplyOnceAndAreChargedOnlyAtTheClose) {
     const char* shown;
     int charged;
   } cases[] = {
-      {7, true, 1, "16.992 K", 5},
-      {7, true, 2, "16.992 K", 5},  // the second press finds the button used
-      {5, true, 1, "16.992 K", 5},
-      {4, false, 1, "5.664 K", 0},  // too few from the start: disabled, and a press does nothing
+      {7, true, 1, "2.880 K", 5},
+      {7, true, 2, "2.880 K", 5},  // the second press finds the button used
+      {5, true, 1, "2.880 K", 5},
+      {4, false, 1, "960", 0},  // too few from the start: disabled, and a press does nothing
   };
   for (auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.screws) + " screws, " + std::to_string(c.times) + " presses");
@@ -238,14 +260,14 @@ TEST(Bonification, TheVideoDoublesOnlyWhenWatchedAndIsOfferedOnce) {
         AdSdk::Instance().CloseVideo();
       }
       a.b.Run(sdk.video_seconds + 2.5);
-      const char* shown = how == kWatched ? "33.984 K" : "16.992 K";
+      const char* shown = how == kWatched ? "5.760 K" : "2.880 K";
       EXPECT_EQ(a.Shown(), shown);
       a.panel().MultipleMoney(kVideoFactor);  // used: no second video
       EXPECT_EQ(a.Shown(), shown);
       EXPECT_FALSE(a.Live("Button_Bonification_Video"));
     }
     auto paid = a.PaidBy([&] { a.panel().Close(); });
-    float want = how == kClosedEarly ? 16992 : 33984;
+    float want = how == kClosedEarly ? 2880 : 5760;
     EXPECT_FLOAT_EQ(paid["K"] * 1000 + paid[""], want);
     EXPECT_EQ(a.b.app().screws_save, 2);
     EXPECT_FALSE(a.El("Button_Bonification_Video")->FindChild("UIParticle")->active_self());

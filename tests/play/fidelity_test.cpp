@@ -204,8 +204,8 @@ TEST(DailyRewards, ClosingResetsAFullRowSetsTheAlertSendsTheScrewsAndSaves) {
     EXPECT_EQ(d.panel().total_amount, 0);
     auto* screws = d.El("Particle_Screws")->Get<ParticleSystem>();
     EXPECT_EQ(screws->emitted(), paid) << "one flying screw per screw, none for nothing";
-    d.g.Run(CountUpSeconds(paid));
-    EXPECT_EQ(d.g.TextOf("display_screws"), std::to_string(7 + paid)) << "the counter catches up";
+    EXPECT_EQ(d.g.WatchText("display_screws", CountUpSeconds(paid)), test::CountUp(7, 7 + paid))
+        << "the counter counts them in one by one";
     // Saved when the panel hid.
     std::string saved = d.g.Saved("others");
     for (int day = 1; day <= 7; ++day) {

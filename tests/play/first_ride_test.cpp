@@ -10,15 +10,15 @@
 namespace motos {
 namespace {
 
-TEST(FirstRide, TwoBoxesOpenMergeAndTheNewModelRides) {
-  test::GameHarness g(test::WelcomedSave());
+TEST(FirstRide, ANewGameFollowsTheTutorialUntilAMoto2Rides) {
+  test::GameHarness g;
   std::string err;
   auto script = InputScript::Load(g.engine().DataPath("demo/first_ride.txt"), &err);
   ASSERT_TRUE(script) << err;
   g.engine().SetInputScript(std::make_unique<InputScript>(std::move(*script)));
   g.Start();
   double unlocked_at = -1;
-  while (g.engine().clock().realtime < 12 && !g.engine().quitting()) {
+  while (g.engine().clock().realtime < 31 && !g.engine().quitting()) {
     g.Run(0.05);
     if (unlocked_at < 0 && g.app().unlock_motos == 2) unlocked_at = g.engine().clock().realtime;
   }
@@ -32,6 +32,9 @@ TEST(FirstRide, TwoBoxesOpenMergeAndTheNewModelRides) {
     if (auto* m = e->Get<Movement>(); m && m->enabled() && e->ActiveInHierarchy()) ++riders;
   });
   EXPECT_EQ(riders, 1);
+  EXPECT_EQ(g.app().unlock_motos, 3) << "riding comes in with the third model";
+  EXPECT_EQ(g.app().slot_moto[SlotKey(3, "Moto")], "Moto2");
+  EXPECT_EQ(g.app().slot_moto_running[SlotKey(3, "MotoRunning")], 1) << "the rider is a Moto2";
   auto* line = g.engine().Find("start_line")->Get<StartLine>();
   EXPECT_EQ(line->running_motos, 1);
   // The unlock was saved at once.

@@ -105,8 +105,8 @@ TEST(Missions, AReachedMissionPaysOnceAndStartsAgainFromZero) {
     if (c.paid > 0) {
       EXPECT_FLOAT_EQ(fill, 0.f);
       EXPECT_EQ(m.g.TextOf("display_screws"), "10") << "the counter waits for the flying screws";
-      m.g.Run(3 + 0.25 * c.paid);
-      EXPECT_EQ(m.g.TextOf("display_screws"), std::to_string(10 + c.paid)) << "the counter catches up";
+      EXPECT_EQ(m.g.WatchText("display_screws", 3 + 0.25 * c.paid), test::CountUp(10, 10 + c.paid))
+          << "the counter counts them in one by one";
     } else {
       EXPECT_FLOAT_EQ(fill, 49.f / 50.f);
     }

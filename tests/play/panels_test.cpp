@@ -132,22 +132,14 @@ TEST(NewLevelPanel, ClosingByHandBeforeTheTimerClosesOnce) {
   int bursts = 0;
   for (auto& e : p.Any("Canvas")->children()) bursts += e->name == "Particle_Screws";
   EXPECT_EQ(bursts, 1);
-  p.Run(4);
-  EXPECT_EQ(p.Screws(), "3");
+  EXPECT_EQ(p.g.WatchText("display_screws", 4), test::CountUp(0, 3)) << "the screws counted in one by one";
 }
 
-// The dialogue layer with the five panels the new-moto close may open.
-void AddDialogues(Engine& e) {
-  auto layer = std::make_unique<Element>("Canvas_DIALOGUE");
-  layer->is_ui = true;
-  for (const char* n : {"Panel_Dialogue_Menu", "Panel_Dialogue_Meteorology", "Panel_Dialogue_Missions",
-                        "Panel_Dialogue_Roulette", "Panel_Dialogue_Wheels", "Panel_Dialogue_Run"}) {
-    auto d = std::make_unique<Element>(n);
-    d->is_ui = true;
-    d->SetActive(std::string(n) == "Panel_Dialogue_Run");
-    layer->AddChild(std::move(d));
-  }
-  e.Adopt(std::move(layer), e.Find("Canvas"));
+// The scene's dialogue layer, showing the run dialogue as a player may meet it.
+void ShowRunDialogue(Engine& e) {
+  Element* run = e.FindAmongAll("Panel_Dialogue_Run");
+  run->SetActive(true);
+  run->parent()->SetActive(true);
 }
 
 TEST(NewMotoPanel, CloseOpensTheFirstGuideThatAppliesAndSaves) {
@@ -170,7 +162,7 @@ TEST(NewMotoPanel, CloseOpensTheFirstGuideThatAppliesAndSaves) {
     SCOPED_TRACE(c.undone);
     Panels p(Guide(c.undone));
     p.app().unlock_motos = c.motos;
-    AddDialogues(p.engine());
+    ShowRunDialogue(p.engine());
     p.Run(0.1);
     p.Any("Panel_NewMoto")->SetActive(true);
     p.Run(0.5);
@@ -208,11 +200,14 @@ TEST(NewMotoPanel, EventCarriesThePlayersFiguresAndTheHandComesForTheFirstNewMod
 // The screws counter, fed bursts by hand so each step can be watched.
 struct Counter : Panels {
   Counter() : Panels(kAllGuide) {}
-  Element* Burst(int amount, int less) {
-    auto e = std::make_unique<Element>("Particle_Screws");
+  // Any name: the counter goes by the counter the burst names.
+  Element* Burst(int amount, int less, const char* counter = ManagementParticle::kScrewsCounter,
+                 const char* name = "Particle_Prize_Screws") {
+    auto e = std::make_unique<Element>(name);
     auto* mp = e->Add<ManagementParticle>();
     mp->amount = amount;
     mp->less_amount = less;
+    mp->counter = counter;
     return engine().Adopt(std::move(e), nullptr);
   }
   // The distinct texts the counter shows over `seconds`.
@@ -232,12 +227,15 @@ TEST(CounterEffects, ScrewsCountUpOneStepAtATimeAndEndOnTheTotal) {
     bool second_burst;
     int total;  // the stored screws, shown at the end
     std::vector<std::string> seen;
+    const char* counter = ManagementParticle::kScrewsCounter;
   } cases[] = {
       {3, 1, false, 13, {"10", "11", "12", "13"}},
       {5, 2, false, 15, {"10", "12", "14", "15"}},
       {0, 1, false, 12, {"12"}},                // nothing to count: the total at once
       {3, 0, false, 13, {"10", "11", "12", "13"}},  // a step below 1 counts by 1 and still ends
       {3, 1, true, 15, {"10", "11", "12", "13", "15"}},  // the second burst only shows in the final refresh
+      {3, 1, false, 13, {"10"}, ""},        // a burst for no counter
+      {3, 1, false, 13, {"10"}, "money"},   // nor one for another counter
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount * 10 + c.less);
@@ -247,10 +245,10 @@ TEST(CounterEffects, ScrewsCountUpOneStepAtATimeAndEndOnTheTotal) {
     k.app().screws_save = c.total;
     AddingEffect* fx = AddingEffect::Current();
     ASSERT_TRUE(fx);
-    fx->OnParticleArrived(k.Burst(c.amount, c.less));
+    fx->OnParticleArrived(k.Burst(c.amount, c.less, c.counter));
     if (c.second_burst) fx->OnParticleArrived(k.Burst(2, 1));
     auto* text = k.Any("display_screws")->Get<Text>();
-    if (c.amount > 0) {
+    if (c.amount > 0 && c.seen.size() > 1) {
       EXPECT_EQ(text->font_size, static_cast<int>(std::ceil(fx->screws_font_size * 1.5))) << "the step pulses";
     }
     EXPECT_EQ(k.Watch(2), c.seen);

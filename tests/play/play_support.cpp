@@ -68,6 +68,21 @@ std::string GameHarness::TextOf(const std::string& element) const {
   return t ? t->text : "<no text>";
 }
 
+std::vector<std::string> GameHarness::WatchText(const std::string& element, double seconds) {
+  std::vector<std::string> seen{TextOf(element)};
+  for (double t = 0; t < seconds; t += 1.0 / 60) {
+    engine_->StepFrames(1);
+    if (TextOf(element) != seen.back()) seen.push_back(TextOf(element));
+  }
+  return seen;
+}
+
+std::vector<std::string> CountUp(int from, int to) {
+  std::vector<std::string> texts;
+  for (int n = from; n <= to; ++n) texts.push_back(std::to_string(n));
+  return texts;
+}
+
 std::map<std::string, std::string> WelcomedSave() {
   // Only the guide flags: every other key comes from the catalogue and defaults.
   return {{"others", "GuideWelcome:1|GuideRun:1|GuideMerge:0"}};

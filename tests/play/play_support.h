@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/management_app.h"
 #include "platform/engine.h"
@@ -24,10 +25,15 @@ struct GameHarness {
   void Run(double seconds) { engine_->StepSeconds(seconds); }
   std::string Saved(const std::string& key) const;
   std::string TextOf(const std::string& element) const;
+  // Runs `seconds` frame by frame; the texts the element showed, each change once, the first included.
+  std::vector<std::string> WatchText(const std::string& element, double seconds);
 
   std::filesystem::path dir;
   std::unique_ptr<Engine> engine_;
 };
+
+// The counter's texts of a count-up by one from `from` to `to`, both included.
+std::vector<std::string> CountUp(int from, int to);
 
 // A saved game just past the introduction.
 std::map<std::string, std::string> WelcomedSave();

@@ -217,6 +217,26 @@ TEST(Roulette, StopsOnTheDrawnPrizeAndPaysItOnce) {
   EXPECT_EQ(seen.size(), 5u);
 }
 
+TEST(Roulette, AScrewsPrizeCountsUpOnTheScrewsCounter) {
+  Wheel w(1000, 3, 7);
+  w.Open();
+  std::set<std::string> seen;
+  for (int spin = 0; spin < 60 && seen.size() < 2; ++spin) {
+    ASSERT_TRUE(w.Tap("ButtonScrews"));
+    w.UntilStopped();
+    const std::string prize = w.panel().prize();
+    if (prize != "20screws" && prize != "5screws") continue;
+    seen.insert(prize);
+    SCOPED_TRACE(prize);
+    // Paid for the spin and won: the counter shows the price taken, then
+    // counts the flying screws in one by one up to what is held.
+    const int held = w.app().screws_save, won = prize == "20screws" ? 20 : 5;
+    EXPECT_EQ(w.g.TextOf("display_screws"), std::to_string(held - won)) << "the screws are still flying";
+    EXPECT_EQ(w.g.WatchText("display_screws", 0.5 + 0.2 * won + 2), test::CountUp(held - won, held));
+  }
+  EXPECT_EQ(seen.size(), 2u) << "both screws prizes came up";
+}
+
 TEST(Roulette, VideoSpinsUseTheDaysVideos) {
   struct Case {
     AdVideoPolicy policy;

@@ -277,22 +277,16 @@ TEST(ShopMoto, ClosingSavesAndAfterAnInterstitialOffersTheFreeSpin) {
   EXPECT_EQ(s.engine().analytics().Count("InterstitialShown"), 1u);
 }
 
-// The tutorial's layers, as the guide builds them: a dialogue container with
-// its dialogues, and a guide page container.
-Element* AddHidden(Shop& s, const char* name, Element* parent, bool active = false) {
-  auto e = std::make_unique<Element>(name);
-  e->is_ui = true;
-  e->SetActive(active);
-  return s.engine().Adopt(std::move(e), parent ? parent : s.Find("Canvas"));
-}
-
 TEST(ShopMoto, TutorialDialoguesMakeRoomWhileTheShopIsOpen) {
   Shop s(SaveWith("", {}, 3, ShopGuide("GuideLastBuyed:0|GuideWheels:0")));
-  Element* layer = AddHidden(s, "Canvas_DIALOGUE", nullptr, true);
-  Element* store = AddHidden(s, "Panel_Dialogue_Store", layer);
-  Element* lastbuyed = AddHidden(s, "Panel_Dialogue_LastBuyed", layer);
-  Element* pages = AddHidden(s, "Canvas_GUIDE", nullptr);
-  Element* wheels = AddHidden(s, "Panel_Guide_Wheels", pages);
+  // The scene's tutorial layers: the dialogues and the guide pages.
+  Element* layer = s.engine().FindAmongAll("Canvas_DIALOGUE");
+  Element* store = s.engine().FindAmongAll("Panel_Dialogue_Store");
+  Element* lastbuyed = s.engine().FindAmongAll("Panel_Dialogue_LastBuyed");
+  Element* pages = s.engine().FindAmongAll("Panel_Guide");
+  Element* wheels = s.engine().FindAmongAll("Panel_Guide_Wheels");
+  ASSERT_TRUE(layer && store && lastbuyed && pages && wheels);
+  layer->SetActive(true);
   // The dialogue layer steps aside while the shop is open.
   s.Open();
   EXPECT_FALSE(layer->active_self());

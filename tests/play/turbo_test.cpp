@@ -200,12 +200,11 @@ TEST(TurboCountdown, MusicOffKeepsEveryMusicSilent) {
 TEST(TurboTutorial, LeadsToOneStepAndConfirm) {
   TurboGame t(Others("ScrewsSave:30"));
   // The tutorial's layer with the turbo dialogue open on it.
-  auto layer = std::make_unique<Element>("Canvas_DIALOGUE");
-  layer->is_ui = true;
-  Element* canvas = t.engine().Adopt(std::move(layer), t.El("Canvas"));
-  auto d = std::make_unique<Element>("Panel_Dialogue_Turbo");
-  d->is_ui = true;
-  Element* dialogue = t.engine().Adopt(std::move(d), canvas);
+  Element* canvas = t.engine().FindAmongAll("Canvas_DIALOGUE");
+  Element* dialogue = t.engine().FindAmongAll("Panel_Dialogue_Turbo");
+  ASSERT_TRUE(canvas && dialogue);
+  canvas->SetActive(true);
+  dialogue->SetActive(true);
   t.Open();
   EXPECT_FALSE(dialogue->active_self());
   EXPECT_FALSE(canvas->active_self()) << "the dialogue goes with its layer";
@@ -234,9 +233,9 @@ TEST(TurboTutorial, LeadsToOneStepAndConfirm) {
 
 TEST(TurboTutorial, WithoutScrewsForAStepThePanelCanBeLeft) {
   TurboGame t(Others("ScrewsSave:2"));
-  auto layer = std::make_unique<Element>("Canvas_DIALOGUE");
-  layer->is_ui = true;
-  Element* canvas = t.engine().Adopt(std::move(layer), t.El("Canvas"));
+  Element* canvas = t.engine().FindAmongAll("Canvas_DIALOGUE");
+  ASSERT_TRUE(canvas);
+  canvas->SetActive(true);
   t.Open();
   EXPECT_FALSE(canvas->active_self()) << "the dialogue layer makes room";
   EXPECT_FALSE(t.Interactable("Button_Turbo_Add"));

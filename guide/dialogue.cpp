@@ -1,0 +1,192 @@
+#include "guide/dialogue.h"
+
+#include <functional>
+
+#include "board/inventory.h"
+#include "core/management_app.h"
+#include "platform/analytics.h"
+#include "services/localization.h"
+
+namespace motos {
+
+MOTOS_REGISTER(Dialogue) {
+  GuideControls::Describe(t);
+  t.Method("GuideViewed", &Dialogue::GuideViewed)
+      .Method("Close", &Dialogue::Close)
+      .Method("ReadAgain", &Dialogue::ReadAgain);
+}
+
+// ------------------------------------------------------------ shared steps --
+
+void GuideControls::FindMissing(ManagementApp* app) {
+  struct Named {
+    ElementRef* ref;
+    const char* name;
+  } named[] = {{&button_store, "Button_Shop"},         {&box_wheels, "Box_wheels"},
+               {&box_screws, "Box_screws"},            {&box_level, "Box_level"},
+               {&button_turbo, "Button_Turbo"},        {&button_lastbuyed, "Button_LastBuyed"},
+               {&button_garbage, "garbage"},           {&button_roulette, "Button_Roulette"}};
+  for (auto& n : named)
+    if (!*n.ref) *n.ref = E().FindAmongAll(n.name);
+  if (!button_flag && app) button_flag = app->ButtonFlag;
+  if (!button_roulette && app) button_roulette = app->ButtonRoulette;
+}
+
+namespace guide {
+
+bool MarkStep(ManagementApp& app, const std::string& step) {
+  std::string key = GuideKey(step);
+  if (ValueOr(app.guide, key, 0) != 0) return false;
+  E().analytics().CustomEvent(key, {{"language", E().device().SystemLanguage()},
+                                    {"level", static_cast<long long>(app.level)},
+                                    {"motos", static_cast<long long>(app.unlock_motos)},
+                                    {"merge", app.merges_done},
+                                    {"videos", app.videos_seen}});
+  app.guide[key] = 1;
+  return true;
+}
+
+void ShowDialogue(Element* dialogue, bool on) {
+  if (!dialogue) return;
+  dialogue->SetActive(on);
+  if (Element* layer = dialogue->parent()) layer->SetActive(on);
+}
+
+bool OpenDialogue(const std::string& topic, const std::string& step) {
+  Element* d = E().FindAmongAll("Panel_Dialogue_" + topic);
+  if (!d) return false;
+  // One bubble at a time: they share their place on the screen.
+  if (Element* layer = d->parent())
+    for (auto& other : layer->children())
+      if (other.get() != d && other->name.rfind("Panel_Dialogue_", 0) == 0) other->SetActive(false);
+  guide::ShowDialogue(d, true);
+  Element* layer = d->parent();
+  Dialogue* presenter = layer ? layer->Get<Dialogue>() : nullptr;
+  if (!presenter) {
+    Log("the dialogue " + d->name + " has no Dialogue on its layer to mark " + step);
+    return true;
+  }
+  presenter->GuideViewed(step);
+  return true;
+}
+
+void Unfade(Element* control, std::initializer_list<const char*> children) {
+  if (!control) return;
+  if (auto* b = control->Get<Button>()) b->interactable = true;
+  auto restore = [](Element* x) {
+    if (!x) return;
+    if (auto* i = x->Get<Image>()) i->material = "";
+    if (auto* t = x->Get<Text>()) t->material = "";
+  };
+  restore(control);
+  for (const char* c : children) restore(control->FindChild(c));
+  if (Element* lock = control->FindChild("Text_Moto_Level")) lock->SetActive(false);
+}
+
+void TranslateTexts(Element* root) {
+  if (!root) return;
+  std::function<void(Element*)> walk = [&](Element* e) {
+    for (auto* t : e->GetAll<Text>()) {
+      std::string value = Tr(t->text);
+      if (value != t->text) t->text = value;
+    }
+    for (auto& c : e->children()) walk(c.get());
+  };
+  walk(root);
+}
+
+}  // namespace guide
+
+// -------------------------------------------------------------- presenter --
+
+void Dialogue::Find() {
+  if (!managementApp) managementApp = FindManagementApp();
+  if (!inventory) inventory = FindInventory();
+  FindMissing(managementApp);
+}
+
+void Dialogue::Start() {
+  Find();
+  guide::TranslateTexts(element());
+}
+
+void Dialogue::OnEnable() {
+  Find();
+  if (Element* level = panel_level.Get()) level->SetActive(false);
+}
+
+void Dialogue::GuideViewed(const std::string& step) {
+  Find();
+  ManagementApp* app = managementApp;
+  if (!app) return;
+  guide::MarkStep(*app, step);
+  auto hand_at = [&](Element* control, int child) {
+    if (Element* hand = control ? control->Child(child) : nullptr) app->PointerTo(hand, "static", {}, {});
+  };
+  auto named_hand = [&](const char* name) {
+    if (Element* hand = E().FindAmongAll(name)) app->PointerTo(hand, "static", {}, {});
+  };
+  auto enable_button = [](Element* control) {
+    if (auto* b = control ? control->Get<Button>() : nullptr) b->interactable = true;
+  };
+  if (step == "Store") {
+    guide::Unfade(button_store.Get(), {"Image_Shop", "Text_Shop"});
+    named_hand("UIPointerHand_Shop");
+  } else if (step == "Turbo") {
+    guide::Unfade(button_turbo.Get(), {"Image_Turbo", "Text_Turbo"});
+    named_hand("UIPointerHand_Turbo");
+  } else if (step == "Wheels") {
+    guide::Unfade(box_wheels.Get(), {"icon", "display_wheels"});
+    hand_at(box_wheels.Get(), 2);
+  } else if (step == "Screws") {
+    enable_button(box_screws.Get());
+    hand_at(box_screws.Get(), 2);
+  } else if (step == "Menu") {
+    enable_button(box_level.Get());
+    hand_at(box_level.Get(), 3);
+  } else if (step == "LastBuyed") {
+    guide::Unfade(button_lastbuyed.Get(),
+                  {"Image_LastBuyed_Background", "Image_LastBuyed_Moto", "Image_LastBuyed", "Text_LastBuyed"});
+    hand_at(button_lastbuyed.Get(), 4);
+  } else if (step == "Mission") {
+    guide::Unfade(button_flag.Get(), {});
+    app->SetFlagAlert();
+    hand_at(button_flag.Get(), 0);
+  } else if (step == "Roulette") {
+    guide::Unfade(button_roulette.Get(), {});
+    app->SetRouletteAlert();
+    hand_at(button_roulette.Get(), 1);
+  } else if (step == "Garbage") {
+    Element* trash = button_garbage.Get();
+    if (trash) trash->SetActive(true);
+    if (inventory) inventory->CheckNoPossibleMovement();
+    if (trash) {
+      Vec3 at = trash->Position();
+      app->NewPointer("static", at, at);
+    }
+  } else if (step == "Meteorology") {
+    // The first weather comes at once.
+    if (app->Guide("Meteorology2") == 0) app->next_insect = 0;
+  }
+}
+
+void Dialogue::ReadAgain(const std::string& topic) {
+  if (topic == "Garbage") {
+    if (Element* page = E().FindAmongAll("Panel_Guide_Garbage")) guide::ShowDialogue(page, true);
+    return;
+  }
+  // The screws are told about with the turbo; the missions' bubble has a plural name.
+  std::string bubble = topic == "Screws" ? "Turbo" : topic == "Mission" ? "Missions" : topic;
+  Element* d = element()->FindChild("Panel_Dialogue_" + bubble);
+  if (!d) return;
+  for (auto& other : element()->children()) other->SetActive(other.get() == d);
+  guide::ShowDialogue(d, true);
+}
+
+void Dialogue::Close() {
+  for (auto& c : element()->children())
+    if (c->name.rfind("Panel_Dialogue_", 0) == 0) c->SetActive(false);
+  element()->SetActive(false);
+}
+
+}  // namespace motos
