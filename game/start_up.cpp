@@ -76,7 +76,17 @@ void ManagementApp::PlaceInterface() {
       Vec2 s = E().WorldToScreen({p.x, p.y, 0});
       e->SetPosition({s.x, s.y, 0});
     }
-  if (Element* g = E().FindAmongAll("garbage")) TransformPosition(g);
+  if (Element* g = E().FindAmongAll("garbage")) {
+    // From its place in the scene each time, so placing again does not add up.
+    if (!garbage_home_known) {
+      garbage_home = g->Position();
+      garbage_home_known = true;
+    }
+    g->SetPosition(garbage_home);
+    TransformPosition(g);
+  }
+  placed_w = E().screen_w();
+  placed_h = E().screen_h();
 }
 
 void ManagementApp::LockUnreachedControls() {

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "board/movement.h"
 #include "core/game_store.h"
@@ -154,6 +155,26 @@ TEST(Layout, TheShopsEntriesStayInsideItsCardOnEveryShape) {
     EXPECT_LE(cx + half, card.x1 + 0.5f) << "spills out on the right";
     EXPECT_FLOAT_EQ(sx, 1.f) << "entries keep their designed shape";
   }
+}
+
+TEST(Layout, AResizedWindowPlacesTheBoardsControlsAgain) {
+  Game t;
+  Vec3 trash = t.El("garbage")->Position();
+  for (auto [w, h] : {std::pair{960, 540}, std::pair{443, 960}, std::pair{540, 960}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    InputEvent ev{InputEvent::Resize};
+    ev.w = w;
+    ev.h = h;
+    t.en().PushInput(ev);
+    t.en().StepFrames(2);
+    for (auto [name, x, y] : {std::tuple{"Box_money", 0.3f, 3.77f}, std::tuple{"Button_Shop", 0.f, -3.74f}}) {
+      Vec2 want = t.en().WorldToScreen({x, y, 0});
+      Vec3 got = t.El(name)->Position();
+      EXPECT_NEAR(got.y, want.y, 0.5f) << name;
+      if (x != 0) EXPECT_NEAR(got.x, want.x, 0.5f) << name;
+    }
+  }
+  EXPECT_NEAR(t.El("garbage")->Position().x, trash.x, 1e-4f) << "back at 9:16, the trash is where it began";
 }
 
 // The panels of the main screen, each opened as its opener does.
