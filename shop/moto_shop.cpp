@@ -232,6 +232,8 @@ void ShopScrollList::RemoveButtons() {
 
 Element* ShopScrollList::MakeEntry(const Item& item, int index, float height) {
   Element* proto = buttonObject.Get();
+  // Filled before the list first woke (its panel still hidden): the list itself holds the entries.
+  if (!contentPanel) contentPanel = element();
   Element* content = contentPanel.Get();
   if (!proto || !content) {
     Log("shop list " + element()->name + " has no entry prototype or container");
