@@ -49,8 +49,8 @@ def notice(name, pos, width=460):
     """A short message to the player (why a tap did nothing); hidden until said."""
     return el(name, [image("ui/panel", "#1d2b44ee", raycast_target=False), {"type": "Notice"},
                      {"type": "Animator", "kind": "pulse", "speed": 0.6}],
-              size=[width, 64], pos=pos, active=False,
-              children=[el("Text_" + name, [text("", 22, "#ffffff", bold=True)], size=[width - 24, 56])])
+              size=[width, 80], pos=pos, active=False,
+              children=[el("Text_" + name, [text("", 21, "#ffffff", bold=True)], size=[width - 32, 70])])
 
 
 def hand(name, pos):
