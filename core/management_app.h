@@ -78,6 +78,11 @@ class ManagementApp : public Behaviour, public GameState {
 
   // Main loop and app events.
   void RestartGame(bool save);
+  // The insect and weather timer's event for a draw of 1..10, and its routines.
+  void StartTimedEvent(int draw);
+  Routine CreateInsects(std::string name);
+  Routine CheckInsects(std::string name);
+  Routine CreateMeteorology();
   void CheckInternet();
   // Whether a panel of that name is present and shown.
   static bool PanelShown(const char* name);

@@ -22,8 +22,7 @@ void ManagementApp::Update() {
   if (now > next_insect && Guide("Insects") == 1 && !new_panel) {
     next_insect = next_insect_secs + whole;
     meteorology_name = "";
-    int draw = E().RandomRange(1, 11);
-    (void)draw;
+    StartTimedEvent(E().RandomRange(1, 11));
   }
   // 2. Interstitial becomes due.
   if (now > next_interstitial) {

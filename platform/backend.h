@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "platform/fixed_step.h"
+
 namespace motos {
 
 class Engine;
@@ -20,7 +22,8 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual bool headless() const = 0;
-  // Feeds input into the engine and gives the real seconds this frame lasts.
+  // Feeds input into the engine and gives the real seconds since the last call;
+  // the engine turns them into fixed steps.
   virtual double BeginFrame(Engine& e) = 0;
   virtual void Render(Engine& e) = 0;
   // Waits as needed to keep the requested frame rate.
@@ -29,17 +32,15 @@ class Backend {
   virtual void OpenLink(const std::string& url) {}
 };
 
-// The fixed-step clock without window or sound: an hour of play in seconds.
+// Without window or sound every frame "lasts" one fixed step: an hour of play in seconds.
 class HeadlessBackend : public Backend {
  public:
-  explicit HeadlessBackend(double step = 1.0 / 60.0) : step_(step) {}
   bool headless() const override { return true; }
-  double BeginFrame(Engine& e) override { return step_; }
+  double BeginFrame(Engine& e) override { return FixedStep::kStep; }
   void Render(Engine& e) override {}
   AudioOut& audio() override { return audio_; }
 
  private:
-  double step_;
   AudioOut audio_;
 };
 

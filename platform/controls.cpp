@@ -120,6 +120,15 @@ MOTOS_REGISTER(Camera) {
       .Field("min_aspect", &Camera::min_aspect);
 }
 
+std::string GlowPicture(const std::string& m) {
+  static constexpr std::string_view kPrefix = "Materials/", kSuffix = "_glow_material";
+  std::string_view v = m;
+  if (v.size() <= kPrefix.size() + kSuffix.size() || v.substr(0, kPrefix.size()) != kPrefix ||
+      v.substr(v.size() - kSuffix.size()) != kSuffix)
+    return "";
+  return "materials/" + std::string(v.substr(kPrefix.size(), v.size() - kPrefix.size() - kSuffix.size())) + "_glow";
+}
+
 bool IsFadedMaterial(const std::string& m) { return m == "Materials/TransparencyUI" || m == "Materials/Transparency"; }
 
 // Bindings: {"target": "@pista2", "call": "ManagementApp.CheckInternet", "arg": 3}
@@ -273,6 +282,10 @@ bool Animator::GetBool(const std::string& name) const {
   return it != flags.end() && it->second;
 }
 
+bool Animator::Playing() const {
+  return IsLive() && !loop && kind != "panel" && phase <= 1.f / std::max(0.01f, speed);
+}
+
 void Animator::OnEnable() {
   phase = 0;
   if (kind == "panel") {
@@ -324,11 +337,16 @@ void Animator::Update() {
     visual_offset = {0, 6.f * std::sin(phase * kTwoPi * 0.8f)};
   } else if (kind == "blink") {
     visual_alpha = 0.55f + 0.45f * std::sin(phase * kTwoPi);
+  } else if (kind == "pop") {
+    // Swells and fades away; it ends unseen.
+    float p = std::min(1.f, phase * std::max(0.01f, speed));
+    visual_scale = 1 + 0.7f * p;
+    visual_alpha = 1 - p;
   }
   if (!loop && kind != "panel" && phase > 1.f / std::max(0.01f, speed)) {
     visual_scale = visual_scale_x = 1;
     visual_rotation = 0;
-    visual_alpha = 1;
+    visual_alpha = kind == "pop" ? 0.f : 1.f;
     visual_offset = {};
   }
 }

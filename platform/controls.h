@@ -112,7 +112,7 @@ class ScrollView : public Component {
 // the flag "opened", and looping attention effects.
 class Animator : public Component {
   MOTOS_COMPONENT(Animator)
-  std::string kind = "panel";  // panel, pulse, flipflip, boomboom, spin, bob, blink, none
+  std::string kind = "panel";  // panel, pulse, flipflip, boomboom, spin, bob, blink, pop, none
   float speed = 1;
   bool loop = true;
   bool hide_on_close = true;
@@ -121,6 +121,8 @@ class Animator : public Component {
   void Open() { SetBool("opened", true); }
   void Close() { SetBool("opened", false); }
   bool GetBool(const std::string& name) const;
+  // A one-shot animation (loop off) that has not reached its end yet.
+  bool Playing() const;
   void OnEnable() override;
   void OnDisable() override;
   ~Animator() override;
@@ -208,5 +210,8 @@ class Canvas : public Component {
 };
 
 bool IsFadedMaterial(const std::string& material);
+// "Materials/<name>_glow_material" draws a halo "materials/<name>_glow" behind
+// the picture; "" for any other material.
+std::string GlowPicture(const std::string& material);
 
 }  // namespace motos

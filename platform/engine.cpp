@@ -7,10 +7,12 @@
 #include "platform/backend.h"
 #include "platform/controls.h"
 #include "platform/device.h"
+#include "platform/fixed_step.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
 #include "platform/panel_stack.h"
 #include "platform/physics.h"
+#include "platform/random.h"
 #include "platform/scene_file.h"
 #include "platform/scene_loader.h"
 
@@ -234,17 +236,9 @@ void Engine::Post(std::function<void()> action) {
   queue_.push_back(std::move(action));
 }
 
-int Engine::RandomRange(int min, int max) {
-  if (max <= min) return min;
-  std::uniform_int_distribution<int> d(min, max - 1);
-  return d(rng_);
-}
+int Engine::RandomRange(int min, int max) { return RandomInRange(rng_, min, max); }
 
-float Engine::RandomFloat(float min, float max) {
-  if (max <= min) return min;
-  std::uniform_real_distribution<float> d(min, max);
-  return d(rng_);
-}
+float Engine::RandomFloat(float min, float max) { return RandomInRange(rng_, min, max); }
 
 void Engine::PushInput(const InputEvent& ev) {
   std::lock_guard<std::mutex> lock(input_mutex_);
@@ -607,7 +601,7 @@ void Engine::FinishFrame() {
                tasks_.end());
 }
 
-void Engine::Frame(double real_dt) {
+void Engine::Frame(double real_dt, bool draw) {
   clock_.frame++;
   clock_.unscaled_delta = real_dt;
   clock_.realtime += real_dt;
@@ -625,7 +619,7 @@ void Engine::Frame(double real_dt) {
   StepPhysics();
   UpdateAll();
   ResumeRoutines(false);
-  if (backend_) backend_->Render(*this);
+  if (backend_ && draw) backend_->Render(*this);
   ResumeRoutines(true);
   FinishFrame();
 }
@@ -652,11 +646,16 @@ void Engine::Quit(int code) {
 }
 
 int Engine::Run(double until) {
+  FixedStep steps;
   while (!quit_) {
-    double dt = backend_ ? backend_->BeginFrame(*this) : 1.0 / 60.0;
-    Frame(dt);
+    double real = backend_ ? backend_->BeginFrame(*this) : FixedStep::kStep;
+    int n = steps.Advance(real);
+    // Catch-up steps are not drawn: only the newest state is shown.
+    for (int i = 0; i < n && !quit_; ++i) {
+      Frame(FixedStep::kStep, i == n - 1);
+      if (until >= 0 && clock_.realtime >= until - 1e-9) Quit(exit_code_);
+    }
     if (backend_) backend_->EndFrame(*this);
-    if (until >= 0 && clock_.realtime >= until - 1e-9) Quit(exit_code_);
   }
   DeliverQuit();
   return exit_code_;

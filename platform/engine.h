@@ -116,10 +116,11 @@ class Engine {
   // Main-thread action queue: safe to call from any thread; drained once per frame.
   void Post(std::function<void()> action);
 
-  // Random whole numbers in [min, max) (max exclusive, min when max <= min).
+  // Random whole numbers in [min, max) (max exclusive, min when max <= min);
+  // mapped by platform/random.h, so a seed repeats on any standard library.
   int RandomRange(int min, int max);
   float RandomFloat(float min, float max);
-  std::mt19937& rng() { return rng_; }
+  void SeedRandom(unsigned seed) { rng_.seed(seed); }
 
   // Input.
   void PushInput(const InputEvent& ev);
@@ -144,8 +145,10 @@ class Engine {
   void SetBackend(Backend* b) { backend_ = b; }
   Backend* backend() const { return backend_; }
   AudioOut& audio();
-  void Frame(double real_dt);
-  // Runs frames until quit or until the real-time clock passes `until` (seconds; < 0: no limit).
+  // One frame of `real_dt` seconds; `draw` false skips the backend's drawing.
+  void Frame(double real_dt, bool draw = true);
+  // Runs fixed steps (platform/fixed_step.h) of the backend's real time until
+  // quit or until the real-time clock passes `until` (seconds; < 0: no limit).
   int Run(double until_realtime = -1);
   void Quit(int exit_code = 0);
   bool quitting() const { return quit_; }

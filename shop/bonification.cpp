@@ -7,7 +7,7 @@
 #include "board/management_moto.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
-#include "platform/scene_file.h"
+#include "platform/table_reader.h"
 #include "services/norvane_ads.h"
 #include "shop/panel_support.h"
 
@@ -36,31 +36,13 @@ MOTOS_REGISTER(Bonification) {
 // ------------------------------------------------------------------ table --
 
 BonificationTable LoadBonificationTable(const std::string& path, std::vector<std::string>* problems) {
-  BonificationTable defaults, t;
-  auto refuse = [&](const std::string& p) {
-    if (problems) problems->push_back(path + ": " + p + "; the defaults are used");
-    return defaults;
-  };
-  Json doc;
-  try {
-    doc = ReadJsonFile(path);
-  } catch (const LoadError& e) {
-    return refuse(e.what());
-  }
-  if (!doc.is_object()) return refuse("not an object");
-  auto whole = [&](const char* key, int& into, long long top) {
-    if (!doc.contains(key)) return true;
-    const Json& j = doc[key];
-    if (!j.is_number_integer() || j.get<long long>() <= 0 || j.get<long long>() > top) return false;
-    into = static_cast<int>(j.get<long long>());
-    return true;
-  };
-  if (!whole("screws_amount", t.screws_amount, 1000000)) return refuse("\"screws_amount\" must be a whole number above 0");
+  BonificationTable t;
+  TableReader r(path);
   // A multiplied group (at most 999) must stay far inside a group's integer.
-  if (!whole("screws_factor", t.screws_factor, 1000))
-    return refuse("\"screws_factor\" must be a whole number from 1 to 1000");
-  if (t.screws_factor == kVideoFactor) return refuse("\"screws_factor\" must differ from the video's factor 2");
-  return t;
+  r.Whole("screws_amount", t.screws_amount, 1, 1000000)
+      .Whole("screws_factor", t.screws_factor, 1, 1000);
+  r.Check(t.screws_factor != kVideoFactor, "\"screws_factor\"", "must differ from the video's factor 2");
+  return r.Result(t, BonificationTable{}, problems);
 }
 
 LetterValue OfflineRiderBonus(const LetterValue& lap_pay, float earning_factor, int loops, int minutes) {
@@ -88,7 +70,7 @@ void Bonification::Awake() {
   if (!loaded_ && !table.empty()) {
     std::vector<std::string> problems;
     BonificationTable t = LoadBonificationTable(E().DataPath(table), &problems);
-    for (auto& p : problems) Log(p);
+    for (auto& p : problems) Log(p + "; the defaults are used");
     screws_amount = t.screws_amount;
     screws_factor = t.screws_factor;
   }

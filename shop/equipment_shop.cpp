@@ -1,11 +1,12 @@
 #include "shop/equipment_shop.h"
 
+#include <cmath>
 #include <regex>
 
 #include "core/management_app.h"
 #include "core/number_text.h"
 #include "platform/scene.h"
-#include "platform/scene_file.h"
+#include "platform/table_reader.h"
 #include "services/localization.h"
 #include "shop/last_buyed.h"
 
@@ -44,64 +45,41 @@ bool RightToLeftDevice() {
 
 std::vector<Item> LoadEquipmentTable(const std::string& path, std::vector<std::string>* problems) {
   std::vector<Item> out;
-  auto problem = [&](const std::string& p) {
-    if (problems) problems->push_back(path + ": " + p);
+  auto problem = [&](const TableReader& r) {
+    if (problems) problems->push_back(r.error().Text());
   };
-  Json doc;
-  try {
-    doc = ReadJsonFile(path);
-  } catch (const LoadError& e) {
-    problem(e.what());
-    return out;
-  }
-  if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array()) {
-    problem("no \"items\" list");
+  TableReader table(path);
+  const Json* items = table.List("items");
+  table.Check(items != nullptr, "\"items\"", "must be the list of items");
+  if (!table.ok()) {
+    problem(table);
     return out;
   }
   static const std::regex kName("^[A-Za-z]+[1-9][0-9]*$");
   int n = 0;
-  for (auto& j : doc["items"]) {
-    ++n;
-    std::string where = "item " + std::to_string(n);
-    if (!j.is_object()) {
-      problem(where + " is not an object");
-      continue;
-    }
-    auto text = [&](const char* key, std::string& into) {
-      if (!j.contains(key) || !j[key].is_string()) return false;
-      into = j[key].get<std::string>();
-      return true;
-    };
+  // A wrong item is left out; the others are still sold.
+  for (auto& j : *items) {
+    TableReader r = table.Item(j, "item " + std::to_string(++n));
     Item it;
-    if (!text("name", it.itemName) || !std::regex_match(it.itemName, kName)) {
-      problem(where + ": \"name\" must be a kind and a level, like \"Speed3\"");
+    r.Text("name", it.itemName, [](const std::string& s) { return std::regex_match(s, kName); },
+           "a kind and a level, like \"Speed3\"");
+    if (r.ok()) r.SetItemName("item " + std::to_string(n) + " (" + it.itemName + ")");
+    int price = 0;
+    double reward = 0;
+    r.Text("title", it.itemTitle, [](const std::string& s) { return StartsWithAny(s, kTitleKeys); },
+           "a text beginning with velocidad, ingresos or descuento")
+        .Text("description", it.itemDescription,
+              [](const std::string& s) { return StartsWithAny(s, kDescriptionKeys); },
+              "a text beginning with incrementa_velocidad, incrementa_ingresos or incrementa_descuento")
+        .Whole("price", price, 1, 2147483647LL)
+        .NumberAbove("reward", reward, 0, INFINITY)
+        .Text("image", it.itemImage, {}, "the name of a picture");
+    if (!r.ok()) {
+      problem(r);
       continue;
     }
-    where += " (" + it.itemName + ")";
-    if (!text("title", it.itemTitle) || !StartsWithAny(it.itemTitle, kTitleKeys)) {
-      problem(where + ": \"title\" must begin with velocidad, ingresos or descuento");
-      continue;
-    }
-    if (!text("description", it.itemDescription) || !StartsWithAny(it.itemDescription, kDescriptionKeys)) {
-      problem(where + ": \"description\" must begin with incrementa_velocidad, incrementa_ingresos or "
-                      "incrementa_descuento");
-      continue;
-    }
-    if (!j.contains("price") || !j["price"].is_number_integer() || j["price"].get<long long>() <= 0 ||
-        j["price"].get<long long>() > 2147483647LL) {
-      problem(where + ": \"price\" must be a whole number of wheels above 0");
-      continue;
-    }
-    it.itemPrice = IntToText(j["price"].get<long long>());
-    if (!j.contains("reward") || !j["reward"].is_number() || !(j["reward"].get<double>() > 0)) {
-      problem(where + ": \"reward\" must be a factor above 0");
-      continue;
-    }
-    it.itemReward = FloatToText(j["reward"].get<float>());
-    if (!text("image", it.itemImage)) {
-      problem(where + ": \"image\" must name a picture");
-      continue;
-    }
+    it.itemPrice = IntToText(price);
+    it.itemReward = FloatToText(static_cast<float>(reward));
     out.push_back(std::move(it));
   }
   return out;

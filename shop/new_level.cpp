@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "platform/analytics.h"
 #include "platform/particles.h"
+#include "platform/table_reader.h"
 #include "services/localization.h"
 #include "services/norvane_ads.h"
 #include "ui/popup_text.h"
@@ -48,100 +49,70 @@ LevelTable LevelTable::Default() {
   return t;
 }
 
-static std::optional<LevelRewards> ParseGive(const Json& j, std::string* error) {
-  if (!j.is_array()) {
-    *error = "\"give\" must be a list of \"line\", \"screw\", \"slot\"";
-    return std::nullopt;
-  }
-  LevelRewards r{false, false, false};
-  for (auto& g : j) {
+namespace {
+
+// A list of "line", "screw", "slot".
+void ReadGive(TableReader& r, const char* key, LevelRewards& into) {
+  const Json* list = r.List(key);
+  if (!list) return;
+  LevelRewards give{false, false, false};
+  for (auto& g : *list) {
     std::string s = g.is_string() ? g.get<std::string>() : "";
     if (s == "line")
-      r.line = true;
+      give.line = true;
     else if (s == "screw")
-      r.screw = true;
+      give.screw = true;
     else if (s == "slot")
-      r.slot = true;
-    else {
-      *error = "unknown reward " + g.dump() + " (use \"line\", \"screw\" or \"slot\")";
-      return std::nullopt;
-    }
+      give.slot = true;
+    else
+      return r.Fail("\"" + std::string(key) + "\"", "unknown reward " + g.dump() +
+                                                      " (use \"line\", \"screw\" or \"slot\")");
   }
-  return r;
+  into = give;
 }
 
-std::optional<LevelTable> LevelTable::Parse(const std::string& text, std::string* error) {
-  std::string err;
-  Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    if (error) *error = "not a JSON object";
-    return std::nullopt;
-  }
+LevelTable Read(TableReader& r) {
   LevelTable t;
   t.otherwise = {false, true, false};
-  auto amount = [&](const char* key, int& out) {
-    if (!doc.contains("amounts") || !doc["amounts"].contains(key)) return true;
-    const Json& v = doc["amounts"][key];
-    if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 1000) {
-      err = std::string("amount of ") + key + " must be a whole number from 0 to 1000";
-      return false;
-    }
-    out = v.get<int>();
-    return true;
-  };
-  if (doc.contains("amounts") && !doc["amounts"].is_object()) err = "\"amounts\" must be an object";
-  if (err.empty()) (void)(amount("line", t.amount_line) && amount("screw", t.amount_screw) && amount("slot", t.amount_slot));
-  if (err.empty() && doc.contains("rewards")) {
-    const Json& rows = doc["rewards"];
-    if (!rows.is_array()) err = "\"rewards\" must be a list";
-    for (size_t i = 0; err.empty() && rows.is_array() && i < rows.size(); ++i) {
-      const Json& r = rows[i];
-      Row row;
-      if (!r.is_object() || !r.contains("levels") || !r["levels"].is_array()) {
-        err = "reward row " + std::to_string(i + 1) + " needs a list \"levels\"";
-        break;
-      }
-      for (auto& l : r["levels"]) {
-        if (!l.is_number_integer() || l.get<long long>() < 1 || l.get<long long>() > 1000000) {
-          err = "reward row " + std::to_string(i + 1) + ": levels are whole numbers from 1";
-          break;
-        }
-        row.levels.push_back(l.get<int>());
-      }
-      if (!err.empty()) break;
-      auto give = ParseGive(r.contains("give") ? r["give"] : Json(), &err);
-      if (!give) {
-        err = "reward row " + std::to_string(i + 1) + ": " + err;
-        break;
-      }
-      row.rewards = *give;
-      t.rows.push_back(std::move(row));
+  r.Take(r.Object("amounts")
+             .Whole("line", t.amount_line, 0, 1000)
+             .Whole("screw", t.amount_screw, 0, 1000)
+             .Whole("slot", t.amount_slot, 0, 1000));
+  if (const Json* rows = r.List("rewards")) {
+    for (size_t i = 0; r.ok() && i < rows->size(); ++i) {
+      TableReader row = r.Item((*rows)[i], "reward row " + std::to_string(i + 1));
+      LevelTable::Row out;
+      row.WholeList("levels", out.levels, 1, 1000000);
+      ReadGive(row, "give", out.rewards);
+      r.Take(row);
+      t.rows.push_back(std::move(out));
     }
   }
-  if (err.empty() && doc.contains("otherwise")) {
-    auto give = ParseGive(doc["otherwise"], &err);
-    if (give) t.otherwise = *give;
-  }
-  if (!err.empty()) {
-    if (error) *error = err;
-    return std::nullopt;
-  }
+  ReadGive(r, "otherwise", t.otherwise);
   return t;
 }
 
+}  // namespace
+
+std::optional<LevelTable> LevelTable::Parse(const std::string& text, std::string* error) {
+  TableReader r = TableReader::FromText("levels.json", text);
+  LevelTable t = Read(r);
+  if (r.ok()) return t;
+  if (error) *error = r.error().Text();
+  return std::nullopt;
+}
+
+LevelTable LevelTable::Load(const std::string& path, std::vector<std::string>* problems) {
+  TableReader r(path);
+  LevelTable t = Read(r);
+  return r.Result(t, Default(), problems);
+}
+
 LevelTable LevelTable::Load() {
-  std::string path = E().DataPath("levels.json");
-  std::ifstream in(path);
-  if (!in) {
-    Log("level rewards: " + path + " not found; the design table is used");
-    return Default();
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string error;
-  if (auto t = Parse(ss.str(), &error)) return *t;
-  Log("level rewards: " + path + " is not usable (" + error + "); the design table is used");
-  return Default();
+  std::vector<std::string> problems;
+  LevelTable t = Load(E().DataPath("levels.json"), &problems);
+  for (auto& p : problems) Log("level rewards: " + p + "; the design table is used");
+  return t;
 }
 
 // ---------------------------------------------------------------- panel --

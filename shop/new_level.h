@@ -34,6 +34,8 @@ struct LevelTable {
   static LevelTable Default();
   // Null with a message in *error when the text is not a valid table.
   static std::optional<LevelTable> Parse(const std::string& text, std::string* error);
+  // The table at `path`, or the design table with a line in `problems`.
+  static LevelTable Load(const std::string& path, std::vector<std::string>* problems);
   // data/levels.json, or the design table (with a log line) when it cannot be used.
   static LevelTable Load();
 };

@@ -10,7 +10,7 @@
 #include "platform/log.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
-#include "platform/scene_file.h"
+#include "platform/table_reader.h"
 #include "services/localization.h"
 #include "services/moto_names.h"
 #include "services/norvane_ads.h"
@@ -63,39 +63,14 @@ constexpr int kTypeFree = 0, kTypeVideo = 1, kTypeScrews = 2;
 // ------------------------------------------------------------------ table --
 
 RouletteTable LoadRouletteTable(const std::string& path, std::vector<std::string>* problems) {
-  RouletteTable defaults, t;
-  auto refuse = [&](const std::string& p) {
-    if (problems) problems->push_back(path + ": " + p + "; the defaults are used");
-    return defaults;
-  };
-  Json doc;
-  try {
-    doc = ReadJsonFile(path);
-  } catch (const LoadError& e) {
-    return refuse(e.what());
-  }
-  if (!doc.is_object()) return refuse("not an object");
-  auto whole = [&](const char* key, int& into, int most) {
-    if (!doc.contains(key)) return true;
-    const Json& j = doc[key];
-    if (!j.is_number_integer() || j.get<long long>() <= 0 || j.get<long long>() > most) return false;
-    into = static_cast<int>(j.get<long long>());
-    return true;
-  };
-  auto number = [&](const char* key, float& into, float most) {
-    if (!doc.contains(key)) return true;
-    const Json& j = doc[key];
-    if (!j.is_number() || !(j.get<double>() > 0) || j.get<double>() > most) return false;
-    into = static_cast<float>(j.get<double>());
-    return true;
-  };
-  if (!whole("spin_screws", t.spin_screws, 1000000)) return refuse("\"spin_screws\" must be a whole number 1..1000000");
-  if (!whole("big_screws", t.big_screws, 1000000)) return refuse("\"big_screws\" must be a whole number 1..1000000");
-  if (!whole("small_screws", t.small_screws, 1000000))
-    return refuse("\"small_screws\" must be a whole number 1..1000000");
-  if (!number("turbo_seconds", t.turbo_seconds, 3600)) return refuse("\"turbo_seconds\" must be seconds 0..3600");
-  if (!number("money_times", t.money_times, 999)) return refuse("\"money_times\" must be a number 0..999");
-  return t;
+  RouletteTable t;
+  TableReader r(path);
+  r.Whole("spin_screws", t.spin_screws, 1, 1000000)
+      .Whole("big_screws", t.big_screws, 1, 1000000)
+      .Whole("small_screws", t.small_screws, 1, 1000000)
+      .NumberAbove("turbo_seconds", t.turbo_seconds, 0, 3600)
+      .NumberAbove("money_times", t.money_times, 0, 999);
+  return r.Result(t, RouletteTable{}, problems);
 }
 
 const char* RoulettePrize(int n) {
@@ -139,7 +114,7 @@ void Roulette::Awake() {
   if (!loaded_ && !table.empty()) {
     std::vector<std::string> problems;
     prizes_ = LoadRouletteTable(E().DataPath(table), &problems);
-    for (auto& p : problems) Log(p);
+    for (auto& p : problems) Log(p + "; the defaults are used");
     amout_screws = prizes_.spin_screws;
   } else if (!loaded_) {
     prizes_.spin_screws = amout_screws;

@@ -6,7 +6,7 @@
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
-#include "platform/scene_file.h"
+#include "platform/table_reader.h"
 #include "services/norvane_ads.h"
 #include "shop/panel_support.h"
 
@@ -40,45 +40,19 @@ MOTOS_REGISTER(Wheel) {
 // ------------------------------------------------------------------ table --
 
 WheelsTable LoadWheelsTable(const std::string& path, std::vector<std::string>* problems) {
-  WheelsTable defaults, t;
-  auto refuse = [&](const std::string& p) {
-    if (problems) problems->push_back(path + ": " + p + "; the defaults are used");
-    return defaults;
-  };
-  Json doc;
-  try {
-    doc = ReadJsonFile(path);
-  } catch (const LoadError& e) {
-    return refuse(e.what());
-  }
-  if (!doc.is_object()) return refuse("not an object");
-  auto whole = [&](const char* key, int& into) {
-    if (!doc.contains(key)) return true;
-    const Json& j = doc[key];
-    if (!j.is_number_integer() || j.get<long long>() <= 0 || j.get<long long>() > 2147483647LL) return false;
-    into = static_cast<int>(j.get<long long>());
-    return true;
-  };
-  if (doc.contains("money_letter")) {
-    if (!doc["money_letter"].is_string()) return refuse("\"money_letter\" must be a group name");
-    t.money_letter = doc["money_letter"].get<std::string>();
-  }
-  if (!LetterNames::Standard().Contains(t.money_letter))
-    return refuse("\"money_letter\" \"" + t.money_letter + "\" is not a group name");
-  if (!whole("money_cost", t.money_cost)) return refuse("\"money_cost\" must be a whole number above 0");
-  if (!whole("limit_wheels", t.limit_wheels)) return refuse("\"limit_wheels\" must be a whole number above 0");
-  if (!whole("limit_wheels_box", t.limit_wheels_box))
-    return refuse("\"limit_wheels_box\" must be a whole number above 0");
+  WheelsTable t;
+  TableReader r(path);
+  const int64_t most = std::numeric_limits<int32_t>::max();
+  r.Text("money_letter", t.money_letter, [](const std::string& s) { return LetterNames::Standard().Contains(s); },
+         "a group name (\"\", \"K\", \"M\" ...)")
+      .Whole("money_cost", t.money_cost, 1, most)
+      .Whole("limit_wheels", t.limit_wheels, 1, most)
+      .Whole("limit_wheels_box", t.limit_wheels_box, 1, most)
+      .Number("removal_pause", t.removal_pause, 0, 5);
   // The cost of the largest purchase is written into one group before carrying.
-  if (static_cast<int64_t>(t.limit_wheels) * t.money_cost > std::numeric_limits<int32_t>::max())
-    return refuse("\"limit_wheels\" x \"money_cost\" must stay below 2147483648");
-  if (doc.contains("removal_pause")) {
-    const Json& j = doc["removal_pause"];
-    if (!j.is_number() || !(j.get<double>() >= 0) || j.get<double>() > 5)
-      return refuse("\"removal_pause\" must be seconds between 0 and 5");
-    t.removal_pause = j.get<double>();
-  }
-  return t;
+  r.Check(static_cast<int64_t>(t.limit_wheels) * t.money_cost <= most, "\"limit_wheels\" x \"money_cost\"",
+          "must stay below 2147483648");
+  return r.Result(t, WheelsTable{}, problems);
 }
 
 std::optional<int64_t> ReadTypedWheels(const std::string& text) {
@@ -111,7 +85,7 @@ void Wheel::Awake() {
   if (!loaded_ && !table.empty()) {
     std::vector<std::string> problems;
     WheelsTable t = LoadWheelsTable(E().DataPath(table), &problems);
-    for (auto& p : problems) Log(p);
+    for (auto& p : problems) Log(p + "; the defaults are used");
     money_letter = t.money_letter;
     money_cost = t.money_cost;
     limit_wheels = t.limit_wheels;

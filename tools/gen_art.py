@@ -810,6 +810,36 @@ def splat_svg():
     return svg(96, 96, o)
 
 
+# The reward insect's glow: a soft halo in the insect's own colour, drawn
+# behind its picture (the "Materials/<insect>_glow_material" materials).
+GLOW_COLORS = {"abeja": "#ffe14d", "avispa": "#ff9a1a", "mosquito": "#8ff0ff"}
+
+
+def glow_svg(kind):
+    c = GLOW_COLORS[kind]
+    defs = [rad_grad("g", [(0, "#ffffff", 0.95), (0.3, c, 0.85), (0.7, c, 0.35), (1, c, 0)])]
+    o = [circle(48, 48, 48, fill="url(#g)")]
+    # Four short rays, so the glow reads as a prize, not a shadow.
+    for a in (45, 135, 225, 315):
+        r = math.radians(a)
+        o.append(path("M%s,%s L%s,%s" % (n(48 + 30 * math.cos(r)), n(48 + 30 * math.sin(r)),
+                                         n(48 + 46 * math.cos(r)), n(48 + 46 * math.sin(r))),
+                      **stroke_kw("#ffffff", 3)))
+    return svg(96, 96, o, defs)
+
+
+def patch_splash_svg():
+    """A cleared weather patch: a ring of droplets bursting outwards."""
+    o = [circle(48, 48, 30, fill="none", stroke="#e8f6ff", stroke_width=5, opacity=0.9)]
+    for i in range(10):
+        a = 2 * math.pi * i / 10
+        o.append(ellipse(48 + 40 * math.cos(a), 48 + 40 * math.sin(a), 5, 3.5, fill="#bfe6ff",
+                         stroke="#5aa8e0", stroke_width=1.2,
+                         transform="rotate(%s %s %s)" % (n(math.degrees(a)), n(48 + 40 * math.cos(a)),
+                                                          n(48 + 40 * math.sin(a)))))
+    return svg(96, 96, o)
+
+
 # -------------------------------------------------------------- icons
 
 def padlock(cx, cy, s):
@@ -1339,6 +1369,9 @@ def build():
     for k in ("Abeja", "Avispa", "Mosquito"):
         files["insects/%s.svg" % k] = insect_svg(k)
     files["insects/splat.svg"] = splat_svg()
+    for k in GLOW_COLORS:
+        files["materials/%s_glow.svg" % k] = glow_svg(k)
+    files["meteorology/splash.svg"] = patch_splash_svg()
     files["meteorology/Rain.svg"] = meteorology_svg("Rain")
     files["meteorology/Snow.svg"] = meteorology_svg("Snow")
     ic = {
@@ -1379,8 +1412,13 @@ def main(argv):
     ap = argparse.ArgumentParser(description="Generate the SVG art of motos.")
     ap.add_argument("--out", default=os.path.join(here, "..", "data", "art"),
                     help="output folder (default: data/art next to tools/)")
+    ap.add_argument("--check", action="store_true",
+                    help="compare the output folder with what would be written, write nothing")
     args = ap.parse_args(argv)
     files = build()
+    if args.check:
+        import gen_check
+        return gen_check.compare({rel: text.encode() for rel, text in files.items()}, args.out, "gen_art.py")
     total = 0
     for rel, text in sorted(files.items()):
         p = os.path.join(args.out, rel)

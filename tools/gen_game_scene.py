@@ -2,7 +2,13 @@
 """Writes data/scenes/GameScene.json: the layout of the game scene.
 
 The scene is data; this script keeps it readable and consistent. Run it after
-changing the layout and commit both."""
+changing the layout and commit both.
+
+  gen_game_scene.py              writes data/scenes/GameScene.json
+  gen_game_scene.py --out DIR    writes DIR/GameScene.json
+  gen_game_scene.py --check      fails, showing the difference, when the
+                                 committed scene is not what the builders make"""
+import argparse
 import importlib
 import json
 import os
@@ -13,7 +19,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from scene_kit import call, el, hand, image, notice, text  # noqa: E402
 
 
-OUT = os.path.join(os.path.dirname(__file__), "..", "data", "scenes", "GameScene.json")
+SCENES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "scenes")
 
 
 def button(calls=None):
@@ -193,7 +199,7 @@ def part(module, fn):
     return getattr(m, fn)() if hasattr(m, fn) else []
 
 
-PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo", "scene_fidelity", "scene_wheels", "scene_panels", "scene_menu", "scene_roulette", "scene_missions", "scene_bonification", "scene_notifications", "scene_guide"]
+PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo", "scene_fidelity", "scene_wheels", "scene_panels", "scene_menu", "scene_roulette", "scene_missions", "scene_bonification", "scene_notifications", "scene_guide", "scene_insects"]
 
 
 def attach(elements):
@@ -228,7 +234,21 @@ def scene():
     return {"name": "GameScene", "elements": attach(world() + extra_world + [canvas])}
 
 
+def files():
+    return {"GameScene.json": (json.dumps(scene(), indent=1) + "\n").encode()}
+
+
+def main(argv):
+    import gen_check
+    ap = argparse.ArgumentParser(description="Write the game scene from the tools/scene_*.py builders.")
+    ap.add_argument("--out", default=SCENES, help="output folder (default: data/scenes)")
+    ap.add_argument("--check", action="store_true", help="compare the output folder instead of writing it")
+    args = ap.parse_args(argv)
+    if args.check:
+        return gen_check.compare(files(), args.out, "gen_game_scene.py")
+    gen_check.write(files(), args.out)
+    return 0
+
+
 if __name__ == "__main__":
-    with open(OUT, "w") as f:
-        json.dump(scene(), f, indent=1)
-        f.write("\n")
+    sys.exit(main(sys.argv[1:]))

@@ -2,6 +2,9 @@
 """The 42 moto models.
 
   gen_models.py            writes data/templates/Motos/Moto1..Moto42.json from data/models.csv
+  gen_models.py --out DIR  writes the 42 templates into DIR instead
+  gen_models.py --check    fails, showing the difference, when the committed
+                           templates are not what data/models.csv makes
   gen_models.py design     rewrites data/models.csv from the design rules (data/MODELS.md)
   gen_models.py --help     this text
 
@@ -202,15 +205,21 @@ def template(r):
     }
 
 
-def write_templates():
+def template_files():
     import json
-    rows = read_table()
-    os.makedirs(TEMPLATES, exist_ok=True)
-    for r in rows:
-        with open(os.path.join(TEMPLATES, r["model"] + ".json"), "w") as f:
-            json.dump(template(r), f, indent=1)
-            f.write("\n")
-    print("wrote %d templates in %s" % (len(rows), os.path.relpath(TEMPLATES, ROOT)))
+    return {r["model"] + ".json": (json.dumps(template(r), indent=1) + "\n").encode() for r in read_table()}
+
+
+def write_templates(folder=TEMPLATES):
+    import gen_check
+    files = template_files()
+    gen_check.write(files, folder)
+    print("wrote %d templates in %s" % (len(files), os.path.relpath(folder, ROOT)))
+
+
+def check_templates(folder=TEMPLATES):
+    import gen_check
+    return gen_check.compare(template_files(), folder, "gen_models.py")
 
 
 if __name__ == "__main__":
@@ -221,5 +230,9 @@ if __name__ == "__main__":
         design()
     elif not args:
         write_templates()
+    elif len(args) == 2 and args[0] == "--out":
+        write_templates(args[1])
+    elif args == ["--check"]:
+        sys.exit(check_templates())
     else:
         sys.exit("gen_models: unknown arguments %s (see --help)" % " ".join(args))

@@ -168,14 +168,22 @@ def loop_crossfade(samples, seconds, overlap):
     return out
 
 
-def write_wav(path, samples):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
+def wav_bytes(samples):
+    import io
     frames = b"".join(struct.pack("<h", max(-32767, min(32767, int(round(v * 32767))))) for v in samples)
-    with wave.open(path, "wb") as w:
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(RATE)
         w.writeframes(frames)
+    return out.getvalue()
+
+
+def write_wav(path, samples):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(wav_bytes(samples))
 
 
 # -------------------------------------------------------------- effects
@@ -347,6 +355,45 @@ def sfx_snow():
     return normalise(loop_crossfade(take, 2.0, 0.4), 0.55)
 
 
+def buzz(f, depth, seed, vol=0.5):
+    """A wing buzz that loops: a saw at the wing rate, wobbling, through a soft filter."""
+    seconds = 1.0
+    out = buf(seconds)
+    rng = Noise(seed)
+    ph = 0.0
+    for i in range(len(out)):
+        t = i / RATE
+        # Whole cycles of the wobble in the loop, so it joins without a jump.
+        fi = f * (1 + depth * math.sin(TAU * 3 * t) + 0.02 * math.sin(TAU * 7 * t))
+        ph += fi / RATE
+        out[i] = saw(ph) * 0.8 + 0.15 * rng.next()
+    return normalise(lowpass(out, 0.3, circular=True), vol)
+
+
+def sfx_buzz_abeja():
+    return buzz(210, 0.05, 111)
+
+
+def sfx_buzz_avispa():
+    return buzz(300, 0.08, 112, 0.55)
+
+
+def sfx_buzz_mosquito():
+    return buzz(560, 0.04, 113, 0.4)
+
+
+def sfx_splash():
+    """A patch cleared: a wet slap with droplets."""
+    out = buf(0.45)
+    noise_burst(out, 0, 0.3, 0.7, 121, lp=0.5, decay=0.06)
+    drops = Noise(122)
+    for k in range(5):
+        t = 0.05 + k * 0.05 + 0.02 * drops.next()
+        f = 900 + 500 * (drops.next() + 1)
+        tone(out, t, 0.02, f, f * 1.6, wave_fn=triangle, vol=0.18, r=0.03)
+    return fade_edges(normalise(out))
+
+
 # ---------------------------------------------------------------- music
 # 120 beats a minute, 8 bars of 4/4 = 16 s; I-V-vi-IV then I-V-IV-V, so
 # the last bar leads back into the first. Tails that pass the end wrap
@@ -435,6 +482,8 @@ SOUNDS = {
     "smash": sfx_smash, "level_up": sfx_level_up, "turbo": sfx_turbo, "sprint": sfx_sprint,
     "rain": sfx_rain, "snow": sfx_snow, "error": sfx_error, "whoosh": sfx_whoosh,
     "roulette_tick": sfx_roulette_tick, "reward": sfx_reward, "engine": sfx_engine, "music": music,
+    "buzz_abeja": sfx_buzz_abeja, "buzz_avispa": sfx_buzz_avispa, "buzz_mosquito": sfx_buzz_mosquito,
+    "splash": sfx_splash,
 }
 
 
@@ -443,6 +492,8 @@ def main(argv):
     ap = argparse.ArgumentParser(description="Generate the sounds and music of motos.")
     ap.add_argument("--out", default=os.path.join(here, "..", "data", "sounds"),
                     help="output folder (default: data/sounds next to tools/)")
+    ap.add_argument("--check", action="store_true",
+                    help="compare the output folder with what would be written, write nothing")
     ap.add_argument("names", nargs="*", help="only these sounds (default: all)")
     args = ap.parse_args(argv)
     names = args.names or sorted(SOUNDS)
@@ -450,6 +501,9 @@ def main(argv):
         if nm not in SOUNDS:
             print("unknown sound: %s (known: %s)" % (nm, ", ".join(sorted(SOUNDS))), file=sys.stderr)
             return 2
+    if args.check:
+        import gen_check
+        return gen_check.compare({nm + ".wav": wav_bytes(SOUNDS[nm]()) for nm in names}, args.out, "gen_sounds.py")
     total = 0
     for nm in names:
         samples = SOUNDS[nm]()

@@ -54,7 +54,9 @@ def money_box_panel():
     close_call = "VideoRewarded.Close" if offer else "Animator.Close"
     comps = [{"type": "Animator", "kind": "panel", "flags": {"opened": True}}]
     if offer:
-        comps.append({"type": "VideoRewarded"})
+        comps.append({"type": "VideoRewarded", "reward": "money", "reward_without_video": True,
+                      "revenueText": "@Text_Revenue_MoneyBox", "buttonVideo": "@Button_MoneyBox_Video",
+                      "imageVideo": "@Image_Video", "particle_money": "@Particle_Video_Money"})
     children = [
         _el("Image_Dim", [{"type": "Image", "color": "#000000aa"}], size=[2000, 2000]),
         _el("Image_Panel", [{"type": "Image", "sprite": "ui/panel", "color": "#2b3a55"}], size=[440, 420], children=[

@@ -230,15 +230,47 @@ def end_line():
     ], pos=[r2(x), r2(y)], rot=r2(TRACK.tangent(f) - 90))
 
 
-def meteorology_places(count=20):
-    """Points on the road for the weather patches, evenly round the track and
-    clear of the start and end lines."""
-    first, last = 0.06, 0.92
-    return [tuple(r2(v) for v in TRACK.at(first + (last - first) * k / (count - 1))) for k in range(count)]
+# Where the weather patches lie: only on the stretches of road the player
+# can see and tap, clear of the money counter and progress bar over the top
+# curve, the buttons over the bottom one and the start line with its grid.
+PATCH_STRETCHES = [(0.035, 0.125, 4), (0.36, 0.64, 13), (0.855, 0.895, 3)]
+PATCH_SWAY = 0.15
+
+
+def meteorology_places():
+    """Points on the road for the 20 weather patches, in riding order, every
+    other one a little to the side so neighbours do not lie in one line."""
+    out = []
+    for first, last, count in PATCH_STRETCHES:
+        for k in range(count):
+            f = first + (last - first) * k / (count - 1)
+            side = PATCH_SWAY if len(out) % 2 == 0 else -PATCH_SWAY
+            out.append(tuple(r2(v) for v in place(f, side)))
+    return out
+
+
+PATCH_SIZE = 0.62
+
+
+def meteorology():
+    """The 20 weather patches, hidden until the weather shows them; the child
+    is the splash played when one is cleared."""
+    patches = []
+    for k, (x, y) in enumerate(meteorology_places()):
+        patches.append(el("meteorology_%d" % k, [
+            sprite("meteorology/Rain", (PATCH_SIZE, PATCH_SIZE), -30),
+            {"type": "BoxCollider", "size": [PATCH_SIZE, PATCH_SIZE], "is_trigger": True},
+            {"type": "ManagementMeteorology"},
+        ], [el("meteorology_splash", [
+            sprite("meteorology/splash", (PATCH_SIZE * 1.2, PATCH_SIZE * 1.2), -29),
+            {"type": "Animator", "kind": "pop", "loop": False, "speed": 1.6},
+            {"type": "AudioSource", "clip": "sounds/splash", "volume": 0.8},
+        ], active=False)], pos=[x, y], active=False))
+    return el("meteorology", children=patches)
 
 
 def world():
-    return [road(), road_line(), end_line(), start_line(), el("meteorology")]
+    return [road(), road_line(), end_line(), start_line(), meteorology()]
 
 
 def ui():

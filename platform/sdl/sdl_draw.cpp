@@ -391,6 +391,12 @@ struct SceneDrawer::Impl {
       q.ux = q.ux * ppu;
       q.uy = q.uy * ppu;
       float alpha = it.alpha * (IsFadedMaterial(sr->material) ? kFaded : 1.f);
+      if (!sr->material.empty())
+        if (std::string glow = GlowPicture(sr->material); !glow.empty()) {
+          // A halo behind the picture that breathes a little.
+          float k = 1.7f + 0.15f * std::sin(static_cast<float>(Time().realtime) * 6.f);
+          Picture(glow, {q.c, q.ux * k, q.uy * k}, "none", 1, Col(Color{1, 1, 1, 1}, alpha));
+        }
       Picture(sr->sprite, q, "none", 1, Col(sr->color, alpha));
     }
   }

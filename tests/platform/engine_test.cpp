@@ -2,11 +2,14 @@
 // scene files and the input replay.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "platform/backend.h"
 #include "platform/behaviour.h"
+#include "platform/fixed_step.h"
 #include "platform/bezier.h"
 #include "platform/input_script.h"
 #include "platform/physics.h"
@@ -224,9 +227,68 @@ TEST_F(EngineTest, RandomRangeStaysInsideAndRepeatsWithTheSeed) {
     EXPECT_LT(v, 7);
     first.push_back(v);
   }
-  engine->rng().seed(7);
+  engine->SeedRandom(7);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(engine->RandomRange(3, 7), first[i]);
   EXPECT_EQ(engine->RandomRange(5, 5), 5);
+}
+
+TEST(FixedStep, RealTimeIsPaidOutInWholeStepsWithCappedCatchUp) {
+  struct Case {
+    const char* what;
+    std::vector<double> real;   // seconds of each window frame
+    int steps;                  // game steps over all of them
+  };
+  const double s = FixedStep::kStep;
+  const std::vector<Case> cases = {
+      {"a 60 Hz display: one step a frame, 10 minutes long", std::vector<double>(36000, s), 36000},
+      {"a 120 Hz display: a step every other frame", std::vector<double>(120, s / 2), 60},
+      {"uneven frames sum up", {0.010, 0.030, 0.005, 0.022}, 4},
+      {"a one-second hitch runs the catch-up cap and drops the rest",
+       {s, 1.0, s}, 1 + FixedStep::kMaxCatchUp + 1},
+      {"time running backwards counts as nothing", {-1.0, s}, 1},
+  };
+  for (const auto& c : cases) {
+    FixedStep clock;
+    int n = 0;
+    for (double r : c.real) {
+      int k = clock.Advance(r);
+      ASSERT_LE(k, FixedStep::kMaxCatchUp) << c.what;
+      n += k;
+    }
+    EXPECT_EQ(n, c.steps) << c.what;
+  }
+}
+
+// A window whose frames take their own real time.
+class UnevenBackend : public Backend {
+ public:
+  std::vector<double> real;
+  size_t next = 0;
+  int drawn = 0;
+  bool headless() const override { return false; }
+  double BeginFrame(Engine& e) override {
+    if (next >= real.size()) e.Quit();
+    return next < real.size() ? real[next++] : 0;
+  }
+  void Render(Engine& e) override { ++drawn; }
+  AudioOut& audio() override { return audio_; }
+  AudioOut audio_;
+};
+
+TEST_F(EngineTest, AWindowStepsTheSameFixedStepAsHeadless) {
+  Element* e = Add("probe");
+  auto* p = e->Add<Probe>();
+  p->StartRoutine(p->GameTicker());
+  UnevenBackend window;
+  for (int i = 0; i < 100; ++i) window.real.insert(window.real.end(), {0.004, 0.013, 0.031, 0.019});
+  engine->SetBackend(&window);
+  engine->Run();
+  engine->SetBackend(nullptr);
+  EXPECT_DOUBLE_EQ(engine->clock().delta, FixedStep::kStep);
+  EXPECT_NEAR(engine->clock().realtime, 400 * 0.01675, FixedStep::kStep);
+  EXPECT_EQ(engine->clock().frame, std::llround(engine->clock().realtime / FixedStep::kStep));
+  EXPECT_EQ(p->game_waits, 6);
+  EXPECT_LT(window.drawn, engine->clock().frame) << "catch-up steps are not drawn";
 }
 
 TEST_F(EngineTest, ActionQueueDrainsOncePerFrameFromAnyThread) {

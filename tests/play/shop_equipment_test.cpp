@@ -77,7 +77,7 @@ TEST(ShopEquipmentTable, MalformedEntriesAreNamedAndLeftOut) {
   EXPECT_EQ(items[0], (Item{"Speed1", "velocidad 1", "incrementa_velocidad: +5%", "40", "1.05", "icons/speed", "", ""}));
   ASSERT_EQ(problems.size(), 5u);
   for (const char* what : {"item 2: \"name\"", "item 3 (Speed3): \"title\"", "item 4 (Speed4): \"price\"",
-                           "item 5 (Speed5): \"reward\"", "item 6 is not an object"}) {
+                           "item 5 (Speed5): \"reward\"", "item 6: must be an object"}) {
     bool found = false;
     for (auto& p : problems) found = found || p.find(what) != std::string::npos;
     EXPECT_TRUE(found) << what;

@@ -265,6 +265,8 @@ TEST(TurboPickup, AddsThirtySecondsAndLengthensARunningTurbo) {
   };
   take({0.5f, 0.2f, 0});
   EXPECT_TRUE(video->active_self());
+  // The player closes the offer, which covers the board.
+  for (Element* p : t.engine().FindAllNamed("Panel_Video")) p->SetActive(false);
   t.Run(10.5);
   EXPECT_EQ(t.app().turbo_factor, 2);
   EXPECT_NEAR(Turbo::time_amount, 20, 1);
