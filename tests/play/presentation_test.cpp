@@ -177,13 +177,36 @@ TEST(Layout, AResizedWindowPlacesTheBoardsControlsAgain) {
   EXPECT_NEAR(t.El("garbage")->Position().x, trash.x, 1e-4f) << "back at 9:16, the trash is where it began";
 }
 
-// The panels of the main screen, each opened as its opener does.
-const char* kPanels[] = {"Panel_Shop",    "Panel_Mission", "Panel_Menu",     "Panel_Turbo",
-                         "Panel_MoneyBox", "Panel_Fidelity", "Panel_Roulette", "Panel_Wheel",
-                         "Panel_NewLevel", "Panel_NewMoto", "Panel_Bonification"};
+// Every panel of the game scene (a screen element with a "panel" animation),
+// so a panel added later is held to the same rules.
+std::vector<std::string> ScenePanels() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    Game t;
+    t.en().scene()->Walk([&](Element* e) {
+      if (!e->is_ui) return;
+      for (auto* a : e->GetAll<Animator>())
+        if (a->kind == "panel") {
+          out.push_back(e->name);
+          return;
+        }
+    });
+    return out;
+  }();
+  return names;
+}
+
+TEST(Layers, TheSceneHasItsPanels) {
+  std::vector<std::string> names = ScenePanels();
+  for (const char* want : {"Panel_Shop", "Panel_Mission", "Panel_Menu", "Panel_Turbo", "Panel_MoneyBox",
+                           "Panel_Fidelity", "Panel_Roulette", "Panel_Wheel", "Panel_NewLevel", "Panel_NewMoto",
+                           "Panel_Bonification"})
+    EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+}
 
 TEST(Layers, AShownPanelCoversAndTakesTheTapsOfEverythingBeneath) {
-  for (const char* name : kPanels) {
+  for (const std::string& n : ScenePanels()) {
+    const char* name = n.c_str();
     SCOPED_TRACE(name);
     Game t;
     Element* panel = t.El(name);
@@ -266,7 +289,8 @@ TEST(Layers, ATapThroughAPanelDoesNotReachTheBoard) {
 }
 
 TEST(BackKey, ClosesTheTopmostPanelAndTheGameGoesOn) {
-  for (const char* name : kPanels) {
+  for (const std::string& n : ScenePanels()) {
+    const char* name = n.c_str();
     SCOPED_TRACE(name);
     Game t;
     Element* panel = t.El(name);
