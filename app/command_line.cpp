@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/device.h"
 
 namespace motos {
 
@@ -24,25 +28,34 @@ flags:
   --headless          no window and no sound: a fixed-step clock runs the game
                       as fast as it can (60 steps per second of game clock)
   --minutes N         headless: run N minutes of the clock's real time, then quit
-                      as the app would (it saves); fractions allowed; default 1
+                      as the app would (it saves); fractions allowed; default 1;
+                      at most 525600 (a year)
   --seed S            seed of the random numbers (same seed and input, same run)
   --data-dir DIR      the player's folder: save store, log, analytics
                       (default $XDG_DATA_HOME/motos or ~/.local/share/motos)
-  --lang CODE         system language, e.g. es, fr, ar (default: from LANG)
+  --lang LOCALE       the device's language: a POSIX locale or a language tag,
+                      e.g. ja_JP.UTF-8, de, zh_TW, zh-Hans, he (or iw), pt_BR, ar;
+                      picks one of the 23 languages (Portuguese: pt-PT, Chinese
+                      without a script or region: simplified); others play in
+                      English (default: from LC_ALL, LC_MESSAGES or LANG)
   --offline           behave as a device without internet
   --installer PKG     the installing store's package name (e.g. com.amazon.venezia)
   --screenshot FILE   run headless to the time given by --at, write one frame as PNG, exit
-  --at SECONDS        real time of the screenshot (default 2)
+  --at SECONDS        real time of the screenshot (default 2; at most 31536000)
   --size WxH          the window's size and the screenshot's frame in pixels,
                       e.g. 443x960 (a 19.5:9 phone), 720x960 (a tablet) or
                       960x540 (landscape); each side 64 to 8192 (default 540x960)
   --input FILE        replay player input: lines "SECONDS tap TARGET",
                       "SECONDS drag TARGET TARGET", "SECONDS back"; TARGET is the
-                      name of an active element or world coordinates x,y; '#' comments
+                      name of an active element or world coordinates x,y; '#' comments.
+                      Lines timed after the run's end are warned about on stderr
   --videos skip       close every rewarded video early (grants nothing)
 
-Logs go to stderr and to DIR/motos.log. Exit status: 0 ok, 2 bad command line,
-3 a bad input file line, 1 other failures.
+Logs go to stderr and to DIR/motos.log (kept to about 1 MB, with one previous
+file motos.log.1; analytics.jsonl likewise). Exit status: 0 ok, 2 bad command
+line, 3 a bad input file line, 4 the game's own files (scene, template, designed
+table) are damaged, with one message naming the file, the place and the reason;
+1 other failures.
 )";
 }
 
@@ -68,6 +81,11 @@ bool ParseSize(const std::string& s, int* w, int* h) {
   *h = b;
   return true;
 }
+
+// A year of clock: far beyond any real run, and small enough that counting
+// 1/60 s steps up to it stays exact.
+constexpr double kMaxMinutes = 525600;
+constexpr double kMaxAtSeconds = kMaxMinutes * 60;
 
 bool ParseDouble(const std::string& s, double* out) {
   if (s.empty()) return false;
@@ -115,8 +133,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     } else if (a == "--offline") {
       c.offline = true;
     } else if (a == "--minutes") {
-      if (!value(&v) || !ParseDouble(v, &c.minutes) || c.minutes < 0)
-        return fail("--minutes needs a number of minutes, 0 or more (got '" + v + "')");
+      if (!value(&v) || !ParseDouble(v, &c.minutes) || c.minutes < 0 || c.minutes > kMaxMinutes)
+        return fail("--minutes needs a number of minutes from 0 to 525600 (got '" + v + "')");
     } else if (a == "--seed") {
       double s;
       if (!value(&v) || !ParseDouble(v, &s) || s < 0 || s > 4294967295.0 || s != std::floor(s))
@@ -126,19 +144,23 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     } else if (a == "--data-dir") {
       if (!value(&c.data_dir) || c.data_dir.empty()) return fail("--data-dir needs a folder");
     } else if (a == "--lang") {
-      if (!value(&c.lang) || c.lang.empty()) return fail("--lang needs a language code such as en or es");
+      if (!value(&c.lang) || c.lang.empty()) return fail("--lang needs a locale or language tag such as de_DE or ja");
+      if (!Device::ValidLocale(c.lang))
+        return fail("--lang: '" + c.lang + "' is not a locale or language tag (e.g. ja_JP.UTF-8, zh-TW, he)");
     } else if (a == "--installer") {
       if (!value(&c.installer)) return fail("--installer needs a package name");
     } else if (a == "--screenshot") {
       if (!value(&c.screenshot) || c.screenshot.empty()) return fail("--screenshot needs a PNG file name");
     } else if (a == "--at") {
-      if (!value(&v) || !ParseDouble(v, &c.at) || c.at < 0)
-        return fail("--at needs a time in seconds, 0 or more (got '" + v + "')");
+      if (!value(&v) || !ParseDouble(v, &c.at) || c.at < 0 || c.at > kMaxAtSeconds)
+        return fail("--at needs a time in seconds from 0 to 31536000 (got '" + v + "')");
     } else if (a == "--size") {
       if (!value(&v) || !ParseSize(v, &c.width, &c.height))
         return fail("--size needs WIDTHxHEIGHT in pixels, each 64 to 8192, e.g. 443x960 (got '" + v + "')");
     } else if (a == "--input") {
       if (!value(&c.input) || c.input.empty()) return fail("--input needs a file");
+      std::error_code ec;
+      if (std::filesystem::is_directory(c.input, ec)) return fail("--input " + c.input + " is a folder, not an input file");
     } else if (a == "--videos") {
       if (!value(&c.videos) || (c.videos != "skip" && c.videos != "watch"))
         return fail("--videos takes 'skip' or 'watch'");

@@ -6,15 +6,16 @@
 #include <memory>
 #include <vector>
 
+#include "app/data_check.h"
 #include "app/save_tool.h"
 #include "core/management_app.h"
-#include "services/localization.h"
 #include "services/norvane_ads.h"
 #include "services/notification_manager.h"
 #include "platform/ad_sdk.h"
 #include "platform/backend.h"
 #include "platform/engine.h"
 #include "platform/input_script.h"
+#include "platform/scene_loader.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_backend.h"
 #include "store_secret.h"
@@ -53,6 +54,26 @@ static int ListNotificationsMain(const CommandLine& cl) {
   return 0;
 }
 
+// Seconds of real time after which the run ends; -1 when it runs until quit.
+static double RunEndSeconds(const CommandLine& cl, bool headless) {
+  if (!cl.screenshot.empty()) return cl.at >= 0 ? cl.at : 2.0;
+  if (headless) return (cl.minutes >= 0 ? cl.minutes : 1.0) * 60.0;
+  return cl.minutes >= 0 ? cl.minutes * 60.0 : -1;
+}
+
+// A line after the end is never played, so a misspelled target there would pass unseen.
+static void WarnUnplayedInput(const InputScript& script, double until, const std::string& path) {
+  if (until < 0) return;
+  int late = 0;
+  for (const InputAction& a : script.actions()) {
+    if (a.at <= until + 1e-9) continue;
+    if (++late <= 5)
+      std::fprintf(stderr, "motos: warning: %s line %d (at %g s) comes after the run ends at %g s and will not be played\n",
+                   path.c_str(), a.line, a.at, until);
+  }
+  if (late > 5) std::fprintf(stderr, "motos: warning: %s: %d more lines after the run's end\n", path.c_str(), late - 5);
+}
+
 int RunGame(const CommandLine& cl) {
   if (cl.save_tool) return RunSaveToolMain(cl);
   if (cl.notifications_list) return ListNotificationsMain(cl);
@@ -66,6 +87,8 @@ int RunGame(const CommandLine& cl) {
   }
   SetLogFile(data_dir + "/motos.log");
 
+  bool shot = !cl.screenshot.empty();
+  bool headless = cl.headless || shot;
   std::unique_ptr<InputScript> script;
   if (!cl.input.empty()) {
     std::string err;
@@ -75,10 +98,9 @@ int RunGame(const CommandLine& cl) {
       return 3;
     }
     script = std::make_unique<InputScript>(std::move(*s));
+    WarnUnplayedInput(*script, RunEndSeconds(cl, headless), cl.input);
   }
 
-  bool shot = !cl.screenshot.empty();
-  bool headless = cl.headless || shot;
 
   EngineOptions opts;
   opts.headless = headless;
@@ -110,22 +132,29 @@ int RunGame(const CommandLine& cl) {
     }
   }
 
+  // The game's own files are checked before the save is touched, so a broken
+  // install never starts a session that could write over the player's game.
+  if (auto problem = CheckGameData(engine.options().data_root)) {
+    Log("cannot start: " + *problem);
+    if (window) window->ShowError("motos cannot start", "The game's files are damaged:\n\n" + *problem);
+    return kExitBadGameData;
+  }
+
   AdSdk::Instance().SetVideoPolicy(cl.videos == "skip" ? AdVideoPolicy::kSkip : AdVideoPolicy::kWatch);
   BeforeFirstSceneLoaded(data_dir);
-  LoadLanguage(engine.device().language_code());
   for (auto& h : BeforeHooks()) h();
   std::string err;
   if (!engine.LoadScene("Loading", &err)) {
     Log("cannot start: " + err);
-    return 1;
+    if (window) window->ShowError("motos cannot start", err);
+    return kExitBadGameData;
   }
   NorvaneAds::Create();
   AfterFirstSceneLoaded();
   for (auto& h : AfterHooks()) h();
 
   if (shot) {
-    double at = cl.at >= 0 ? cl.at : 2.0;
-    engine.Run(at);
+    engine.Run(RunEndSeconds(cl, headless));
     if (engine.exit_code() != 0) return engine.exit_code();
     std::string e2;
     if (!RenderScreenshot(engine, cl.screenshot, &e2)) {
@@ -135,10 +164,9 @@ int RunGame(const CommandLine& cl) {
     Log("screenshot written: " + cl.screenshot);
     return 0;
   }
-  double until = -1;
-  if (headless) until = (cl.minutes >= 0 ? cl.minutes : 1.0) * 60.0;
-  else if (cl.minutes >= 0) until = cl.minutes * 60.0;
+  const double until = RunEndSeconds(cl, headless);
   int rc = engine.Run(until);
+  if (rc == kExitBadGameData && window) window->ShowError("motos cannot go on", engine.loader().error());
   Log("motos ends after " + std::to_string(engine.clock().realtime) + " s of real time");
   return rc;
 }

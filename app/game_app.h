@@ -7,6 +7,9 @@
 
 namespace motos {
 
+// Exit status when the game's own data (scene, template, table) is damaged.
+constexpr int kExitBadGameData = 4;
+
 int RunGame(const CommandLine& cl);
 
 // Work that runs once per process before the first scene loads (set by the game).

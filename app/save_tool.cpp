@@ -195,32 +195,15 @@ int Verify(const fs::path& store_path, const SaveToolConfig& config, std::ostrea
   return 0;
 }
 
-int Import(const fs::path& store_path, const std::string& file, const SaveToolConfig& config, std::ostream& out,
-           std::ostream& err) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec) {
-    err << "cannot read " << file << ": " << ec.message() << "\n";
-    return 1;
-  }
-  if (size > kMaxImportBytes) {
-    err << file << ": " << size << " bytes is far larger than a saved game; nothing written\n";
-    return 1;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (!in && !in.eof()) {
-    err << "cannot read " << file << "\n";
-    return 1;
-  }
-  const std::string content = buffer.str();
+}  // namespace
 
-  std::map<std::string, std::string> texts;
+bool ParseSaveImport(const std::string& content, const std::string& file, std::map<std::string, std::string>& texts,
+                     std::string& error) {
+  texts.clear();
   std::map<std::string, std::size_t> first_line;
   auto refuse = [&](std::size_t line, const std::string& why) {
-    err << file << ":" << line << ": " << why << "; nothing written\n";
-    return 1;
+    error = file + ":" + std::to_string(line) + ": " + why;
+    return false;
   };
   std::size_t line_no = 0;
   for (std::size_t pos = 0; pos < content.size();) {
@@ -254,9 +237,42 @@ int Import(const fs::path& store_path, const std::string& file, const SaveToolCo
   }
   for (const char* key : kSavedTextKeys) {
     if (!texts.count(key)) {
-      err << file << ": key \"" << key << "\" missing; nothing written\n";
-      return 1;
+      error = file + ": key \"" + key + "\" missing";
+      return false;
     }
+  }
+
+  return true;
+}
+
+namespace {
+
+int Import(const fs::path& store_path, const std::string& file, const SaveToolConfig& config, std::ostream& out,
+           std::ostream& err) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (ec) {
+    err << "cannot read " << file << ": " << ec.message() << "\n";
+    return 1;
+  }
+  if (size > kMaxImportBytes) {
+    err << file << ": " << size << " bytes is far larger than a saved game; nothing written\n";
+    return 1;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  if (!in && !in.eof()) {
+    err << "cannot read " << file << "\n";
+    return 1;
+  }
+  const std::string content = buffer.str();
+
+  std::map<std::string, std::string> texts;
+  std::string why;
+  if (!ParseSaveImport(content, file, texts, why)) {
+    err << why << "; nothing written\n";
+    return 1;
   }
 
   PrefStore store;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,10 @@ struct SaveToolConfig {
 // Returns the exit status: 0 done, 1 failed (with the reason on err),
 // 2 wrong usage.
 int RunSaveTool(const std::vector<std::string>& args, const SaveToolConfig& config);
+
+// The import file's form: five lines KEY<TAB>TEXT, each text clean. False with
+// "FILE:LINE: reason" (or "FILE: reason") when anything is wrong.
+bool ParseSaveImport(const std::string& content, const std::string& file, std::map<std::string, std::string>& texts,
+                     std::string& error);
 
 }  // namespace motos

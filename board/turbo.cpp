@@ -8,6 +8,7 @@
 #include "board/management_moto.h"
 #include "core/management_app.h"
 #include "platform/particles.h"
+#include "services/localization.h"
 #include "services/norvane_ads.h"
 
 namespace motos {
@@ -292,7 +293,7 @@ Routine Turbo::StartCountdown() {
     app->turbo_factor = 1;
     app->turbo_time = 0;
   }
-  SetText(displayTimeButton, "Turbo");
+  SetText(displayTimeButton, Tr("turbo"));
   if (picture) picture->color = original_color;
   // A control the tutorial has not reached yet stays locked.
   if (button) button->interactable = !(picture && IsFadedMaterial(picture->material));

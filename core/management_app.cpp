@@ -82,10 +82,12 @@ void ManagementApp::SetPlayerPrefData() {
     // In the same transaction, so the boxes and the board they wait for are saved together.
     program.box_queue_data = BoxQueueText(waiting_boxes ? waiting_boxes() : std::vector<BoxRequest>{});
     store.SetString(kBoxQueueKey, program.box_queue_data);
-    if (store.Save())
+    if (store.Save()) {
       Log("player prefs saved to disk");
-    else
+    } else {
       Log("player prefs could not be saved to disk; the previous save is kept");
+      ShowSaveProblem();
+    }
   }
   E().analytics().CustomEvent("gameQuit", {{"language", E().device().SystemLanguage()},
                                            {"level", static_cast<long long>(level)},
@@ -93,6 +95,19 @@ void ManagementApp::SetPlayerPrefData() {
                                            {"merge", merges_done},
                                            {"videos", videos_seen},
                                            {"time_elapsed", Time().realtime - scene_loaded_at}});
+}
+
+void ManagementApp::ShowSaveProblem() {
+  const std::string why = GameStore().NotSavingReason();
+  if (why.empty() || save_problem_shown_) return;
+  save_problem_shown_ = true;
+  Log("shown to the player: progress cannot be saved: " + why + ".");
+  Element* panel = E().FindAmongAll("Panel_SaveProblem");
+  if (!panel) return;
+  // The message is translated in the scene; the reason names a folder or a disk.
+  if (Element* e = panel->FindChild("Image_Panel/Text_Reason"))
+    if (auto* t = e->Get<Text>()) t->text = why;
+  panel->SetActive(true);
 }
 
 // ------------------------------------------------------------ money jobs --

@@ -143,6 +143,9 @@ class ManagementApp : public Behaviour, public GameState {
   Routine NewLevelRoutine();
   Routine LevelParticlesRoutine(int n, float x, float y);
   void SetText(const char* element, const std::string& text);
+  // Tells the player, once a scene, that progress cannot reach the disk and why.
+  void ShowSaveProblem();
+  bool save_problem_shown_ = false;
   Routine FlickerPointer(ElementRef hand);
   Routine SlidePointer(ElementRef hand, Vec3 to);
   // The hint cycle's suggestions; true when a pair or ride hint was shown.

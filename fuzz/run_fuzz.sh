@@ -6,4 +6,5 @@ bin=$1; corpus=$2; secs=${3:-30}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null
-exec "$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work"
+# libFuzzer reports a crash with 77 unless told otherwise, which ctest would take for a skip.
+exec "$bin" -error_exitcode=1 -timeout_exitcode=1 -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work"

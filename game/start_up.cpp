@@ -220,6 +220,7 @@ void ManagementApp::Start() {
     if (p->parent()) p->parent()->SetActive(true);
     StartMusic(false);
   }
+  ShowSaveProblem();
 }
 
 }  // namespace motos

@@ -1,11 +1,9 @@
 #include "guide/dialogue.h"
 
-#include <functional>
 
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "platform/analytics.h"
-#include "services/localization.h"
 
 namespace motos {
 
@@ -83,18 +81,6 @@ void Unfade(Element* control, std::initializer_list<const char*> children) {
   if (Element* lock = control->FindChild("Text_Moto_Level")) lock->SetActive(false);
 }
 
-void TranslateTexts(Element* root) {
-  if (!root) return;
-  std::function<void(Element*)> walk = [&](Element* e) {
-    for (auto* t : e->GetAll<Text>()) {
-      std::string value = Tr(t->text);
-      if (value != t->text) t->text = value;
-    }
-    for (auto& c : e->children()) walk(c.get());
-  };
-  walk(root);
-}
-
 }  // namespace guide
 
 // -------------------------------------------------------------- presenter --
@@ -105,10 +91,7 @@ void Dialogue::Find() {
   FindMissing(managementApp);
 }
 
-void Dialogue::Start() {
-  Find();
-  guide::TranslateTexts(element());
-}
+void Dialogue::Start() { Find(); }
 
 void Dialogue::OnEnable() {
   Find();

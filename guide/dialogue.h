@@ -74,8 +74,6 @@ void ShowDialogue(Element* dialogue, bool on);
 // The reverse of the faded drawing of an unreached control: it reacts again,
 // takes its own look back and loses its lock caption.
 void Unfade(Element* control, std::initializer_list<const char*> children);
-// Texts of a tutorial page whose content is a text key take that key's text.
-void TranslateTexts(Element* root);
 
 }  // namespace guide
 

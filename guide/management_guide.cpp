@@ -19,10 +19,7 @@ void ManagementGuide::Find() {
   FindMissing(managementApp);
 }
 
-void ManagementGuide::Start() {
-  Find();
-  guide::TranslateTexts(element());
-}
+void ManagementGuide::Start() { Find(); }
 
 void ManagementGuide::OnEnable() {
   if (auto* overlay = element()->Get<Image>()) overlay->SetEnabled(true);

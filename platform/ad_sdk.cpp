@@ -42,7 +42,7 @@ Image* Picture(Element* e, const char* sprite, Color color = {}) {
   return i;
 }
 
-Text* Label(Element* e, const char* text, int size, Color color, bool bold = false) {
+Text* Label(Element* e, const std::string& text, int size, Color color, bool bold = false) {
   auto* t = e->Add<Text>();
   t->text = text;
   t->font_size = size;
@@ -98,6 +98,13 @@ void AdSdk::JoinInit() {
 
 // ---------------------------------------------------------------- screen --
 
+std::string AdSdk::LocalText(const char* key, const char* english, const std::string& arg) const {
+  std::string t = translate_ ? translate_(key) : std::string();
+  if (t.empty()) t = english;
+  if (size_t at = t.find("{0}"); at != std::string::npos) t.replace(at, 3, arg);
+  return t;
+}
+
 bool AdSdk::EnsureScreen() {
   if (screen_) return true;
   if (!Engine::Exists() || !Engine::Get().scene()) {
@@ -124,20 +131,20 @@ void AdSdk::BuildScreen(Element* root) {
 
   Element* inter = Ui(root, "Panel_Ad_Interstitial", kCentre, {}, {540, 960});
   Picture(inter, "", {0.08f, 0.09f, 0.15f, 1});
-  Label(Ui(inter, "Text_Ad_Interstitial_Title", {0.5f, 1}, {0, -70}, {500, 50}), "Advertisement", 26,
+  Label(Ui(inter, "Text_Ad_Interstitial_Title", {0.5f, 1}, {0, -70}, {500, 50}), LocalText("ad_title", "Advertisement"), 26,
         {0.75f, 0.78f, 0.88f, 1});
   Element* card = Ui(inter, "Image_Ad_Interstitial_Card", kCentre, {0, 20}, {440, 560});
   Picture(card, "ui/panel");
   Picture(Ui(card, "Image_Ad_Interstitial_Icon", kCentre, {0, 110}, {220, 220}), "icons/roulette");
-  Label(Ui(card, "Text_Ad_Interstitial_Pitch", kCentre, {0, -50}, {380, 90}), "Spin, win, repeat!", 34, kInk, true);
+  Label(Ui(card, "Text_Ad_Interstitial_Pitch", kCentre, {0, -50}, {380, 90}), LocalText("ad_pitch", "Spin, win, repeat!"), 34, kInk, true);
   Element* play = Ui(card, "Image_Ad_Interstitial_Play", kCentre, {0, -180}, {240, 80});
   Picture(play, "ui/button_green");
-  Label(Ui(play, "Text_Ad_Interstitial_Play", kCentre, {0, 2}, {220, 60}), "Play free", 30, kWhite, true);
+  Label(Ui(play, "Text_Ad_Interstitial_Play", kCentre, {0, 2}, {220, 60}), LocalText("ad_play", "Play free"), 30, kWhite, true);
   Label(Ui(inter, "Text_Ad_Interstitial_Countdown", {0.5f, 0}, {0, 110}, {500, 50}), "", 26, kWhite);
 
   Element* video = Ui(root, "Panel_Ad_Video", kCentre, {}, {540, 960});
   Picture(video, "", {0, 0, 0, 0.94f});
-  Label(Ui(video, "Text_Ad_Video_Title", kCentre, {0, 260}, {500, 50}), "Rewarded video", 32, kWhite, true);
+  Label(Ui(video, "Text_Ad_Video_Title", kCentre, {0, 260}, {500, 50}), LocalText("ad_video_title", "Rewarded video"), 32, kWhite, true);
   Element* screen = Ui(video, "Image_Ad_Video_Screen", kCentre, {0, 60}, {480, 270});
   Picture(screen, "", {0.17f, 0.37f, 0.85f, 1});
   Element* icon = Ui(screen, "Image_Ad_Video_Play", kCentre, {}, {150, 150});
@@ -149,7 +156,7 @@ void AdSdk::BuildScreen(Element* root) {
   fill->fill_method = "horizontal";
   fill->fill_amount = 0;
   Label(Ui(video, "Text_Ad_Video_Countdown", kCentre, {0, -170}, {500, 50}), "", 34, kWhite, true);
-  Label(Ui(video, "Text_Ad_Video_Hint", kCentre, {0, -220}, {500, 40}), "Close now and get no reward", 22,
+  Label(Ui(video, "Text_Ad_Video_Hint", kCentre, {0, -220}, {500, 40}), LocalText("ad_video_hint", "Close now and get no reward"), 22,
         {0.7f, 0.7f, 0.78f, 1});
   Element* close = Ui(video, "Button_Ad_Video_Cerrar", {1, 1}, {-56, -56}, {72, 72});
   Picture(close, "icons/close");
@@ -159,15 +166,15 @@ void AdSdk::BuildScreen(Element* root) {
   Picture(exit, "", {0, 0, 0, 0.6f});
   Element* box = Ui(exit, "Image_Ad_Exit_Box", kCentre, {}, {440, 300});
   Picture(box, "ui/panel");
-  Label(Ui(box, "Text_Ad_Exit", kCentre, {0, 60}, {400, 60}), "Quit the game?", 34, kInk, true);
+  Label(Ui(box, "Text_Ad_Exit", kCentre, {0, 60}, {400, 60}), LocalText("exit_question", "Quit the game?"), 34, kInk, true);
   Element* yes = Ui(box, "Button_Ad_Exit_Yes", kCentre, {-100, -60}, {170, 72});
   Picture(yes, "ui/button_green");
   yes->Add<Button>()->AddListener([] { AdSdk::Instance().AnswerExit(true); });
-  Label(Ui(yes, "Text_Ad_Exit_Yes", kCentre, {0, 2}, {150, 56}), "Yes", 30, kWhite, true);
+  Label(Ui(yes, "Text_Ad_Exit_Yes", kCentre, {0, 2}, {150, 56}), LocalText("yes", "Yes"), 30, kWhite, true);
   Element* no = Ui(box, "Button_Ad_Exit_No", kCentre, {100, -60}, {170, 72});
   Picture(no, "ui/button_grey");
   no->Add<Button>()->AddListener([] { AdSdk::Instance().AnswerExit(false); });
-  Label(Ui(no, "Text_Ad_Exit_No", kCentre, {0, 2}, {150, 56}), "No", 30, kWhite, true);
+  Label(Ui(no, "Text_Ad_Exit_No", kCentre, {0, 2}, {150, 56}), LocalText("no", "No"), 30, kWhite, true);
 }
 
 void AdSdk::Sync() {
@@ -194,11 +201,11 @@ void AdSdk::Sync() {
   if (interstitial_)
     if (Element* t = root->FindChild("Panel_Ad_Interstitial/Text_Ad_Interstitial_Countdown")) {
       int left = std::max(0, static_cast<int>(std::ceil(interstitial_until_ - now - 1e-9)));
-      t->Get<Text>()->text = "Closes in " + std::to_string(left);
+      t->Get<Text>()->text = LocalText("ad_closes_in", "Closes in {0}", std::to_string(left));
     }
   if (video_ == Video::kPlaying) {
     if (Element* t = root->FindChild("Panel_Ad_Video/Text_Ad_Video_Countdown"))
-      t->Get<Text>()->text = "Reward in " + std::to_string(VideoSecondsLeft()) + " s";
+      t->Get<Text>()->text = LocalText("ad_reward_in", "Reward in {0} s", std::to_string(VideoSecondsLeft()));
     if (Element* f = root->FindChild("Panel_Ad_Video/Image_Ad_Video_Bar/Image_Ad_Video_Bar_Fill")) {
       double len = std::max(1e-6, video_until_ - video_started_);
       f->Get<Image>()->fill_amount = static_cast<float>(std::clamp((now - video_started_) / len, 0.0, 1.0));
@@ -285,24 +292,10 @@ void AdSdk::CloseVideo() {
 
 // ------------------------------------------------------------------ exit --
 
-void AdSdk::SetExitTexts(std::string question, std::string yes, std::string no) {
-  settings_.exit_question = std::move(question);
-  settings_.exit_yes = std::move(yes);
-  settings_.exit_no = std::move(no);
-}
-
 void AdSdk::Exit() {
   if (exit_) return;
   if (PanelStack::CloseTop()) return;
   if (!EnsureScreen()) return;
-  if (Element* root = screen_.Get())
-    for (auto [path, text] : {std::pair{"Panel_Ad_Exit/Image_Ad_Exit_Box/Text_Ad_Exit", &settings_.exit_question},
-                              std::pair{"Panel_Ad_Exit/Image_Ad_Exit_Box/Button_Ad_Exit_Yes/Text_Ad_Exit_Yes",
-                                        &settings_.exit_yes},
-                              std::pair{"Panel_Ad_Exit/Image_Ad_Exit_Box/Button_Ad_Exit_No/Text_Ad_Exit_No",
-                                        &settings_.exit_no}})
-      if (Element* t = root->FindChild(path))
-        if (auto* tx = t->Get<Text>()) tx->text = *text;
   exit_ = true;
   MarkCovered();
   Log("AdSdk: exit confirmation shown");

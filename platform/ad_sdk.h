@@ -46,10 +46,6 @@ struct AdSdkSettings {
   // The stand-in runs the exit flow on every platform, as publishers' SDKs do
   // on phones: the back key closes the topmost panel, else asks before quitting.
   bool handles_exit = true;
-  // The exit confirmation's texts, in the player's language (the game hands them over).
-  std::string exit_question = "Quit the game?";
-  std::string exit_yes = "Yes";
-  std::string exit_no = "No";
 };
 
 class AdSdk {
@@ -75,11 +71,17 @@ class AdSdk {
   // waiting to open is dropped. Offline there is no video and no callback.
   void ShowRewardedVideo(AdVideoListener listener);
   bool ShouldHandleExit() const { return settings_.handles_exit; }
+  // The screens speak the device's language through the game's texts: the
+  // translation of a key, or empty when there is none (English is shown then).
+  // Set before the screens are first built.
+  void SetTranslator(std::function<std::string(const std::string& key)> t) { translate_ = std::move(t); }
+  // A text of the screens: the translation of `key`, else `english`; "{0}"
+  // stands for `arg`.
+  std::string LocalText(const char* key, const char* english, const std::string& arg = "") const;
   // The publisher's exit flow, for the back key: closes the game's topmost
   // panel (PanelStack) when one is open; otherwise a confirmation that quits
   // the game on "yes" (the quit notification saves it).
   void Exit();
-  void SetExitTexts(std::string question, std::string yes, std::string no);
 
   // The player's side of the screens.
   void CloseVideo();          // the video's close control: no reward
@@ -137,6 +139,7 @@ class AdSdk {
   bool exit_ = false;
   long long covered_frame_ = 0;     // frame in which the covering screen opened
   long long back_taken_frame_ = -1;
+  std::function<std::string(const std::string&)> translate_;
 };
 
 }  // namespace motos

@@ -7,23 +7,20 @@
 
 namespace motos {
 
-Analytics::Analytics(std::string path) : path_(std::move(path)) {}
+Analytics::Analytics(std::string path, std::uint64_t limit) {
+  if (!path.empty()) file_ = std::make_unique<RotatingFile>(std::move(path), limit);
+}
 
 void Analytics::CustomEvent(const std::string& name, const AnalyticsTable& values) {
   nlohmann::json j;
   j["event"] = name;
   j["at"] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   nlohmann::json v = nlohmann::json::object();
-  for (auto& [k, x] : values) std::visit([&](auto&& y) { v[k] = y; }, x);
+  for (const auto& entry : values) std::visit([&](auto&& y) { v[entry.first] = y; }, entry.second);
   j["values"] = v;
   std::lock_guard<std::mutex> lock(mutex_);
   sent_.push_back({name, values});
-  if (path_.empty()) return;
-  if (FILE* f = std::fopen(path_.c_str(), "a")) {
-    std::string line = j.dump() + "\n";
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fclose(f);
-  }
+  if (file_) file_->Append(j.dump() + "\n");
 }
 
 std::vector<std::pair<std::string, AnalyticsTable>> Analytics::sent() const {

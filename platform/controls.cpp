@@ -27,7 +27,29 @@ MOTOS_REGISTER(Text) {
       .Field("align", &Text::align)
       .Field("material", &Text::material)
       .Field("bold", &Text::bold)
-      .Field("raycast_target", &Text::raycast_target);
+      .Field("raycast_target", &Text::raycast_target)
+      .Field("rtl", &Text::rtl);
+}
+MOTOS_REGISTER(RightToLeftText) { t.Field("text", &RightToLeftText::text); }
+
+void RightToLeftText::Awake() {
+  if (auto* t = element()->Get<Text>()) t->rtl = true;
+}
+
+void RightToLeftText::Show(const std::string& s) {
+  text = s;
+  if (auto* t = element()->Get<Text>()) {
+    t->rtl = true;
+    t->text = s;
+  }
+}
+
+RightToLeftText* RightToLeftText::On(Element* e) {
+  if (!e) return nullptr;
+  if (auto* c = e->Get<RightToLeftText>()) return c;
+  auto* c = e->Add<RightToLeftText>();
+  if (auto* t = e->Get<Text>()) t->rtl = true;
+  return c;
 }
 MOTOS_REGISTER(Button) { t.Field("interactable", &Button::interactable).Field("on_click", &Button::on_click); }
 MOTOS_REGISTER(Toggle) {

@@ -44,6 +44,22 @@ class Text : public Component {
   std::string material;
   bool bold = false;
   bool raycast_target = false;
+  // Right-to-left paragraph: set by RightToLeftText; lines start at the right
+  // and "left" / "right" alignment swap.
+  bool rtl = false;
+};
+
+// The right-to-left shaping companion of a text element (Arabic, Hebrew):
+// whatever the element shows, now or written later, is drawn as a
+// right-to-left paragraph, letters joined and shaped by the text drawer.
+class RightToLeftText : public Component {
+  MOTOS_COMPONENT(RightToLeftText)
+  std::string text;  // what it was last handed
+  // Shows `t` in the element's text, right to left.
+  void Show(const std::string& t);
+  void Awake() override;
+  // The element's companion, added once.
+  static RightToLeftText* On(Element* e);
 };
 
 class Button : public Component {

@@ -9,41 +9,95 @@
 #include "platform/log.h"
 
 namespace motos {
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// "ja_JP.UTF-8@euro" -> {"ja", "jp"...}: the language and the parts after it,
+// lower case, without the character set and modifier.
+std::vector<std::string> Parts(const std::string& locale) {
+  std::string base = locale.substr(0, locale.find_first_of(".@"));
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : base) {
+    if (c == '_' || c == '-') {
+      out.push_back(Lower(cur));
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  out.push_back(Lower(cur));
+  return out;
+}
+
+}  // namespace
+
+bool Device::ValidLocale(const std::string& locale) {
+  if (locale.empty() || locale.size() > 64) return false;
+  if (locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0) return true;
+  auto parts = Parts(locale);
+  if (parts[0].size() < 2 || parts[0].size() > 3) return false;
+  for (char c : parts[0])
+    if (c < 'a' || c > 'z') return false;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    if (parts[i].empty() || parts[i].size() > 8) return false;
+    for (char c : parts[i])
+      if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  for (char c : locale)
+    if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F) return false;
+  return true;
+}
 
 std::string Device::CodeFromLocale(const std::string& locale) {
-  std::string code;
-  for (char c : locale) {
-    if (c == '_' || c == '.' || c == '-' || c == '@') break;
-    code.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  if (!ValidLocale(locale) || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0) return "en";
+  std::string code = Parts(locale)[0];
+  if (code == "iw") code = "he";  // the old code of Hebrew
+  if (code == "in") code = "id";  // and of Indonesian
+  if (code == "nb" || code == "nn") code = "no";
+  return code;
+}
+
+std::string Device::LanguageFromLocale(const std::string& locale) {
+  static const std::map<std::string, std::string> names = {
+      {"af", "Afrikaans"}, {"ar", "Arabic"},     {"eu", "Basque"},    {"be", "Belarusian"}, {"bg", "Bulgarian"},
+      {"ca", "Catalan"},   {"zh", "Chinese"},    {"cs", "Czech"},     {"da", "Danish"},     {"nl", "Dutch"},
+      {"en", "English"},   {"et", "Estonian"},   {"fo", "Faroese"},   {"fi", "Finnish"},    {"fr", "French"},
+      {"de", "German"},    {"el", "Greek"},      {"he", "Hebrew"},    {"hu", "Hungarian"},  {"is", "Icelandic"},
+      {"id", "Indonesian"}, {"it", "Italian"},   {"ja", "Japanese"},  {"ko", "Korean"},     {"lv", "Latvian"},
+      {"lt", "Lithuanian"}, {"no", "Norwegian"}, {"pl", "Polish"},    {"pt", "Portuguese"}, {"ro", "Romanian"},
+      {"ru", "Russian"},   {"sh", "SerboCroatian"}, {"hr", "SerboCroatian"}, {"sr", "SerboCroatian"},
+      {"sk", "Slovak"},    {"sl", "Slovenian"},  {"es", "Spanish"},   {"sv", "Swedish"},    {"th", "Thai"},
+      {"tr", "Turkish"},   {"uk", "Ukrainian"},  {"vi", "Vietnamese"}, {"hi", "Hindi"}};
+  std::string code = CodeFromLocale(locale);
+  if (code == "zh") {
+    // Traditional characters: a "Hant" script or the regions that write them.
+    for (auto& p : Parts(locale)) {
+      if (p == "hant" || p == "tw" || p == "hk" || p == "mo") return "ChineseTraditional";
+      if (p == "hans" || p == "cn" || p == "sg" || p == "my") return "ChineseSimplified";
+    }
+    return "Chinese";
   }
-  if (code == "c" || code == "posix") code.clear();
-  return code.empty() ? "en" : code;
+  auto it = names.find(code);
+  return it == names.end() ? "Unknown" : it->second;
 }
 
 Device::Device(DeviceOptions o) : opts_(std::move(o)) {
-  if (!opts_.language.empty()) {
-    code_ = CodeFromLocale(opts_.language);
-  } else {
-    const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    std::string v;
-    for (auto* n : vars)
+  std::string v = opts_.language;
+  if (v.empty()) {
+    // The order in which the C library picks the messages' language.
+    for (const char* n : {"LC_ALL", "LC_MESSAGES", "LANG"})
       if (const char* x = std::getenv(n); x && *x) {
         v = x;
         break;
       }
-    code_ = CodeFromLocale(v);
   }
-}
-
-std::string Device::SystemLanguage() const {
-  static const std::map<std::string, std::string> names = {
-      {"en", "English"},  {"es", "Spanish"},   {"fr", "French"},     {"de", "German"},    {"it", "Italian"},
-      {"pt", "Portuguese"}, {"ru", "Russian"}, {"ja", "Japanese"},   {"ko", "Korean"},    {"zh", "Chinese"},
-      {"ar", "Arabic"},   {"he", "Hebrew"},    {"tr", "Turkish"},    {"nl", "Dutch"},     {"pl", "Polish"},
-      {"sv", "Swedish"},  {"id", "Indonesian"}, {"th", "Thai"},      {"vi", "Vietnamese"}, {"hi", "Hindi"},
-      {"uk", "Ukrainian"}, {"cs", "Czech"},    {"el", "Greek"},      {"ro", "Romanian"},  {"hu", "Hungarian"}};
-  auto it = names.find(code_);
-  return it == names.end() ? "Unknown" : it->second;
+  code_ = CodeFromLocale(v);
+  language_ = v.empty() ? "English" : LanguageFromLocale(v);
 }
 
 void Device::OpenLink(const std::string& url) {

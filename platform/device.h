@@ -15,9 +15,10 @@ struct DeviceOptions {
 class Device {
  public:
   explicit Device(DeviceOptions o = {});
-  // The system language as an English name ("English", "Spanish", ...) and as a code ("en").
+  // The system language as a code ("en", "he", "zh") and as its English
+  // name ("English", "Hebrew", "ChineseTraditional"; "Unknown" when unknown).
   const std::string& language_code() const { return code_; }
-  std::string SystemLanguage() const;
+  const std::string& SystemLanguage() const { return language_; }
   const std::string& installer_package() const { return opts_.installer; }
   const std::string& package_id() const { return opts_.package_id; }
   bool InternetReachable() const { return !opts_.offline; }
@@ -27,12 +28,17 @@ class Device {
   void OpenLink(const std::string& url);
   const std::vector<std::string>& opened_links() const { return links_; }
 
-  // Language code from an environment value like "es_ES.UTF-8".
+  // From a POSIX locale or a language tag ("ja_JP.UTF-8", "zh-Hant-TW", "he"):
+  // the language code ("en" for C, POSIX and what is not a locale) and the name.
   static std::string CodeFromLocale(const std::string& locale);
+  static std::string LanguageFromLocale(const std::string& locale);
+  // Whether a text has the form of a locale or a language tag.
+  static bool ValidLocale(const std::string& locale);
 
  private:
   DeviceOptions opts_;
   std::string code_;
+  std::string language_;
   std::vector<std::string> links_;
 };
 

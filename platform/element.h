@@ -25,6 +25,8 @@ class Component {
   void SetEnabled(bool on);
   // Active in hierarchy and enabled: the engine calls it.
   bool IsLive() const;
+  // Start has run: fields set up there can be relied on.
+  bool started() const { return started_; }
 
   virtual void Awake() {}
   virtual void Start() {}

@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
+
+#include "platform/rotating_file.h"
 
 namespace motos {
 namespace {
 std::mutex g_mutex;
-FILE* g_file = nullptr;
+std::unique_ptr<RotatingFile> g_file;
 bool g_stderr = true;
 bool g_capture = false;
 std::deque<std::string> g_lines;
@@ -22,9 +25,9 @@ void Log(std::string_view line) {
     std::fputc('\n', stderr);
   }
   if (g_file) {
-    std::fwrite(line.data(), 1, line.size(), g_file);
-    std::fputc('\n', g_file);
-    std::fflush(g_file);
+    std::string text(line);
+    text += '\n';
+    g_file->Append(text);
   }
   if (g_capture) {
     g_lines.emplace_back(line);
@@ -32,10 +35,10 @@ void Log(std::string_view line) {
   }
 }
 
-void SetLogFile(const std::string& path) {
+void SetLogFile(const std::string& path, std::uint64_t limit) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_file) std::fclose(g_file);
-  g_file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+  g_file.reset();
+  if (!path.empty()) g_file = std::make_unique<RotatingFile>(path, limit);
 }
 
 void SetLogToStderr(bool on) {

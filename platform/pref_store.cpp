@@ -1,11 +1,14 @@
 #include "platform/pref_store.h"
 
 #include "platform/damaged_file.h"
+#include "platform/store_binding.h"
 
 #include "platform/log.h"
 
 #include <sodium.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -78,9 +81,15 @@ bool DeriveKey(const std::string& password, const std::string& salt, SecretKey& 
     return true;
 }
 
-// The key name is the associated data: a sealed value moved under another
-// key no longer authenticates.
-void Seal(const SecretKey& key, const std::string& name, const std::string& text,
+using AssociatedData = std::vector<unsigned char>;
+
+// Earlier builds sealed each value with its key name alone.
+AssociatedData LegacyAssociatedData(const std::string& name) { return AssociatedData(name.begin(), name.end()); }
+
+// The key name is part of the associated data: a sealed value moved under
+// another key no longer authenticates (nor one from another save, see
+// store_binding.h).
+void Seal(const SecretKey& key, const AssociatedData& ad, const std::string& text,
           std::vector<unsigned char>& nonce, std::vector<unsigned char>& sealed) {
     nonce.resize(kNonceBytes);
     randombytes_buf(nonce.data(), nonce.size());
@@ -88,19 +97,17 @@ void Seal(const SecretKey& key, const std::string& name, const std::string& text
     unsigned long long sealed_size = 0;
     crypto_aead_xchacha20poly1305_ietf_encrypt(
         sealed.data(), &sealed_size, reinterpret_cast<const unsigned char*>(text.data()),
-        text.size(), reinterpret_cast<const unsigned char*>(name.data()), name.size(), nullptr,
-        nonce.data(), key.data());
+        text.size(), ad.data(), ad.size(), nullptr, nonce.data(), key.data());
     sealed.resize(sealed_size);
 }
 
-bool Unseal(const SecretKey& key, const std::string& name, const unsigned char* nonce,
+bool Unseal(const SecretKey& key, const AssociatedData& ad, const unsigned char* nonce,
           const unsigned char* sealed, std::size_t sealed_size, std::string& text) {
     if (sealed_size < kTagBytes) return false;
     std::vector<unsigned char> plain(sealed_size - kTagBytes);
     unsigned long long plain_size = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-            plain.data(), &plain_size, nullptr, sealed, sealed_size,
-            reinterpret_cast<const unsigned char*>(name.data()), name.size(), nonce,
+            plain.data(), &plain_size, nullptr, sealed, sealed_size, ad.data(), ad.size(), nonce,
             key.data()) != 0) {
         return false;
     }
@@ -175,8 +182,47 @@ Inspection Failed(sqlite3* db, int rc, const char* what) {
 
 Inspection Damaged(std::string why) { return {Finding::kDamaged, std::move(why)}; }
 
+// The binding entries of the meta table; none in a store of an earlier build.
+Inspection ReadBinding(sqlite3* db, SaveBinding& binding) {
+    binding = SaveBinding{};
+    Statement meta(db, "SELECT name, value FROM meta WHERE name IN ('binding_version', 'save_number', 'set_digest')");
+    if (meta.prepare_rc() != SQLITE_OK) return Failed(db, meta.prepare_rc(), "cannot read the save binding");
+    bool has_version = false, has_number = false, has_digest = false;
+    int rc;
+    while ((rc = sqlite3_step(meta.get())) == SQLITE_ROW) {
+        const auto* name_text = reinterpret_cast<const char*>(sqlite3_column_text(meta.get(), 0));
+        const std::string name = name_text ? name_text : "";
+        const int type = sqlite3_column_type(meta.get(), 1);
+        if (name == kBindingVersionName) {
+            if (type != SQLITE_INTEGER) return Damaged("binding version is not a number");
+            const auto found = sqlite3_column_int64(meta.get(), 1);
+            if (found != kBindingVersion) {
+                return Damaged("save binding version " + std::to_string(found) + ", this game reads " +
+                               std::to_string(kBindingVersion));
+            }
+            binding.version = kBindingVersion;
+            has_version = true;
+        } else if (name == kSaveNumberName) {
+            if (type != SQLITE_INTEGER || sqlite3_column_int64(meta.get(), 1) < 0) return Damaged("save number is not a number");
+            binding.save_number = sqlite3_column_int64(meta.get(), 1);
+            has_number = true;
+        } else if (name == kSetDigestName) {
+            if (type != SQLITE_BLOB || static_cast<std::size_t>(sqlite3_column_bytes(meta.get(), 1)) != binding.digest.size())
+                return Damaged("set digest of unexpected form");
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(meta.get(), 1));
+            std::copy(bytes, bytes + binding.digest.size(), binding.digest.begin());
+            has_digest = true;
+        }
+    }
+    if (rc != SQLITE_DONE) return Failed(db, rc, "cannot read the save binding");
+    if (!has_version && !has_number && !has_digest) return {Finding::kGood, ""};  // an earlier build's store
+    if (!has_version || !has_number || !has_digest) return Damaged("save binding incomplete");
+    return {Finding::kGood, ""};
+}
+
 // Reads and checks everything without writing to the file.
-Inspection Inspect(sqlite3* db, const SecretKey& key, std::map<std::string, std::string>& values) {
+Inspection Inspect(sqlite3* db, const SecretKey& key, std::map<std::string, std::string>& values,
+                   SaveBinding& binding) {
     bool has_meta = false;
     bool has_prefs = false;
     {
@@ -226,6 +272,8 @@ Inspection Inspect(sqlite3* db, const SecretKey& key, std::map<std::string, std:
         }
     }
 
+    if (Inspection bound = ReadBinding(db, binding); bound.finding != Finding::kGood) return bound;
+
     Statement rows(db, "SELECT key, nonce, sealed FROM prefs");
     if (rows.prepare_rc() != SQLITE_OK) {
         if (IsDamage(rows.prepare_rc()) || (rows.prepare_rc() & 0xff) == SQLITE_ERROR) {
@@ -247,15 +295,46 @@ Inspection Inspect(sqlite3* db, const SecretKey& key, std::map<std::string, std:
         const auto* sealed = static_cast<const unsigned char*>(sqlite3_column_blob(row, 2));
         const auto sealed_size = static_cast<std::size_t>(sqlite3_column_bytes(row, 2));
         std::string text;
-        if (nonce_size != kNonceBytes || !Unseal(key, name, nonce, sealed, sealed_size, text)) {
+        const AssociatedData ad =
+            binding.version == 0 ? LegacyAssociatedData(name) : BoundAssociatedData(name, binding);
+        if (nonce_size != kNonceBytes || !Unseal(key, ad, nonce, sealed, sealed_size, text)) {
             return Damaged("the value of \"" + Printable(name) +
-                           "\" failed authentication (other build or altered file)");
+                           "\" failed authentication (other build, another save's text or altered file)");
         }
         values[std::move(name)] = std::move(text);
     }
     if (rc != SQLITE_DONE) return Failed(db, rc, "cannot read the values");
+    if (binding.version != 0 && sodium_memcmp(DigestOfSet(values).data(), binding.digest.data(), binding.digest.size()) != 0) {
+        return Damaged("the texts are not the whole of save " + std::to_string(binding.save_number) +
+                       " (some were deleted or added)");
+    }
     return {Finding::kGood, ""};
 }
+
+// Writes the binding entries of the meta table (inside the caller's transaction).
+bool WriteBinding(sqlite3* db, const SaveBinding& binding) {
+    Statement put(db, "INSERT OR REPLACE INTO meta (name, value) VALUES (?1, ?2)");
+    if (put.prepare_rc() != SQLITE_OK) return false;
+    auto step = [&](const char* name) {
+        const int rc = sqlite3_step(put.get());
+        sqlite3_reset(put.get());
+        sqlite3_clear_bindings(put.get());
+        (void)name;
+        return rc == SQLITE_DONE;
+    };
+    sqlite3_bind_text(put.get(), 1, kBindingVersionName, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(put.get(), 2, binding.version);
+    if (!step(kBindingVersionName)) return false;
+    sqlite3_bind_text(put.get(), 1, kSaveNumberName, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(put.get(), 2, binding.save_number);
+    if (!step(kSaveNumberName)) return false;
+    sqlite3_bind_text(put.get(), 1, kSetDigestName, -1, SQLITE_STATIC);
+    sqlite3_bind_blob(put.get(), 2, binding.digest.data(), static_cast<int>(binding.digest.size()), SQLITE_STATIC);
+    return step(kSetDigestName);
+}
+
+// A new store is bound from the start: save 0, no texts.
+SaveBinding FirstBinding() { return {kBindingVersion, 0, DigestOfSet({})}; }
 
 bool CreateSchema(sqlite3* db) {
     if (Exec(db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
@@ -266,7 +345,7 @@ bool CreateSchema(sqlite3* db) {
         ");"
         "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, nonce BLOB NOT NULL,"
         " sealed BLOB NOT NULL);";
-    if (Exec(db, sql.c_str()) != SQLITE_OK || Exec(db, "COMMIT") != SQLITE_OK) {
+    if (Exec(db, sql.c_str()) != SQLITE_OK || !WriteBinding(db, FirstBinding()) || Exec(db, "COMMIT") != SQLITE_OK) {
         Exec(db, "ROLLBACK");
         return false;
     }
@@ -306,6 +385,53 @@ sqlite3* OpenConnection(const std::string& path, bool create, int& rc) {
     return db;
 }
 
+// ---- read-only opening: a save that cannot be written is still read ----
+
+std::string UriOf(const std::string& path) {
+    std::string out = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char* hex = "0123456789ABCDEF";
+            out += '%';
+            out += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+            out += hex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// `immutable` reads the file as it lies, without the shared-memory file a
+// WAL store needs (which a full disk or a read-only folder cannot give).
+sqlite3* OpenReadOnly(const std::string& path, bool immutable, int& rc) {
+    sqlite3* db = nullptr;
+    const std::string uri = UriOf(path) + (immutable ? "?immutable=1" : "?mode=ro");
+    rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    return db;
+}
+
+// Why the place of the store takes no writes, as a player would put it.
+std::string WhyNotWritable(const std::string& path, const std::string& fallback) {
+    std::string folder = fs::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    struct statvfs disk{};
+    if (statvfs(folder.c_str(), &disk) == 0) {
+        if (disk.f_flag & ST_RDONLY) return "the folder " + folder + " is on a read-only disk";
+        if (disk.f_bavail == 0) return "the disk holding " + folder + " is full";
+    }
+    if (access(folder.c_str(), W_OK) != 0) return "the folder " + folder + " is read-only";
+    if (access(path.c_str(), W_OK) != 0) return "the file " + path + " is read-only";
+    return "it cannot be written (" + fallback + ")";
+}
 
 }  // namespace
 
@@ -316,6 +442,9 @@ struct PrefStore::Impl {
     LogSink log;
     std::map<std::string, std::string> saved;
     std::map<std::string, std::string> pending;
+    SaveBinding binding;       // of the save on disk
+    bool read_only = false;    // opened read-only: Save never writes
+    std::string not_saving;    // why saves cannot reach the disk, "" when they can
 
     ~Impl() {
         if (db) sqlite3_close(db);
@@ -335,6 +464,10 @@ PrefStore::PrefStore() : impl_(std::make_unique<Impl>()) {}
 PrefStore::~PrefStore() = default;
 PrefStore::PrefStore(PrefStore&&) noexcept = default;
 PrefStore& PrefStore::operator=(PrefStore&&) noexcept = default;
+
+bool PrefStore::ReadOnly() const { return impl_ && impl_->read_only; }
+
+std::string PrefStore::NotSavingReason() const { return impl_ ? impl_->not_saving : std::string(); }
 
 void PrefStore::Close() {
     auto log = impl_ ? std::move(impl_->log) : LogSink{};
@@ -360,8 +493,48 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
         result.message = where + ": " + why;
         if (!result.moved_aside.empty()) result.message += "; the damaged store was kept as " + result.moved_aside;
         result.message += "; nothing will be saved this session";
+        s.not_saving = "the save file " + path + " cannot be used (" + why + ")";
         s.Log(result.message);
         return result;
+    };
+    // The read-write way failed for a reason outside the file (`write_problem`):
+    // read the save as it lies, and never write this session.
+    auto read_only = [&](const std::string& write_problem) {
+        std::string last_why = write_problem;
+        int rc_ro = SQLITE_OK;
+        for (bool immutable : {false, true}) {
+            std::error_code size_ec;
+            // An immutable read ignores the journal: only right when there is none.
+            if (immutable && fs::exists(path + "-wal", size_ec) && fs::file_size(path + "-wal", size_ec) > 0) break;
+            sqlite3* db = OpenReadOnly(path, immutable, rc_ro);
+            if (!db) {
+                last_why = sqlite3_errstr(rc_ro);
+                continue;
+            }
+            std::map<std::string, std::string> values;
+            SaveBinding binding;
+            const Inspection found = Inspect(db, s.key, values, binding);
+            if (found.finding == Finding::kGood) {
+                s.db = db;
+                s.read_only = true;
+                s.saved = std::move(values);
+                s.binding = binding;
+                s.not_saving = WhyNotWritable(path, write_problem);
+                result.status = PrefStoreStatus::kReadOnly;
+                result.message = where + ": the save was read, but " + s.not_saving +
+                                 "; progress cannot be saved this session";
+                s.Log(result.message);
+                return result;
+            }
+            sqlite3_close(db);
+            if (found.finding == Finding::kDamaged) {
+                return unavailable("is damaged (" + found.why + ") and cannot be moved aside (" + write_problem +
+                                   "); left untouched");
+            }
+            if (found.finding == Finding::kEmpty) return unavailable(write_problem + "; it holds no save yet");
+            last_why = found.why;
+        }
+        return unavailable("cannot be read (" + write_problem + "; read-only: " + last_why + "); left untouched");
     };
     // Never mention the password or the salt: they are the build's secret.
     if (!SodiumReady()) return unavailable("libsodium failed to start");
@@ -381,14 +554,16 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
     std::string damaged_why;
     if (exists) {
         s.db = OpenConnection(path, false, rc);
-        if (!s.db) return unavailable("cannot open (" + std::string(sqlite3_errstr(rc)) + "); left untouched");
+        if (!s.db) return read_only("cannot open for writing (" + std::string(sqlite3_errstr(rc)) + ")");
         std::map<std::string, std::string> values;
-        const Inspection found = Inspect(s.db, s.key, values);
+        const Inspection found = Inspect(s.db, s.key, values, s.binding);
         switch (found.finding) {
             case Finding::kGood:
                 if (!Configure(s.db)) {
-                    return unavailable("cannot set the journal (" + SqliteError(s.db, SQLITE_ERROR) +
-                                       "); left untouched");
+                    const std::string why = "cannot set the journal (" + SqliteError(s.db, SQLITE_ERROR) + ")";
+                    sqlite3_close(s.db);
+                    s.db = nullptr;
+                    return read_only(why);
                 }
                 s.saved = std::move(values);
                 result.status = PrefStoreStatus::kOpened;
@@ -397,10 +572,13 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
                 if (!Configure(s.db) || !CreateSchema(s.db)) {
                     return unavailable("cannot create the tables (" + SqliteError(s.db, SQLITE_ERROR) + ")");
                 }
+                s.binding = FirstBinding();
                 result.status = PrefStoreStatus::kCreated;
                 return result;
             case Finding::kUnusable:
-                return unavailable("cannot be read (" + found.why + "); left untouched");
+                sqlite3_close(s.db);
+                s.db = nullptr;
+                return read_only(found.why);
             case Finding::kDamaged:
                 damaged_why = found.why;
                 break;
@@ -421,6 +599,7 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
     if (!Configure(s.db) || !CreateSchema(s.db)) {
         return unavailable("cannot create the tables (" + SqliteError(s.db, SQLITE_ERROR) + ")");
     }
+    s.binding = FirstBinding();
     if (result.moved_aside.empty()) {
         result.status = PrefStoreStatus::kCreated;
     } else {
@@ -459,13 +638,25 @@ bool PrefStore::Save() {
               " is unavailable; not saved: " + std::to_string(s.pending.size()) + " text(s)");
         return false;
     }
+    // A session that read the save without the right to write keeps it so to
+    // the end, even if the disk frees up: what it would write is not newer.
+    if (s.read_only) {
+        s.Log("preference store " + s.path + ": " + s.not_saving + "; not saved: " +
+              std::to_string(s.pending.size()) + " text(s)");
+        return false;
+    }
     auto fail = [&](const char* step, int rc) {
         const std::string why = SqliteError(s.db, rc);
         Exec(s.db, "ROLLBACK");
+        s.not_saving = WhyNotWritable(s.path, why);
         s.Log("preference store " + s.path + ": save failed at " + step + " (" + why +
               "); the previous save is kept");
         return false;
     };
+    // Every text of the save is sealed again under its new number and digest.
+    std::map<std::string, std::string> all = s.saved;
+    for (const auto& [key, text] : s.pending) all[key] = text;
+    const SaveBinding next{kBindingVersion, s.binding.save_number + 1, DigestOfSet(all)};
 
     int rc = Exec(s.db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return fail("begin", rc);
@@ -474,8 +665,8 @@ bool PrefStore::Save() {
         if (put.prepare_rc() != SQLITE_OK) return fail("prepare", put.prepare_rc());
         std::vector<unsigned char> nonce;
         std::vector<unsigned char> sealed;
-        for (const auto& [key, text] : s.pending) {
-            Seal(s.key, key, text, nonce, sealed);
+        for (const auto& [key, text] : all) {
+            Seal(s.key, BoundAssociatedData(key, next), text, nonce, sealed);
             sqlite3_bind_text(put.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
             sqlite3_bind_blob(put.get(), 2, nonce.data(), static_cast<int>(nonce.size()), SQLITE_TRANSIENT);
             sqlite3_bind_blob(put.get(), 3, sealed.data(), static_cast<int>(sealed.size()),
@@ -485,10 +676,13 @@ bool PrefStore::Save() {
             sqlite3_reset(put.get());
         }
     }
+    if (!WriteBinding(s.db, next)) return fail("binding", sqlite3_errcode(s.db));
     rc = Exec(s.db, "COMMIT");
     if (rc != SQLITE_OK) return fail("commit", rc);
-    for (auto& [key, text] : s.pending) s.saved[key] = std::move(text);
+    s.saved = std::move(all);
     s.pending.clear();
+    s.binding = next;
+    s.not_saving.clear();
     return true;
 }
 

@@ -13,6 +13,8 @@ enum class PrefStoreStatus {
     kCreated,      // there was no store yet (or an empty file): first start
     kRecovered,    // the file was damaged or foreign: kept aside, fresh store opened
     kUnavailable,  // no file could be used; texts live in memory only and Save fails
+    kReadOnly,     // the save was read, but the place takes no writes (read-only
+                   // folder, full disk): Save never writes this session
 };
 
 struct PrefStoreOpenResult {
@@ -23,9 +25,13 @@ struct PrefStoreOpenResult {
     std::string moved_aside;
 
     // Nothing saved could be read: the game should start as a first start.
-    bool StartedFresh() const { return status != PrefStoreStatus::kOpened; }
+    bool StartedFresh() const {
+        return status != PrefStoreStatus::kOpened && status != PrefStoreStatus::kReadOnly;
+    }
     // Saves can reach the disk.
-    bool Persistent() const { return status != PrefStoreStatus::kUnavailable; }
+    bool Persistent() const {
+        return status != PrefStoreStatus::kUnavailable && status != PrefStoreStatus::kReadOnly;
+    }
 };
 
 // Not thread-safe: use one store from one thread (the game's main thread).
@@ -41,7 +47,8 @@ public:
     PrefStore& operator=(const PrefStore&) = delete;
 
     // Opens (or creates) the store at `path`. Every stored value is checked
-    // here. A file that is not a store of ours, or holds any value that fails
+    // here, and the texts must make one whole save (store_binding.h). A store
+    // whose place takes no writes is read read-only (kReadOnly). A file that is not a store of ours, or holds any value that fails
     // authentication, is never written: it is renamed to
     // "<path>.damaged-YYYYMMDD-HHMMSS" (with its journal files), one line goes
     // to `log`, and an empty store takes its place. Without a sink, lines go
@@ -60,6 +67,12 @@ public:
     bool Save();
 
     void Close();
+
+    // Opened read-only: nothing will be written this session.
+    bool ReadOnly() const;
+    // Why progress cannot reach the disk (the folder, the disk, the file), for
+    // the log and the player; "" while saves work.
+    std::string NotSavingReason() const;
 
 private:
     struct Impl;

@@ -5,21 +5,17 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/data_error.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
 
 namespace motos {
 
 Json ReadJsonFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(path + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  try {
-    return Json::parse(ss.str());
-  } catch (const Json::parse_error& e) {
-    throw LoadError(path + ": malformed JSON: " + e.what());
-  }
+  DataError error;
+  auto doc = ReadJsonData(path, &error);
+  if (!doc) throw JsonReadError(error);
+  return std::move(*doc);
 }
 
 namespace {

@@ -3,13 +3,20 @@
 #include <memory>
 #include <string>
 
+#include "platform/data_error.h"
 #include "platform/registry.h"
 
 namespace motos {
 
 class Scene;
 
-// Reads and parses a JSON file; throws LoadError naming the file and the reason.
+// A file that could not be read as JSON; `error` holds the file and the reason apart.
+struct JsonReadError : LoadError {
+  explicit JsonReadError(DataError e) : LoadError(e.Text()), error(std::move(e)) {}
+  DataError error;
+};
+
+// Reads and parses a JSON file; throws JsonReadError naming the file and the reason.
 Json ReadJsonFile(const std::string& path);
 
 // Builds one element (and its subtree) from its description. Throws LoadError

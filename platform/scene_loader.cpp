@@ -36,6 +36,14 @@ void SceneLoader::RunPrepared() {
   });
 }
 
+// A scene that cannot be loaded leaves nothing to play: the run ends with the
+// bad-data exit (4) instead of waiting on the loading screen for ever.
+void SceneLoader::Fail() {
+  Log("scene load failed: " + error_);
+  state_ = State::Idle;
+  engine_.Quit(4);
+}
+
 float SceneLoader::Progress() const { return state_ == State::Idle ? 0.f : progress_; }
 
 void SceneLoader::Tick() {
@@ -46,15 +54,13 @@ void SceneLoader::Tick() {
     reader_.join();
     if (!read_error_.empty()) {
       error_ = read_error_;
-      Log("scene load failed: " + error_);
-      state_ = State::Idle;
+      Fail();
       return;
     }
     building_.reset();
     if (!doc_.is_object() || !doc_.contains("elements") || !doc_["elements"].is_array()) {
-      error_ = target_ + ": a scene needs \"elements\"";
-      Log("scene load failed: " + error_);
-      state_ = State::Idle;
+      error_ = engine_.DataPath("scenes/" + target_ + ".json") + ": a scene needs \"elements\"";
+      Fail();
       return;
     }
     total_ = doc_["elements"].size();
@@ -71,8 +77,7 @@ void SceneLoader::Tick() {
       building_ = BuildScene(doc_, engine_.DataPath("scenes/" + target_ + ".json"));
     } catch (const LoadError& e) {
       error_ = e.what();
-      Log("scene load failed: " + error_);
-      state_ = State::Idle;
+      Fail();
       return;
     }
   }

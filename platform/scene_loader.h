@@ -21,6 +21,7 @@ class SceneLoader {
   // Starts loading the prepared scene: the file is read on a worker thread,
   // the elements are built a few per frame; when done, it replaces the running scene.
   void RunPrepared();
+  // A load that fails logs its error and ends the run with exit status 4.
   // 0 while no load runs, up to 1 when it completes.
   float Progress() const;
   bool Busy() const { return state_ != State::Idle; }
@@ -29,6 +30,7 @@ class SceneLoader {
   void Tick();
 
  private:
+  void Fail();
   enum class State { Idle, Reading, Building };
   Engine& engine_;
   std::string prepared_;

@@ -1,5 +1,7 @@
 #include "platform/table_reader.h"
 
+#include "platform/data_error.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -27,27 +29,29 @@ TableReader::TableReader(std::string file, Json doc, std::string prefix, bool st
 
 TableReader TableReader::FromText(std::string file, std::string_view text) {
   TableReader r(std::move(file), Json(), "", false);
-  try {
-    r.doc_ = Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    // The parser's own words say where.
-    r.Fail("", std::string("malformed JSON: ") + e.what());
+  // One reading of JSON for every data file: empty, truncated and malformed
+  // each get their own reason.
+  DataError read;
+  auto doc = ParseJsonData(std::string(text), r.file_, &read);
+  if (!doc) {
+    r.Fail("", read.reason);
     return r;
   }
+  r.doc_ = std::move(*doc);
   if (!r.doc_.is_object()) r.Fail("", "not an object");
   return r;
 }
 
 TableReader::TableReader(std::string file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    file_ = std::move(file);
-    Fail("", "cannot be read");
+  DataError read;
+  auto doc = ReadJsonData(file, &read);
+  file_ = std::move(file);
+  if (!doc) {
+    Fail("", read.reason);
     return;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  *this = FromText(std::move(file), ss.str());
+  doc_ = std::move(*doc);
+  if (!doc_.is_object()) Fail("", "not an object");
 }
 
 void TableReader::Fail(const std::string& entry, const std::string& reason) {

@@ -1,62 +1,188 @@
 #include "services/localization.h"
 
+#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/device.h"
 #include "platform/scene_file.h"
 
 namespace motos {
-namespace {
-std::map<std::string, std::string>& Texts() {
-  static std::map<std::string, std::string> t;
-  return t;
-}
-std::map<std::string, std::string>& English() {
-  static std::map<std::string, std::string> t;
-  return t;
-}
-bool g_english_loaded = false;
 
-bool ReadFile(const std::string& code, std::map<std::string, std::string>& out) {
-  std::string path = (Engine::Exists() ? Engine::Get().DataPath("localization/") : std::string(MOTOS_DATA_DIR) + "/localization/") +
-                     "localizedText_" + code + ".json";
-  try {
-    Json j = ReadJsonFile(path);
-    if (!j.is_object() || !j.contains("items") || !j["items"].is_array()) throw LoadError(path + ": no \"items\" list");
-    std::map<std::string, std::string> m;
-    for (auto& it : j["items"])
-      if (it.is_object() && it.contains("key") && it.contains("value") && it["key"].is_string() && it["value"].is_string())
-        m[it["key"].get<std::string>()] = it["value"].get<std::string>();
-    out = std::move(m);
-    return true;
-  } catch (const LoadError& e) {
-    Log(std::string("language file: ") + e.what());
+MOTOS_REGISTER(LocalizationManager) {}
+MOTOS_REGISTER(LocalizedText) {
+  t.Field("key", &LocalizedText::key).Field("format", &LocalizedText::format).Field("number", &LocalizedText::number);
+}
+
+LocalizationManager* LocalizationManager::instance = nullptr;
+
+namespace {
+
+const std::map<std::string, std::string>& LanguageTable() {
+  static const std::map<std::string, std::string> t = {
+      {"Arabic", "ar"},         {"Catalan", "ca"},
+      {"Chinese", "zh-CN"},     {"ChineseSimplified", "zh-CN"},
+      {"ChineseTraditional", "zh-TW"}, {"Dutch", "nl-NL"},
+      {"English", "en-GB"},     {"French", "fr-FR"},
+      {"German", "de-DE"},      {"Greek", "el-GR"},
+      {"Hebrew", "iw-IL"},      {"Indonesian", "id"},
+      {"Italian", "it-IT"},     {"Japanese", "ja-JP"},
+      {"Korean", "ko-KR"},      {"Norwegian", "no-NO"},
+      {"Polish", "pl-PL"},      {"Portuguese", "pt-PT"},
+      {"Russian", "ru-RU"},     {"Spanish", "es-ES"},
+      {"Swedish", "sv-SE"},     {"Thai", "th"},
+      {"Turkish", "tr-TR"},     {"Vietnamese", "vi"}};
+  return t;
+}
+
+// The whole file as text; empty when it cannot be read.
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Items of a language file into `table`, first of a key kept. False with a
+// reason when the text is not such a file.
+bool ParseItems(const std::string& text, std::unordered_map<std::string, std::string>& table, std::string* reason) {
+  Json doc = Json::parse(text, nullptr, false);
+  if (doc.is_discarded()) {
+    *reason = "not valid JSON";
     return false;
   }
+  if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array()) {
+    *reason = "no \"items\" list";
+    return false;
+  }
+  int skipped = 0, repeated = 0;
+  for (auto& it : doc["items"]) {
+    if (!it.is_object() || !it.contains("key") || !it.contains("value") || !it["key"].is_string() ||
+        !it["value"].is_string()) {
+      ++skipped;
+      continue;
+    }
+    if (!table.emplace(it["key"].get<std::string>(), it["value"].get<std::string>()).second) ++repeated;
+  }
+  if (skipped) *reason = std::to_string(skipped) + " items without a text key and value skipped";
+  if (repeated)
+    *reason += (reason->empty() ? "" : "; ") + std::to_string(repeated) + " repeated keys (the first one is kept)";
+  return true;
 }
 
-void EnsureEnglish() {
-  if (g_english_loaded) return;
-  g_english_loaded = true;
-  ReadFile("en", English());
-}
 }  // namespace
 
-bool LoadLanguage(const std::string& code) {
-  EnsureEnglish();
-  if (code == "en") {
-    Texts() = English();
-    return true;
+std::string LocalizationManager::CodeFor(const std::string& system_language) {
+  auto it = LanguageTable().find(system_language);
+  return it == LanguageTable().end() ? "en-GB" : it->second;
+}
+
+const std::vector<std::string>& LocalizationManager::Codes() {
+  static const std::vector<std::string> codes = [] {
+    std::set<std::string> s;
+    for (auto& [name, code] : LanguageTable()) s.insert(code);
+    return std::vector<std::string>(s.begin(), s.end());
+  }();
+  return codes;
+}
+
+bool LocalizationManager::RightToLeftDevice() {
+  if (!Engine::Exists()) return false;
+  const std::string& lang = E().device().SystemLanguage();
+  return lang == "Hebrew" || lang == "Arabic";
+}
+
+LocalizationManager* LocalizationManager::Create() {
+  if (instance) return instance;
+  if (!Engine::Exists() || !E().scene()) return nullptr;
+  auto e = std::make_unique<Element>("LocalizationManager");
+  auto* m = e->Add<LocalizationManager>();
+  E().Adopt(std::move(e), nullptr);
+  return m;
+}
+
+void LocalizationManager::Awake() {
+  if (!instance) {
+    instance = this;
+    const std::string& lang = E().device().SystemLanguage();
+    bool known = LanguageTable().count(lang) > 0;
+    Log("SystemLanguage: " + (known ? lang : std::string("Other language")));
+    StartRoutine(LoadLocalizedText("localizedText_" + CodeFor(lang) + ".json"));
+  } else if (instance != this) {
+    E().Destroy(element());
   }
-  return ReadFile(code, Texts());
+  E().KeepAcrossScenes(element());
+}
+
+LocalizationManager::~LocalizationManager() {
+  if (instance == this) instance = nullptr;
+}
+
+Routine LocalizationManager::LoadLocalizedText(std::string file_name) {
+  localizedText.clear();
+  std::string path = E().DataPath("localization/" + file_name);
+  std::string text;
+  if (path.find("://") != std::string::npos) {
+    Log("LoadLocalizedText -> Android");
+    // The only such folder here is a file:// one; no other scheme is fetched.
+    if (path.rfind("file://", 0) == 0) text = ReadWhole(path.substr(7));
+  } else {
+    Log("LoadLocalizedText -> Editor/IOS");
+    text = ReadWhole(path);
+  }
+  std::string reason;
+  if (text.empty()) {
+    Log("LoadLocalizedTextOnAndroid -> Cannot find file!");
+  } else if (!ParseItems(text, localizedText, &reason)) {
+    localizedText.clear();
+    Log("LoadLocalizedTextOnAndroid -> Cannot find file!");
+    Log("language file " + path + ": " + reason);
+  } else {
+    if (!reason.empty()) Log("language file " + path + ": " + reason);
+    Log("LoadLocalizedTextOnAndroid -> Dictionary contains: " + std::to_string(localizedText.size()) + " entries");
+  }
+  // A broken file of another language leaves the player with English rather
+  // than a screen of "not found".
+  if (localizedText.empty() && file_name != "localizedText_en-GB.json") {
+    Log("language file " + file_name + " unusable: playing in English");
+    co_await LoadLocalizedText("localizedText_en-GB.json");
+  }
+  co_return;
+}
+
+std::string LocalizationManager::GetLocalizedValue(const std::string& key) const {
+  auto it = localizedText.find(key);
+  return it == localizedText.end() ? missingTextString : it->second;
 }
 
 std::string Tr(const std::string& key) {
-  EnsureEnglish();
-  if (auto it = Texts().find(key); it != Texts().end()) return it->second;
-  if (auto it = English().find(key); it != English().end()) return it->second;
-  return key;
+  return LocalizationManager::instance ? LocalizationManager::instance->GetLocalizedValue(key)
+                                       : std::string("Localized text not found");
+}
+
+void ShapeForDevice(Element* e) {
+  if (!e || !LocalizationManager::RightToLeftDevice()) return;
+  auto* t = e->Get<Text>();
+  if (!t) return;
+  RightToLeftText::On(e)->Show(t->text);
+}
+
+std::string LocalizedText::Formatted(const std::string& translation, const std::string& format, int number,
+                                     bool force) {
+  if (format == "guide") return "- " + translation + ": ";
+  if (format == "number") return std::to_string(number) + " " + translation;
+  if (format == "overwrite") return force ? translation : std::string();
+  return translation;
+}
+
+void LocalizedText::SetFormat(const std::string& k, bool force) {
+  // An element without a key only keeps what code writes into it.
+  std::string s = k.empty() && format == "overwrite" ? std::string() : Formatted(Tr(k), format, number, force);
+  if (!s.empty())
+    if (auto* t = element()->Get<Text>()) t->text = s;
+  ShapeForDevice(element());
 }
 
 }  // namespace motos

@@ -1,14 +1,65 @@
-// Texts of the interface by key, from the language file of the device's language.
+// Texts of the game by key, from the language file of the device's language:
+// one LocalizationManager for the whole run, and LocalizedText on each text
+// element of the scenes.
 #pragma once
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/behaviour.h"
 
 namespace motos {
 
-// The text of a key in the loaded language; English when the language lacks
-// it; the key itself when no file has it.
+class LocalizationManager : public Behaviour {
+  MOTOS_COMPONENT(LocalizationManager)
+
+  // The one manager; every lookup goes through it.
+  static LocalizationManager* instance;
+  std::unordered_map<std::string, std::string> localizedText;
+  std::string missingTextString = "Localized text not found";
+
+  // The first manager chooses the language and loads its file; any later one
+  // removes its own element. Both stay across scene changes.
+  void Awake() override;
+  ~LocalizationManager() override;
+  // The translation, or missingTextString when the key is not in the table.
+  std::string GetLocalizedValue(const std::string& key) const;
+  // Fills the table from "localizedText_" + code + ".json" of the data folder.
+  Routine LoadLocalizedText(std::string file_name);
+
+  // A system language name ("Hebrew", "ChineseTraditional") -> its file's code;
+  // "en-GB" for every language the game does not ship.
+  static std::string CodeFor(const std::string& system_language);
+  // The 23 codes of the shipped files.
+  static const std::vector<std::string>& Codes();
+  // Whether the device reads right to left (Hebrew, Arabic).
+  static bool RightToLeftDevice();
+  // Puts a manager on its own element of the running scene when none exists.
+  static LocalizationManager* Create();
+};
+
+// The translation through the one manager; "Localized text not found" before
+// any manager exists or when the key is missing.
 std::string Tr(const std::string& key);
-// Loads "localizedText_" + code + ".json"; a file that cannot be read or has
-// the wrong form is reported and English is used instead.
-bool LoadLanguage(const std::string& code);
+
+// The text element's translation, set up when the element starts.
+class LocalizedText : public Behaviour {
+  MOTOS_COMPONENT(LocalizedText)
+  std::string key;
+  std::string format;  // "", "guide", "number" or "overwrite"
+  int number = 0;      // shown before the text with "number"
+
+  void Start() override { SetFormat(key, false); }
+  // Writes the formatted translation of `k` into the element; "overwrite"
+  // writes only when forced. On a right-to-left device the element's text is
+  // handed to its shaping companion, whatever the format.
+  void SetFormat(const std::string& k, bool force);
+  // The text SetFormat computes (empty: the element keeps its text).
+  static std::string Formatted(const std::string& translation, const std::string& format, int number, bool force);
+};
+
+// Hands a text element's current text to its right-to-left companion (added
+// once) when the device reads right to left; nothing otherwise.
+void ShapeForDevice(Element* text_element);
 
 }  // namespace motos

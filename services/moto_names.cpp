@@ -14,9 +14,10 @@ std::string MotoNameKey(const std::string& model) {
 
 std::string MotoDisplayName(const std::string& model) {
   std::string key = MotoNameKey(model);
-  if (key.empty()) return model;
-  std::string name = Tr(key);
-  return name == key || name.empty() ? model : name;
+  const LocalizationManager* texts = LocalizationManager::instance;
+  if (key.empty() || !texts) return model;
+  auto it = texts->localizedText.find(key);
+  return it == texts->localizedText.end() || it->second.empty() ? model : it->second;
 }
 
 std::string FillText(const std::string& pattern, const std::string& value) {

@@ -43,6 +43,11 @@ void NorvaneAds::Awake() {
   else if (instance != this)
     E().Destroy(element());
   E().KeepAcrossScenes(element());
+  // The SDK's screens in the player's language.
+  AdSdk::Instance().SetTranslator([](const std::string& key) {
+    std::string t = Tr(key);
+    return t == "Localized text not found" ? std::string() : t;
+  });
   AdInitListener listener;
   listener.initialized = [this](const AdUserInfo& user) {
     userInfo = user;
@@ -61,7 +66,6 @@ void NorvaneAds::Update() {
   // An ad on screen takes the key for itself (it closes the video).
   if (sdk.BackKeyTaken()) return;
   if (sdk.ShouldHandleExit()) {
-    sdk.SetExitTexts(Tr("quit_question"), Tr("yes"), Tr("no"));
     sdk.Exit();
   } else {
     Log("Game exit");

@@ -28,22 +28,27 @@ void NotificationManager::Start() {
 
 void NotificationManager::ScheduleReminders(NotificationService& service, UtcTime now) {
   service.DeliverDue(now);
+  // Per row: channel name, channel description, title, text.
+  static const char* const kReminderLocalizedKeys[4][4] = {
+      {"notif_coins_name", "notif_coins_description", "notif_coins_title", "notif_coins_text"},
+      {"notif_merge_name", "notif_merge_description", "notif_merge_title", "notif_merge_text"},
+      {"notif_hello_name", "notif_hello_description", "notif_hello_title", "notif_hello_text"},
+      {"notif_return_name", "notif_return_description", "notif_return_title", "notif_return_text"}};
   struct Row {
     const char* channel;
-    const char* key;  // text keys: notif_<key>_name, _description, _title, _text
+    const char* const* keys;
     int days;
     int id;
     ScheduledNotification* copy;
-  } rows[] = {{"coins", "coins", 1, idNotificationCoins, &notificationCoins},
-              {"merge", "merge", 3, idNotificationMerge, &notificationMerge},
-              {"hello", "hello", 7, idNotificationHello, &notificationHello},
-              {"return", "return", 14, idNotificationReturn, &notificationReturn}};
+  } rows[] = {{"coins", kReminderLocalizedKeys[0], 1, idNotificationCoins, &notificationCoins},
+              {"merge", kReminderLocalizedKeys[1], 3, idNotificationMerge, &notificationMerge},
+              {"hello", kReminderLocalizedKeys[2], 7, idNotificationHello, &notificationHello},
+              {"return", kReminderLocalizedKeys[3], 14, idNotificationReturn, &notificationReturn}};
   for (const Row& r : rows) {
-    const std::string key = std::string("notif_") + r.key;
     NotificationChannel channel;
     channel.id = r.channel;
-    channel.name = Tr(key + "_name");
-    channel.description = Tr(key + "_description");
+    channel.name = Tr(r.keys[0]);
+    channel.description = Tr(r.keys[1]);
     channel.importance = 2;             // low
     channel.lockscreen_visibility = 1;  // public
     channel.can_bypass_dnd = false;
@@ -55,8 +60,8 @@ void NotificationManager::ScheduleReminders(NotificationService& service, UtcTim
     ScheduledNotification n;
     n.id = r.id;
     n.channel = r.channel;
-    n.title = Tr(key + "_title");
-    n.text = Tr(key + "_text");
+    n.title = Tr(r.keys[2]);
+    n.text = Tr(r.keys[3]);
     n.small_icon = "small_icon_v8_512";
     n.large_icon = "icono_aplicacionv8_1024";
     n.auto_cancel = true;

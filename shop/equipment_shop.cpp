@@ -14,8 +14,8 @@ namespace motos {
 
 namespace {
 
-const std::vector<std::string> kTitleKeys = {"velocidad", "ingresos", "descuento"};
-const std::vector<std::string> kDescriptionKeys = {"incrementa_velocidad", "incrementa_ingresos",
+const std::vector<std::string> kTitleLocalizedKeys = {"velocidad", "ingresos", "descuento"};
+const std::vector<std::string> kDescriptionLocalizedKeys = {"incrementa_velocidad", "incrementa_ingresos",
                                                    "incrementa_descuento"};
 
 bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
@@ -32,11 +32,6 @@ void SetText(const ElementRef& r, const std::string& s) {
 }
 void Show(const ElementRef& r, bool on) {
   if (Element* e = r.Get()) e->SetActive(on);
-}
-
-bool RightToLeftDevice() {
-  std::string lang = E().device().SystemLanguage();
-  return lang == "Arabic" || lang == "Hebrew";
 }
 
 }  // namespace
@@ -66,10 +61,10 @@ std::vector<Item> LoadEquipmentTable(const std::string& path, std::vector<std::s
     if (r.ok()) r.SetItemName("item " + std::to_string(n) + " (" + it.itemName + ")");
     int price = 0;
     double reward = 0;
-    r.Text("title", it.itemTitle, [](const std::string& s) { return StartsWithAny(s, kTitleKeys); },
+    r.Text("title", it.itemTitle, [](const std::string& s) { return StartsWithAny(s, kTitleLocalizedKeys); },
            "a text beginning with velocidad, ingresos or descuento")
         .Text("description", it.itemDescription,
-              [](const std::string& s) { return StartsWithAny(s, kDescriptionKeys); },
+              [](const std::string& s) { return StartsWithAny(s, kDescriptionLocalizedKeys); },
               "a text beginning with incrementa_velocidad, incrementa_ingresos or incrementa_descuento")
         .Whole("price", price, 1, 2147483647LL)
         .NumberAbove("reward", reward, 0, INFINITY)
@@ -191,14 +186,9 @@ void ShopButtonEquipment::Setup(const Item& it) {
   if (Element* e = iconImage.Get())
     if (auto* i = e->Get<Image>()) i->sprite = item.itemImage;
   SetText(currencyText, GroupDigits(item.itemPrice));
-  SetText(titleLabel, LocalizeLeadingKey(item.itemTitle, kTitleKeys));
-  SetText(descriptionText, LocalizeLeadingKey(item.itemDescription, kDescriptionKeys));
-  // Every text is shaped with its direction when drawn; right-to-left
-  // languages also read from the right edge.
-  if (RightToLeftDevice())
-    for (const ElementRef* r : {&titleLabel, &descriptionText})
-      if (Element* e = r->Get())
-        if (auto* t = e->Get<Text>()) t->align = "right";
+  SetText(titleLabel, LocalizeLeadingKey(item.itemTitle, kTitleLocalizedKeys));
+  SetText(descriptionText, LocalizeLeadingKey(item.itemDescription, kDescriptionLocalizedKeys));
+  for (const ElementRef* r : {&titleLabel, &descriptionText}) ShapeForDevice(r->Get());
 }
 
 void ShopButtonEquipment::Start() {

@@ -278,6 +278,8 @@ MOTOS_REGISTER(ShopScrollListMoto) {
 void ShopScrollListMoto::Start() { Refresh(); }
 
 void ShopScrollListMoto::Refresh() {
+  // A list that has not started yet (its panel never opened) builds itself at Start.
+  if (!started()) return;
   RemoveButtons();
   AddButtons();
   ManagementApp* app = App();
@@ -309,13 +311,13 @@ std::string IncomeLabel(float amount, const std::string& letter, float earning_f
     int i = names.IndexOf(letter);
     std::string next = i >= 0 && static_cast<size_t>(i) + 1 < names.size() ? names.NameAt(i + 1) : letter;
     std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(a) / 1000.0);
-    return std::string(buf) + " " + next + " /s";
+    return std::string(buf) + " " + next + " " + Tr("per_sec");
   }
   if (letter.empty())
     std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(std::floor(a)));
   else
     std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(a));
-  return std::string(buf) + " " + letter + " /s";
+  return std::string(buf) + " " + letter + " " + Tr("per_sec");
 }
 
 LetterValue TemplateIncomePerSecond(const std::string& model) {

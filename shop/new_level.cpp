@@ -1,5 +1,7 @@
 #include "shop/new_level.h"
 
+#include "platform/data_error.h"
+
 #include <fstream>
 #include <sstream>
 

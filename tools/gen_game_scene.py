@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from scene_kit import call, el, hand, image, notice, text  # noqa: E402
+from scene_kit import call, el, hand, image, notice, text, localize_tree, localization_manager  # noqa: E402
 
 
 SCENES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "scenes")
@@ -111,7 +111,7 @@ def bottom_buttons():
         el("Button_Turbo", [image("ui/button_orange"), button()], size=[82, 82],
            children=[
                el("Image_Turbo", [image("icons/turbo", raycast_target=False)], size=[46, 46], pos=[0, 10]),
-               el("Text_Turbo", [text("Turbo", 17, bold=True)], size=[80, 24], pos=[0, -27]),
+               el("Text_Turbo", [text("Turbo", 17, key="turbo", bold=True)], size=[80, 24], pos=[0, -27]),
                level_lock([82, 82]),
                hand("UIPointerHand_Turbo", [0, -74]),
            ]),
@@ -131,34 +131,40 @@ def bottom_buttons():
         el("Button_Shop", [image("ui/button_blue"), button()], size=[82, 82],
            children=[
                el("Image_Shop", [image("icons/shop", raycast_target=False)], size=[46, 46], pos=[0, 10]),
-               el("Text_Shop", [text("Shop", 17, bold=True)], size=[80, 24], pos=[0, -27]),
+               el("Text_Shop", [text("Shop", 17, key="shop", bold=True)], size=[80, 24], pos=[0, -27]),
                level_lock([82, 82]),
                hand("UIPointerHand_Shop", [0, -74]),
            ]),
     ]
 
 
-def panel(name, message_key, message, button_text, calls):
+def panel(name, message_key, message, button_key, button_text, calls, extra=()):
     return el(name, [{"type": "Animator", "kind": "panel", "flags": {"opened": True}}], size=[540, 960],
               active=False, children=[
                   el("Image_Dim", [image("", "#000000aa")], size=[2000, 2000]),
                   el("Image_Panel", [image("ui/panel", "#2b3a55")], size=[440, 300], children=[
-                      el("Text_Message", [text(message, 30)], size=[380, 150], pos=[0, 40]),
+                      el("Text_Message", [text(message, 30, key=message_key)], size=[380, 150], pos=[0, 40]),
+                      *extra,
                       el("Button_" + name.split("_", 1)[1] + "_Ok", [image("ui/button_green"), button(calls)],
                          size=[200, 70], pos=[0, -90],
-                         children=[el("Text", [text(button_text, 28, bold=True)], size=[200, 60])]),
+                         children=[el("Text", [text(button_text, 28, key=button_key, bold=True)], size=[200, 60])]),
                   ]),
               ])
 
 
 def connection_panels():
     return [
-        panel("Panel_Connection", "no_connection", "No internet connection", "Retry",
+        panel("Panel_Connection", "no_connection", "No internet connection", "retry", "Retry",
               [call("pista2", "ManagementApp.CheckInternet")]),
-        panel("Panel_ResetGame", "reset_game", "Connection is back. Restart to get your daily gifts.", "Restart",
+        panel("Panel_ResetGame", "reset_game", "Connection is back. Restart to get your daily gifts.", "restart", "Restart",
               [call("pista2", "ManagementApp.RestartGame", True)]),
-        panel("Panel_Screw", "screw_panel", "Everything is fine: you are online.", "OK",
+        panel("Panel_Screw", "screw_panel", "Everything is fine: you are online.", "ok", "OK",
               [call("Panel_Screw", "Animator.Close"), call("Panel_Connection", "Animator.Close")]),
+        # The game fills in why (the folder, the disk) when progress cannot be saved.
+        panel("Panel_SaveProblem", "save_problem", "Progress cannot be saved.", "ok", "OK",
+              [call("Panel_SaveProblem", "Animator.Close")],
+              [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"}],
+                  size=[400, 60], pos=[0, -20])]),
     ]
 
 
@@ -231,7 +237,8 @@ def scene():
     canvas = el("Canvas", [{"type": "Canvas"}], ui=True, size=[540, 960],
                 children=hud() + side_buttons() + bottom_buttons() + extra_ui +
                 [notice("Notice_Main", [0, -250])] + connection_panels())
-    return {"name": "GameScene", "elements": attach(world() + extra_world + [canvas])}
+    elements = attach([localization_manager()] + world() + extra_world + [canvas])
+    return {"name": "GameScene", "elements": localize_tree(elements)}
 
 
 def files():

@@ -4,7 +4,7 @@ import glob
 import os
 import re
 
-from scene_kit import el as _el
+from scene_kit import el as _el, text as _text
 
 
 ROOT = os.path.join(os.path.dirname(__file__), "..")
@@ -39,10 +39,6 @@ def world():
     return []
 
 
-def _text(t, size, color="#ffffff", **kw):
-    c = {"type": "Text", "text": t, "font_size": size, "color": color}
-    c.update(kw)
-    return c
 
 
 def _button(target, call):
@@ -66,7 +62,7 @@ def money_box_panel():
             _el("Button_MoneyBox_Cerrar", [{"type": "Image", "sprite": "ui/button_green"},
                                            _button("Panel_MoneyBox", close_call)],
                 size=[180, 70], pos=[-100, -130],
-                children=[_el("Text", [_text("OK", 28, bold=True)], size=[180, 60])]),
+                children=[_el("Text", [_text("OK", 28, key="ok", bold=True)], size=[180, 60])]),
         ]),
     ]
     if offer:

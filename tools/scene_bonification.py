@@ -37,10 +37,10 @@ def bonification_panel():
     ], size=[540, 960], active=False, children=[
         el("Image_Dim", [image("", "#000000b0")], size=[2000, 2000]),
         el("Image_Panel_Bonification", [image("ui/panel", "#2b3a55")], size=[470, 560], pos=[0, 20], children=[
-            el("Title_Bonification", [text("Welcome back!", 36, bold=True)], size=[330, 56], pos=[-16, 236]),
+            el("Title_Bonification", [text("Welcome back!", 36, key="welcome_back", bold=True)], size=[330, 56], pos=[-16, 236]),
             el("Button_Bonification_Cerrar", [image("icons/close"), button(_bonus("Close"))], size=[64, 64],
                pos=[200, 236]),
-            el("Text_Bonification_Info", [text("While you were away your riders earned", 24, "#d8e6ff")],
+            el("Text_Bonification_Info", [text("While you were away your riders earned", 24, "#d8e6ff", key="offline_info")],
                size=[400, 60], pos=[0, 170]),
             el("Image_Bonification_Money", [image("icons/coin", raycast_target=False)], size=[96, 96],
                pos=[0, 80]),
@@ -69,7 +69,7 @@ def bonification_panel():
                ]),
             el("Button_Bonification_Collect", [image("ui/button_green"), button(_bonus("Close"))],
                size=[240, 80], pos=[0, -212], children=[
-                   el("Text_Bonification_Collect", [text("Collect", 32, bold=True)], size=[200, 50]),
+                   el("Text_Bonification_Collect", [text("Collect", 32, key="collect", bold=True)], size=[200, 50]),
                ]),
         ]),
     ])

@@ -45,7 +45,7 @@ def day_box(day, screws, size=TILE, x=0):
             _el("Text_Day%s_Claimed" % n, [_text("\u2713", 72, "#7dff7a", bold=True)], size=[100, 90],
                 pos=[0, -12]),
         ]),
-        _el("Text_Day%s" % n, [_text("Day %s" % n, 22, bold=True)], size=[size[0], 30],
+        _el("Text_Day%s" % n, [_text("Day %s" % n, 22, key="day%s" % n, bold=True)], size=[size[0], 30],
             pos=[0, size[1] / 2 - 22]),
     ])
 
@@ -69,8 +69,8 @@ def fidelity_panel():
                size=[540, 960], active=False, children=[
         _el("Image_Dim", [_image("", "#000000b0")], size=[2000, 2000]),
         _el("Image_Panel_Fidelity", [_image("ui/panel", "#2b3a55")], size=[460, 640], pos=[0, 10]),
-        _el("Title_Fidelity", [_text("Daily rewards", 40, bold=True)], size=[320, 56], pos=[0, 290]),
-        _el("Text_Info_Fidelity", [_text("A new reward for every day you play", 22, "#d8e6ff")],
+        _el("Title_Fidelity", [_text("Daily rewards", 40, key="daily_rewards", bold=True)], size=[320, 56], pos=[0, 290]),
+        _el("Text_Info_Fidelity", [_text("A new reward for every day you play", 22, "#d8e6ff", key="daily_info")],
             size=[420, 32], pos=[0, 246]),
         _el("Panel_Days", [], size=[440, 500], pos=[0, -20], children=days_rows(screws)),
         _el("Button_Fidelity_Cerrar", [_image("icons/close"), _button(_call("Panel_Fidelity", "Fidelity.Close"))],

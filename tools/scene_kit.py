@@ -1,12 +1,15 @@
 """Small builders of scene descriptions shared by the scene generators."""
 
+import re
+
 
 def el(name, comps=None, children=None, **kw):
-    """An element: name, components, children and any element keys (pos, size, ...)."""
+    """An element: name, components, children and any element keys (pos, size, ...).
+    A text component gets its LocalizedText beside it (see text())."""
     d = {"name": name}
     d.update(kw)
     if comps:
-        d["components"] = comps
+        d["components"] = localized(comps)
     if children:
         d["children"] = children
     return d
@@ -22,10 +25,61 @@ def image(sprite="", color=None, **kw):
     return c
 
 
-def text(t, size=28, color="#ffffff", **kw):
+def text(t, size=28, color="#ffffff", key=None, format="", number=None, **kw):
+    """A text. With a key (from data/localization/localizedText_en-GB.json) the
+    element shows that key's translation, `t` being the English shown in the
+    builders only; format "guide", "number" (with number) or "overwrite" as
+    LocalizedText has them. Without a key the text is written by code (or is a
+    sign such as "+"), and its LocalizedText only shapes it right to left."""
     c = {"type": "Text", "text": t, "font_size": size, "color": color}
     c.update(kw)
+    if key is not None:
+        c["_l10n"] = {"key": key, "format": format, "number": number}
     return c
+
+
+def key_of(english):
+    """The text key of an English label: "Motos unlocked" -> "motos_unlocked"."""
+    return "_".join(re.findall(r"[a-z0-9]+", english.lower()))
+
+
+def localized(comps):
+    """Components with a LocalizedText next to each Text that has none."""
+    out = list(comps)
+    has = any(c.get("type") == "LocalizedText" for c in out)
+    for c in comps:
+        if c.get("type") != "Text":
+            continue
+        spec = c.pop("_l10n", None)
+        if has:
+            continue
+        lt = {"type": "LocalizedText"}
+        if spec:
+            lt["key"] = spec["key"]
+            if spec["format"]:
+                lt["format"] = spec["format"]
+            if spec["number"] is not None:
+                lt["number"] = spec["number"]
+        else:
+            lt["format"] = "overwrite"
+        out.append(lt)
+        has = True
+    return out
+
+
+def localize_tree(elements):
+    """The whole tree's texts with their LocalizedText (for elements built by hand)."""
+    for e in elements:
+        if e.get("components"):
+            e["components"] = localized(e["components"])
+        localize_tree(e.get("children", []))
+    return elements
+
+
+def localization_manager():
+    """The element of the one localization manager; first in a scene, so its
+    table is read before any text starts."""
+    return el("LocalizationManager", [{"type": "LocalizationManager"}])
 
 
 def call(target, method, arg=None):

@@ -5,7 +5,7 @@ sound and music directly. The level box and the gear open the menu.
 tools/gen_game_scene.py imports this."""
 
 
-from scene_kit import call as _call, el as _el, image as _image, text as _text, button as _button
+from scene_kit import key_of, call as _call, el as _el, image as _image, text as _text, button as _button
 
 
 # Closing saves the game, as every panel does.
@@ -39,7 +39,7 @@ def _tab(page, label, x, on):
     return _el("Button_Menu_" + page, [_image("ui/tab_on" if on else "ui/tab_off"),
                                        _button(_call("Panel_Menu", "Menu.ShowPage", page))],
                size=[140, 56], pos=[x, 240],
-               children=[_el("Text", [_text(label, 24, bold=True)], size=[136, 40])])
+               children=[_el("Text", [_text(label, 24, key=key_of(label), bold=True)], size=[136, 40])])
 
 
 def profile_page():
@@ -47,7 +47,7 @@ def profile_page():
     for i, (label, value, _) in enumerate(STATS):
         rows.append(_el("Row_" + value[len("Text_Menu_"):], [_image("ui/panel", "#1d2b44", raycast_target=False)],
                         size=[440, 42], pos=[0, 175 - 48 * i], children=[
-            _el("Text_Label", [_text(label, 22, "#d8e6ff", align="left")], size=[240, 36], pos=[-92, 0]),
+            _el("Text_Label", [_text(label, 22, "#d8e6ff", key=key_of(label), align="left")], size=[240, 36], pos=[-92, 0]),
             _el(value, [_text("0", 24, "#ffe14d", bold=True, align="right")], size=[190, 36], pos=[114, 0]),
         ]))
     return _el("Panel_Menu_Profile", [], size=[480, 700], children=rows)
@@ -59,7 +59,7 @@ def _guide_entry(name, step, label, i):
             _call("Canvas_DIALOGUE", "Dialogue.ReadAgain", name)]
     return _el("Box_Guide_" + name, [_image("ui/panel", "#1d2b44"), _button(*read)],
                size=[440, 32], pos=[0, 180 - 36 * i], children=[
-        _el("Text_Label", [_text(label, 21, "#d8e6ff", align="left")], size=[340, 30], pos=[-36, 0]),
+        _el("Text_Label", [_text("- %s: " % label, 21, "#d8e6ff", key=key_of(label), format="guide", align="left")], size=[340, 30], pos=[-36, 0]),
         # The mark is ticked once the topic has been read; it is no switch of its own.
         _el("Toggle_Guide_" + name, [_image("", "#0d1626", raycast_target=False),
                                      {"type": "Toggle", "interactable": False,
@@ -80,14 +80,14 @@ def _switch(name, label, y, call):
     # Grey "Off" under a green "On" that shows while the switch is on.
     return _el("Row_" + name, [_image("ui/panel", "#1d2b44", raycast_target=False)], size=[440, 70], pos=[0, y],
                children=[
-        _el("Text_Label", [_text(label, 26, "#d8e6ff", align="left")], size=[260, 40], pos=[-80, 0]),
+        _el("Text_Label", [_text(label, 26, "#d8e6ff", key=key_of(label), align="left")], size=[260, 40], pos=[-80, 0]),
         _el("Toggle_Settings_" + name, [_image("ui/button_grey"),
                                         {"type": "Toggle", "is_on": True, "graphic": "@Image_Settings_On_" + name,
                                          "on_change": [_call("Panel_Menu", call)]}],
             size=[120, 54], pos=[140, 0], children=[
-            _el("Text_Off", [_text("Off", 24, bold=True)], size=[110, 40]),
+            _el("Text_Off", [_text("Off", 24, key="off", bold=True)], size=[110, 40]),
             _el("Image_Settings_On_" + name, [_image("ui/button_green", raycast_target=False)], size=[120, 54],
-                children=[_el("Text_On", [_text("On", 24, bold=True)], size=[110, 40])]),
+                children=[_el("Text_On", [_text("On", 24, key="on", bold=True)], size=[110, 40])]),
         ]),
     ])
 
@@ -98,7 +98,7 @@ def settings_page():
         _switch("Music", "Music", 76, "Menu.ToggleMusic"),
         _el("Button_Menu_MoreGames", [_image("ui/button_blue"), _button(_call("Panel_Menu", "Menu.MoreGames"))],
             size=[250, 70], pos=[0, -40],
-            children=[_el("Text", [_text("More games", 26, bold=True)], size=[240, 50])]),
+            children=[_el("Text", [_text("More games", 26, key="more_games", bold=True)], size=[240, 50])]),
     ])
 
 
@@ -113,7 +113,7 @@ def menu_panel():
         _el("Image_Dim", [_image("", "#000000b0")], size=[2000, 2000]),
         _el("Image_Panel_Menu", [_image("ui/panel", "#2b3a55")], size=[480, 700],
             children=[profile_page(), guide_page(), settings_page()]),
-        _el("Title_Menu", [_text("Menu", 40, bold=True)], size=[300, 56], pos=[0, 306]),
+        _el("Title_Menu", [_text("Menu", 40, key="menu", bold=True)], size=[300, 56], pos=[0, 306]),
         _el("Button_Menu_Cerrar", [_image("icons/close"), _button(*CLOSE)], size=[64, 64], pos=[206, 312]),
         _tab("Profile", "Profile", -150, True),
         _tab("Guide", "Guide", 0, False),

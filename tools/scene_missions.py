@@ -6,7 +6,7 @@ tools/gen_game_scene.py imports this."""
 import json
 import os
 
-from scene_kit import call as _call, el as _el, image as _image, text as _text
+from scene_kit import key_of, call as _call, el as _el, image as _image, text as _text
 
 PRICES = os.path.join(os.path.dirname(__file__), "..", "data", "missions.json")
 PANEL = "Panel_Mission"
@@ -54,7 +54,7 @@ def mission_row(i, m):
                children=[
         _el("Icon_Mission_" + suffix, [_image(icon, raycast_target=False, preserve_aspect=True)], size=[60, 60],
             pos=[-172, 10]),
-        _el("Label_Mission_" + suffix, [_text(label, 24, bold=True)], size=[250, 32], pos=[-20, 30]),
+        _el("Label_Mission_" + suffix, [_text(label, 24, key=key_of(label), bold=True)], size=[250, 32], pos=[-20, 30]),
         _el("Image_Mission_ProgressBack_" + suffix, [_image("ui/bar_bg", raycast_target=False)], size=[250, 24],
             pos=[-20, -10]),
         _el("Image_Mission_Progress" + suffix, [_image("ui/bar_fill", fill_method="horizontal", fill_amount=0,
@@ -78,7 +78,7 @@ def exchange_row(i, x, price):
                children=[
         _el("Icon_Exchange_" + suffix, [_image(icon, raycast_target=False, preserve_aspect=True)], size=[52, 52],
             pos=[-180, 0]),
-        _el("Label_Exchange_" + suffix, [_text(label, 21, bold=True)], size=[230, 32], pos=[-30, 0]),
+        _el("Label_Exchange_" + suffix, [_text(label, 21, key=key_of(label), bold=True)], size=[230, 32], pos=[-30, 0]),
         # Disabled until the screws check finds enough screws.
         _el("Button_Exchange_" + suffix, [_image("ui/button_orange"),
                                           _button(_call(PANEL, "Mission.BuyWithScrews", name), interactable=False)],
@@ -111,7 +111,7 @@ def refs():
 def tab(name, label, x, on):
     return _el(name, [_image("ui/tab_on" if on else "ui/tab_off"),
                       _button(_call(PANEL, "Mission.ShowTab", label.lower()))],
-               size=[200, 56], pos=[x, 262], children=[_el("Text_" + name, [_text(label, 26, bold=True)],
+               size=[200, 56], pos=[x, 262], children=[_el("Text_" + name, [_text(label, 26, key=key_of(label), bold=True)],
                                                            size=[190, 40])])
 
 
@@ -123,7 +123,7 @@ def mission_panel():
                size=[540, 960], active=False, children=[
         _el("Image_Dim", [_image("", "#000000b0")], size=[2000, 2000]),
         _el("Image_Panel_Mission", [_image("ui/panel", "#2b3a55")], size=[470, 740], pos=[0, -10]),
-        _el("Title_Mission", [_text("Missions", 40, bold=True)], size=[320, 56], pos=[0, 320]),
+        _el("Title_Mission", [_text("Missions", 40, key="missions", bold=True)], size=[320, 56], pos=[0, 320]),
         _el("Button_Mission_Cerrar", [_image("icons/close"), _button(_call(PANEL, "Mission.Close"))],
             size=[64, 64], pos=[200, 336]),
         tab("Button_Mission_Missions", "Missions", -105, True),

@@ -19,7 +19,7 @@ def _reward(name, sprite, pos):
 
 def _continue(name, calls, pos):
     return _el(name, [_image("ui/button_green"), _button(*calls)], size=[230, 76], pos=pos,
-               children=[_el("Text", [_text("Continue", 30, bold=True)], size=[220, 60])])
+               children=[_el("Text", [_text("Continue", 30, key="continue", bold=True)], size=[220, 60])])
 
 
 def _flash(name, pos, size, clip):
@@ -39,12 +39,12 @@ def new_level_panel():
         _el("Image_Panel_NewLevel", [_image("ui/panel", "#2b3a55", raycast_target=False)], size=[440, 560],
             pos=[0, 0]),
         _el("Title_NewLevel", [_image("ui/panel", "#e8742c", raycast_target=False)], size=[400, 90], pos=[0, 250]),
-        _el("Text_Title_NewLevel", [_text("New level!", 40, bold=True)], size=[360, 56], pos=[0, 256]),
+        _el("Text_Title_NewLevel", [_text("New level!", 40, key="new_level", bold=True)], size=[360, 56], pos=[0, 256]),
         _flash("Image_Flash_NewLevel", [0, 112], [230, 230], "sounds/level_up"),
         _el("Image_Star_NewLevel", [_image("icons/star", raycast_target=False)], size=[150, 150], pos=[0, 112],
             children=[_el("Text_Number_NewLevel", [_text("1", 48, "#2b3a55", bold=True)], size=[120, 60],
                           pos=[0, -4])]),
-        _el("Text_Rewards_NewLevel", [_text("Your rewards", 24, "#d8e6ff")], size=[300, 34], pos=[0, 4]),
+        _el("Text_Rewards_NewLevel", [_text("Your rewards", 24, "#d8e6ff", key="your_rewards")], size=[300, 34], pos=[0, 4]),
         _reward("Image_Line_NewLevel", "track/arrow_full", [-135, -86]),
         _reward("Image_Screw_NewLevel", "icons/screw", [0, -86]),
         _reward("Image_Slot_NewLevel", "slots/Slot_GrisOscuro", [135, -86]),
@@ -76,7 +76,7 @@ def new_moto_panel():
         _el("Image_Dim", [_image("", "#000000b0")], size=[2000, 2000]),
         _el("Image_Panel_NewMoto", [_image("ui/panel", "#2b3a55")], size=[460, 600], pos=[0, 0]),
         _el("Title_NewMoto", [_image("ui/panel", "#e8742c", raycast_target=False)], size=[400, 90], pos=[0, 270]),
-        _el("Text_Title_NewMoto", [_text("New moto!", 40, bold=True)], size=[360, 56], pos=[0, 276]),
+        _el("Text_Title_NewMoto", [_text("New moto!", 40, key="new_moto", bold=True)], size=[360, 56], pos=[0, 276]),
         # The two merged motos and what they made.
         _el("Image_OldMoto1", [_image("motos/Moto1", raycast_target=False, preserve_aspect=True)], size=[110, 90],
             pos=[-120, 160]),

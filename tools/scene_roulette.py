@@ -93,12 +93,12 @@ def roulette_panel():
     ], size=[540, 960], active=False, children=[
         el("Image_Dim", [image("", "#000000b0")], size=[2000, 2000]),
         el("Image_Panel_Roulette", [image("ui/panel", "#2b3a55")], size=[480, 720], pos=[0, 10], children=[
-            el("Title_Roulette", [text("Roulette", 40, bold=True)], size=[300, 56], pos=[0, 318]),
+            el("Title_Roulette", [text("Roulette", 40, key="roulette", bold=True)], size=[300, 56], pos=[0, 318]),
             el("Button_Roulette_Cerrar", [image("icons/close"), _button(_roulette("Close"))], size=[64, 64],
                pos=[206, 318]),
         ]),
         wheel(),
-        el("Text_Roulette_Info", [text("Spin the wheel and win a prize!", 24, "#d8e6ff")], size=[420, 34],
+        el("Text_Roulette_Info", [text("Spin the wheel and win a prize!", 24, "#d8e6ff", key="roulette_info")], size=[420, 34],
            pos=[0, -150]),
         el("Image_Roulette_Base", [image("ui/panel", "#1d2b44", raycast_target=False)], size=[440, 110],
            pos=[0, -240]),
@@ -111,7 +111,7 @@ def roulette_panel():
                                         {"type": "Animator", "kind": "spin"}], size=[44, 44], pos=[-46, 0],
                   active=False),
                el("TextPendingVideos", [text("3", 30, bold=True)], size=[60, 40], pos=[10, 0]),
-               el("Text_Roulette_Videos_Left", [text("left", 18)], size=[60, 24], pos=[56, -2]),
+               el("Text_Roulette_Videos_Left", [text("left", 18, key="left")], size=[60, 24], pos=[56, -2]),
            ]),
         el("ButtonScrews", [image("ui/button_blue"), _button(_roulette("SpinScrews")),
                             {"type": "Animator", "kind": "pulse"}], size=[190, 80], pos=[104, -240], children=[
@@ -119,11 +119,11 @@ def roulette_panel():
             el("Text_Roulette_Screws", [text("5", 30, bold=True)], size=[80, 40], pos=[14, 0]),
         ]),
         # Under the free spin's button, clear of the info line above the buttons.
-        el("TextThanks", [text("Thanks for playing! A free spin for you.", 22, "#ffe14d", bold=True)],
+        el("TextThanks", [text("Thanks for playing! A free spin for you.", 22, "#ffe14d", key="roulette_thanks", bold=True)],
            size=[440, 36], pos=[0, -318], active=False),
         el("ButtonFree", [image("ui/button_green"), _button(_roulette("SpinFree")),
                           {"type": "Animator", "kind": "pulse"}], size=[230, 80], pos=[0, -240], active=False,
-           children=[el("Text_Free", [text("Free spin", 30, bold=True)], size=[210, 50])]),
+           children=[el("Text_Free", [text("Free spin", 30, key="free_spin", bold=True)], size=[210, 50])]),
     ])
 
 

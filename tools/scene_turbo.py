@@ -17,9 +17,9 @@ def turbo_panel():
                size=[540, 960], active=False, children=[
         _el("Image_Dim", [_image("", "#000000b0")], size=[2000, 2000]),
         _el("Image_Panel_Turbo", [_image("ui/panel", "#2b3a55")], size=[440, 580], pos=[0, 10]),
-        _el("Title_Turbo", [_text("Turbo", 40, bold=True)], size=[300, 56], pos=[0, 250]),
+        _el("Title_Turbo", [_text("Turbo", 40, key="turbo", bold=True)], size=[300, 56], pos=[0, 250]),
         _el("Image_Icon_Turbo", [_image("icons/turbo", raycast_target=False)], size=[110, 110], pos=[0, 160]),
-        _el("Text_Info_Turbo", [_text("All riders go twice as fast", 24, "#d8e6ff")], size=[400, 34],
+        _el("Text_Info_Turbo", [_text("All riders go twice as fast", 24, "#d8e6ff", key="turbo_info")], size=[400, 34],
             pos=[0, 82]),
         # The time chosen between the remove and add steps.
         _el("Box_Time_Turbo", [_image("ui/panel", "#1d2b44")], size=[170, 84], pos=[0, 4], children=[
@@ -37,12 +37,12 @@ def turbo_panel():
             _el("Image_Screws_Turbo", [_image("icons/screw", raycast_target=False)], size=[44, 44], pos=[-34, 0]),
             _el("Text_Screws_Turbo", [_text("0", 36, bold=True, align="left")], size=[100, 48], pos=[40, 0]),
         ]),
-        _el("Text_Rate_Turbo", [_text("3 screws for each 2:30, up to 60:00", 20, "#aebbd6")], size=[400, 30],
+        _el("Text_Rate_Turbo", [_text("3 screws for each 2:30, up to 60:00", 20, "#aebbd6", key="turbo_rate")], size=[400, 30],
             pos=[0, -128]),
         _el("Button_Turbo_Confirm", [_image("ui/button_orange"),
                                      _button(_call("Button_Turbo", "Turbo.ApplyTurboTime", 0), *CLOSE)],
             size=[250, 80], pos=[0, -200],
-            children=[_el("Text_Turbo_Confirm", [_text("Start turbo", 30, bold=True)], size=[240, 60])]),
+            children=[_el("Text_Turbo_Confirm", [_text("Start turbo", 30, key="start_turbo", bold=True)], size=[240, 60])]),
         _el("Button_Turbo_Cerrar", [_image("icons/close"), _button(*CLOSE)], size=[64, 64], pos=[186, 256]),
         # Last, so the hands are drawn over the buttons they point at.
         _hand("Image_Turbo_Add_PointerHand", [170, -40]),

@@ -2,7 +2,7 @@
 loading cover that blocks the screen while the money is taken. The wheels
 counter box of the top bar opens it. tools/gen_game_scene.py imports this."""
 
-from scene_kit import call, el, image, text
+from scene_kit import call, el, image, key_of, text
 
 
 def _button(*calls):
@@ -17,7 +17,7 @@ def _wheel(method):
 
 
 def _caption(name, label, size=28):
-    return el(name, [text(label, size, bold=True)], size=[140, 50])
+    return el(name, [text(label, size, key=key_of(label), bold=True)], size=[140, 50])
 
 
 def wheels_panel():
@@ -34,13 +34,13 @@ def wheels_panel():
     ], size=[540, 960], active=False, children=[
         el("Image_Dim", [image("", "#000000b0")], size=[2000, 2000]),
         el("Image_Panel_Wheel", [image("ui/panel", "#2b3a55")], size=[470, 540], pos=[0, 30], children=[
-            el("Title_Wheel", [text("Wheels", 40, bold=True)], size=[300, 56], pos=[0, 226]),
+            el("Title_Wheel", [text("Wheels", 40, key="wheels", bold=True)], size=[300, 56], pos=[0, 226]),
             el("Button_Wheel_Cerrar", [image("icons/close"), _button(_wheel("Close"))], size=[64, 64],
                pos=[200, 226]),
         ]),
         el("Box_Wheel_Info", [], size=[440, 110], pos=[0, 150], children=[
             el("Image_Wheel_Icon", [image("icons/wheel", raycast_target=False)], size=[84, 84], pos=[-160, 0]),
-            el("Text_Wheel_Info", [text("Wheels buy equipment. One wheel costs 10 K.", 24, "#d8e6ff",
+            el("Text_Wheel_Info", [text("Wheels buy equipment. One wheel costs 10 K.", 24, "#d8e6ff", key="wheels_info",
                                         align="left")], size=[300, 90], pos=[46, 0]),
         ]),
         el("Box_Wheel_Amount", [], size=[440, 80], pos=[0, 40], children=[
@@ -67,7 +67,7 @@ def wheels_panel():
            size=[220, 76], pos=[0, -160], children=[
                el("Image_Wheel_Confirm", [image("icons/wheel", raycast_target=False)], size=[40, 40],
                   pos=[-60, 0]),
-               el("Text_Wheel_Confirm", [text("Buy", 30, bold=True)], size=[120, 50], pos=[20, 0]),
+               el("Text_Wheel_Confirm", [text("Buy", 30, key="buy", bold=True)], size=[120, 50], pos=[20, 0]),
            ]),
         # Last, so while a purchase runs it covers the panel's own buttons too.
         loading_cover(),

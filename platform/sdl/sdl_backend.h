@@ -27,6 +27,8 @@ class SdlBackend : public Backend {
   void EndFrame(Engine& e) override;
   AudioOut& audio() override;
   void OpenLink(const std::string& url) override;
+  // A message box over the window; returns when the player closes it.
+  void ShowError(const std::string& title, const std::string& text);
 
   struct Impl;
 

@@ -2,6 +2,7 @@
 // controls in tree order with their animations, fills and scroll clipping.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/controls.h"
 #include "platform/engine.h"
@@ -92,6 +93,7 @@ struct SceneDrawer::Impl {
   ImageCache& images;
   TextLayout text;
   TextureLru text_lru{8u << 20, 512};
+  std::unordered_map<std::string, int> fitted;
   float H = 0;  // screen height, for the flip to SDL's y down
 
   struct WorldItem {
@@ -401,13 +403,26 @@ struct SceneDrawer::Impl {
     }
   }
 
-  const TextureLru::Entry* TextTexture(const Text& t, int px, int wrap) {
+  // The size at which a label fits its box; remembered per text and box.
+  int FittedSize(const Text& t, int px, int wrap, int box_h, bool rtl) {
     std::string key = t.text;
     key += '\x1f';
-    key += std::to_string(px) + (t.bold ? "b" : "r") + std::to_string(wrap) + t.align;
+    key += std::to_string(px) + (t.bold ? "b" : "r") + std::to_string(wrap) + "x" + std::to_string(box_h) +
+           (rtl ? "<" : ">");
+    if (auto it = fitted.find(key); it != fitted.end()) return it->second;
+    if (fitted.size() > 4096) fitted.clear();
+    int size = text.FitSize(t.text, px, t.bold, wrap, box_h, rtl);
+    fitted.emplace(std::move(key), size);
+    return size;
+  }
+
+  const TextureLru::Entry* TextTexture(const Text& t, int px, int wrap, const std::string& align, bool rtl) {
+    std::string key = t.text;
+    key += '\x1f';
+    key += std::to_string(px) + (t.bold ? "b" : "r") + std::to_string(wrap) + align + (rtl ? "<" : ">");
     if (auto* e = text_lru.Find(key)) return e;
     std::string err;
-    SDL_Surface* s = text.Render(t.text, px, t.bold, wrap, AlignOf(t.align), &err);
+    SDL_Surface* s = text.Render(t.text, px, t.bold, wrap, AlignOf(align), &err, rtl);
     TextureLru::Entry entry;
     if (s) {
       entry.tex = SDL_CreateTextureFromSurface(r, s);
@@ -466,13 +481,23 @@ struct SceneDrawer::Impl {
       int px = std::min(512, static_cast<int>(std::lround(px_f)));
       if (px < 1) return;
       int wrap = static_cast<int>(std::lround(2 * rc.hw));
-      const TextureLru::Entry* tex = TextTexture(*t, px, wrap);
+      // A right-to-left sentence starts at the right: its left and right swap
+      // (a figure with a unit stays where the layout put it).
+      bool rtl = t->rtl && HasRightToLeftLetters(t->text);
+      std::string align = t->align;
+      if (rtl && MostlyRightToLeft(t->text)) {
+        if (align == "left") align = "right";
+        else if (align == "right") align = "left";
+      }
+      // Long translations shrink to their box rather than spill out of it.
+      px = FittedSize(*t, px, wrap, static_cast<int>(std::lround(2 * rc.hh)), rtl);
+      const TextureLru::Entry* tex = TextTexture(*t, px, wrap, align, rtl);
       if (!tex || !tex->tex) return;
       SDL_Texture* handle = tex->tex;
       float tw = static_cast<float>(tex->w), th = static_cast<float>(tex->h);
       float ox = 0;
-      if (t->align == "left") ox = -rc.hw + tw / 2;
-      if (t->align == "right") ox = rc.hw - tw / 2;
+      if (align == "left") ox = -rc.hw + tw / 2;
+      if (align == "right") ox = rc.hw - tw / 2;
       Quad q{Vec2{rc.cx, rc.cy} + Rot({ox * mx, 0}, rot), Rot({tw / 2 * mx, 0}, rot), Rot({0, th / 2 * my}, rot)};
       float alpha = it.alpha * (IsFadedMaterial(t->material) ? kFaded : 1.f);
       TextureQuad(handle, tex->w, tex->h, 0, 0, 1, 1, Map(it.fx, q), Col(t->color, alpha));

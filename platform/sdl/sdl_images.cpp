@@ -27,6 +27,12 @@ bool ReadFile(const std::string& path, std::string* out) {
   return static_cast<bool>(in) || in.eof();
 }
 
+// A whole document ends with its closing tag (and maybe blank space or comments after it).
+bool SvgComplete(const std::string& svg) {
+  const size_t close = svg.rfind("</svg>");
+  return close != std::string::npos && svg.find('<', close + 6) == std::string::npos;
+}
+
 // The data-slice="N" attribute of the document's <svg> tag.
 int SliceOf(const std::string& svg) {
   size_t tag = svg.find("<svg");
@@ -81,8 +87,13 @@ const ImageCache::Info& ImageCache::Lookup(const std::string& sprite) {
   info.path = found;
   info.svg = EndsWith(found, ".svg");
   SDL_Surface* s = nullptr;
+  std::string why;
   if (info.svg) {
-    if (ReadFile(found, &info.bytes)) {
+    // The SVG reader draws whatever it parsed of a file cut short; a picture
+    // without its closing tag is as unreadable as one that fails to parse.
+    if (ReadFile(found, &info.bytes) && !SvgComplete(info.bytes)) {
+      why = info.bytes.empty() ? "empty file" : "truncated (no closing </svg>)";
+    } else if (!info.bytes.empty()) {
       SDL_RWops* rw = SDL_RWFromConstMem(info.bytes.data(), static_cast<int>(info.bytes.size()));
       s = rw ? IMG_LoadSizedSVG_RW(rw, 0, 0) : nullptr;
       if (rw) SDL_RWclose(rw);
@@ -91,7 +102,8 @@ const ImageCache::Info& ImageCache::Lookup(const std::string& sprite) {
     s = IMG_Load(found.c_str());
   }
   if (!s || s->w <= 0 || s->h <= 0) {
-    LogOnce("art-bad-" + sprite, "art: cannot read picture '" + sprite + "' (" + found + "): " + SDL_GetError());
+    if (why.empty()) why = SDL_GetError();
+    LogOnce("art-bad-" + sprite, "art: cannot read picture '" + sprite + "' (" + found + "): " + why);
     if (s) SDL_FreeSurface(s);
     info.bytes.clear();
     return info_[sprite] = info;

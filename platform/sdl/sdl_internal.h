@@ -59,8 +59,15 @@ struct TextRun {
   bool rtl = false;
 };
 // Splits a logical line into directional runs, ordered left to right on screen.
-// `rtl_paragraph` tells whether the line's base direction is right to left.
-std::vector<TextRun> VisualRuns(const std::u32string& line, bool* rtl_paragraph = nullptr);
+// `rtl_paragraph` tells whether the line's base direction is right to left:
+// from its first strong letter, or right to left when `force_rtl`.
+std::vector<TextRun> VisualRuns(const std::u32string& line, bool* rtl_paragraph = nullptr, bool force_rtl = false);
+// Whether a text holds Hebrew or Arabic letters.
+bool HasRightToLeftLetters(const std::string& utf8);
+// Whether it reads as a right-to-left sentence rather than a figure with a
+// unit ("3 /ث"): its Hebrew or Arabic letters outnumber its other letters and
+// digits twice over.
+bool MostlyRightToLeft(const std::string& utf8);
 
 std::u32string Utf8ToU32(const std::string& s);
 std::string U32ToUtf8(const std::u32string& s);
@@ -76,10 +83,18 @@ class TextLayout {
   TextLayout& operator=(const TextLayout&) = delete;
   // A white block of text (alpha carries the glyphs), lines broken to fit
   // `wrap_width` pixels (0: only at new lines). Null with a reason on failure.
+  // `rtl`: a right-to-left paragraph (the element's shaping companion).
   SDL_Surface* Render(const std::string& utf8, int px, bool bold, int wrap_width, TextAlign align,
-                      std::string* error);
+                      std::string* error, bool rtl = false);
+  // The largest size from `px` down to half of it at which the text fits a
+  // box `wrap_width` x `box_h`: no more lines than the box holds and no word
+  // broken inside (scripts without spaces may break anywhere).
+  int FitSize(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl = false);
   // Width in pixels of a line laid out as Render would.
   int MeasureLine(const std::u32string& line, int px, bool bold);
+  // The characters of a text that no font of the chain draws (they would show
+  // as empty boxes); spaces and invisible controls aside.
+  std::u32string MissingGlyphs(const std::string& utf8, bool bold);
 
  private:
   struct Segment {
@@ -92,7 +107,12 @@ class TextLayout {
   int SlotFor(char32_t c, int px, bool bold, int preferred);
   // A line's runs broken further by the font that has their characters.
   std::vector<Segment> Segments(const std::u32string& line, int px, bool bold);
-  std::vector<std::u32string> Wrap(const std::u32string& paragraph, int px, bool bold, int wrap_width);
+  // `broke_word` (when given) is set when a word had to be broken inside.
+  std::vector<std::u32string> Wrap(const std::u32string& paragraph, int px, bool bold, int wrap_width,
+                                   bool* broke_word = nullptr);
+  // The wrapped lines of a whole text and the block's height.
+  std::vector<std::u32string> Lines(const std::u32string& all, int px, bool bold, int wrap_width, bool* broke_word);
+  int LineHeight(const std::u32string& line, int px, bool bold);
   int MeasureLogical(const std::u32string& s, int px, bool bold);
 
   struct Face {
@@ -103,6 +123,7 @@ class TextLayout {
   };
   std::vector<Face> regular_, bold_;
   bool ttf_ok_ = false;
+  bool rtl_ = false;  // the paragraph direction of the text being laid out
 };
 
 // ---- pictures ------------------------------------------------------------

@@ -136,7 +136,26 @@ std::string U32ToUtf8(const std::u32string& s) {
 
 // ---- bidi ----------------------------------------------------------------
 
-std::vector<TextRun> VisualRuns(const std::u32string& line, bool* rtl_paragraph) {
+bool HasRightToLeftLetters(const std::string& utf8) {
+  for (char32_t c : Utf8ToU32(utf8))
+    if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)) return true;
+  return false;
+}
+
+bool MostlyRightToLeft(const std::string& utf8) {
+  int rtl = 0, other = 0;
+  for (char32_t c : Utf8ToU32(utf8)) {
+    if ((c >= 0x05D0 && c <= 0x05EA) || (c >= 0x0620 && c <= 0x064A) || (c >= 0x0671 && c <= 0x06D3) ||
+        (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+      ++rtl;  // letters, not marks or punctuation
+    else if ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= 0xC0 && c < 0x0590))
+      ++other;
+  }
+  // Words only, or a word or more and more than twice the figures around it.
+  return rtl > 0 && (other == 0 || (rtl >= 3 && rtl > 2 * other));
+}
+
+std::vector<TextRun> VisualRuns(const std::u32string& line, bool* rtl_paragraph, bool force_rtl) {
   std::vector<TextRun> out;
   if (rtl_paragraph) *rtl_paragraph = false;
   if (line.empty()) return out;
@@ -146,8 +165,17 @@ std::vector<TextRun> VisualRuns(const std::u32string& line, bool* rtl_paragraph)
   std::vector<FriBidiBracketType> brackets(n);
   std::vector<FriBidiLevel> levels(n);
   fribidi_get_bidi_types(chars.data(), n, types.data());
+  // A sign that opens a number ("+5%", "-10%") reads with it, not as the
+  // punctuation a right-to-left sentence would move to the number's far side.
+  auto digit = [&](int i) { return i >= 0 && i < n && line[i] >= '0' && line[i] <= '9'; };
+  for (int i = 0; i < n; ++i) {
+    bool sign = (line[i] == '+' || line[i] == '-' || line[i] == 0x2212) && digit(i + 1) &&
+                (i == 0 || line[i - 1] == ' ' || line[i - 1] == 0xA0);
+    bool percent = (line[i] == '%' || line[i] == 0x066A) && digit(i - 1);
+    if (sign || percent) types[i] = FRIBIDI_TYPE_EN;
+  }
   fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
-  FriBidiParType base = FRIBIDI_PAR_ON;
+  FriBidiParType base = force_rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_ON;
   if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data())) {
     out.push_back({line, false});
     return out;
@@ -355,7 +383,7 @@ int TextLayout::SlotFor(char32_t c, int px, bool bold, int preferred) {
 
 std::vector<TextLayout::Segment> TextLayout::Segments(const std::u32string& line, int px, bool bold) {
   std::vector<Segment> out;
-  for (auto& run : VisualRuns(line)) {
+  for (auto& run : VisualRuns(line, nullptr, rtl_)) {
     const std::u32string& t = run.text;
     const size_t n = t.size();
     std::vector<int> slot(n, -1);
@@ -425,8 +453,27 @@ int TextLayout::MeasureLogical(const std::u32string& s, int px, bool bold) {
 
 int TextLayout::MeasureLine(const std::u32string& line, int px, bool bold) { return MeasureLogical(line, px, bold); }
 
+std::u32string TextLayout::MissingGlyphs(const std::string& utf8, bool bold) {
+  std::u32string out;
+  for (char32_t c : Utf8ToU32(utf8)) {
+    if (c <= ' ' || c == 0xA0 || (c >= 0x200B && c <= 0x200F) || (c >= 0x2066 && c <= 0x2069)) continue;
+    bool drawn = false;
+    for (int s = 0; s < kSlots && !drawn; ++s)
+      if (TTF_Font* f = Font(s, bold, 24)) drawn = TTF_GlyphIsProvided32(f, c) != 0;
+    if (!drawn && out.find(c) == std::u32string::npos) out.push_back(c);
+  }
+  return out;
+}
+
 namespace {
-bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
+// A zero-width space marks where a line may break in scripts written without
+// spaces (Thai); it is never drawn.
+constexpr char32_t kBreakHint = 0x200B;
+bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0 || c == kBreakHint; }
+std::u32string WithoutBreakHints(std::u32string s) {
+  s.erase(std::remove(s.begin(), s.end(), kBreakHint), s.end());
+  return s;
+}
 // Marks that must stay with the character before them when a word is broken.
 bool IsMark(char32_t c) {
   return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0591 && c <= 0x05C7) || (c >= 0x064B && c <= 0x065F) ||
@@ -439,8 +486,10 @@ bool BreaksAlone(char32_t c) {
 }
 }  // namespace
 
-std::vector<std::u32string> TextLayout::Wrap(const std::u32string& para, int px, bool bold, int wrap_width) {
-  if (wrap_width <= 0 || MeasureLogical(para, px, bold) <= wrap_width) return {para};
+std::vector<std::u32string> TextLayout::Wrap(const std::u32string& para, int px, bool bold, int wrap_width,
+                                             bool* broke_word) {
+  if (wrap_width <= 0 || MeasureLogical(WithoutBreakHints(para), px, bold) <= wrap_width)
+    return {WithoutBreakHints(para)};
   // Words with the spaces before them; CJK characters break on their own.
   struct Word {
     std::u32string sep, text;
@@ -449,7 +498,8 @@ std::vector<std::u32string> TextLayout::Wrap(const std::u32string& para, int px,
   std::u32string sep;
   for (size_t i = 0; i < para.size();) {
     if (IsSpace(para[i])) {
-      sep.push_back(para[i++]);
+      if (para[i] != kBreakHint) sep.push_back(para[i]);
+      ++i;
       continue;
     }
     size_t j = i + 1;
@@ -475,6 +525,7 @@ std::vector<std::u32string> TextLayout::Wrap(const std::u32string& para, int px,
       continue;
     }
     // A word wider than the line is broken between characters.
+    if (broke_word) *broke_word = true;
     for (size_t i = 0; i < w.text.size();) {
       size_t j = i + 1;
       while (j < w.text.size() && IsMark(w.text[j])) ++j;
@@ -521,8 +572,73 @@ void MergeAlpha(SDL_Surface* src, SDL_Surface* dst, int dx, int dy) {
 }
 }  // namespace
 
+std::vector<std::u32string> TextLayout::Lines(const std::u32string& all, int px, bool bold, int wrap_width,
+                                              bool* broke_word) {
+  std::vector<std::u32string> lines;
+  std::u32string para;
+  auto flush = [&] {
+    for (auto& l : Wrap(para, px, bold, wrap_width, broke_word)) lines.push_back(l);
+    para.clear();
+  };
+  for (char32_t c : all) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      flush();
+      continue;
+    }
+    para.push_back(c == '\t' ? U' ' : c);
+  }
+  flush();
+  return lines;
+}
+
+int TextLayout::LineHeight(const std::u32string& line, int px, bool bold) {
+  TTF_Font* primary = nullptr;
+  for (int s = 0; s < kSlots && !primary; ++s) primary = Font(s, bold, px);
+  if (!primary) return 0;
+  int asc = TTF_FontAscent(primary), desc = -TTF_FontDescent(primary);
+  for (auto& seg : Segments(line, px, bold)) {
+    asc = std::max(asc, TTF_FontAscent(seg.font));
+    desc = std::max(desc, -TTF_FontDescent(seg.font));
+  }
+  return std::max(TTF_FontLineSkip(primary), asc + desc);
+}
+
+namespace {
+// Scripts written without spaces between words: their lines break anywhere.
+bool WrittenWithoutSpaces(const std::u32string& s) {
+  for (char32_t c : s) {
+    Sc k = ScriptOf(c);
+    if (k == Sc::Thai || k == Sc::Han || k == Sc::Kana) return true;
+  }
+  return false;
+}
+}  // namespace
+
+int TextLayout::FitSize(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl) {
+  if (!ttf_ok_ || px <= 8 || wrap_width <= 0 || box_h <= 0) return px;
+  rtl_ = rtl;
+  const std::u32string all = Utf8ToU32(utf8);
+  const bool any_break = WrittenWithoutSpaces(all);
+  const int smallest = std::max(8, px / 2);
+  int size = px;
+  for (;;) {
+    bool broke = false;
+    auto lines = Lines(all, size, bold, wrap_width, &broke);
+    int h = 0;
+    for (auto& l : lines) h += LineHeight(l, size, bold);
+    int one = lines.empty() ? 0 : LineHeight(lines[0], size, bold);
+    // A box lower than one line still holds one; a little over the box is fine.
+    bool fits = h <= std::max(one, box_h + box_h / 8) && (any_break || !broke);
+    if (fits || size <= smallest) break;
+    size = std::max(smallest, size * 9 / 10);
+  }
+  rtl_ = false;
+  return size;
+}
+
 SDL_Surface* TextLayout::Render(const std::string& utf8, int px, bool bold, int wrap_width, TextAlign align,
-                                std::string* error) {
+                                std::string* error, bool rtl) {
   if (!ttf_ok_) {
     if (error) *error = "SDL_ttf is not started";
     return nullptr;
@@ -533,24 +649,12 @@ SDL_Surface* TextLayout::Render(const std::string& utf8, int px, bool bold, int 
     if (error) *error = "no font found";
     return nullptr;
   }
-  std::u32string all = Utf8ToU32(utf8);
-  std::vector<std::u32string> lines;
-  {
-    std::u32string para;
-    auto flush = [&] {
-      for (auto& l : Wrap(para, px, bold, wrap_width)) lines.push_back(l);
-      para.clear();
-    };
-    for (char32_t c : all) {
-      if (c == '\r') continue;
-      if (c == '\n') {
-        flush();
-        continue;
-      }
-      para.push_back(c == '\t' ? U' ' : c);
-    }
-    flush();
-  }
+  rtl_ = rtl;
+  struct Reset {
+    bool& f;
+    ~Reset() { f = false; }
+  } reset{rtl_};
+  std::vector<std::u32string> lines = Lines(Utf8ToU32(utf8), px, bold, wrap_width, nullptr);
 
   struct Piece {
     SDL_Surface* s;

@@ -29,7 +29,7 @@ TEST(DesignedTables, EachBadTableIsNamedWithItsEntry) {
   const std::string d = dir.string() + "/";
   EXPECT_EQ(problems, (std::vector<std::string>{
                           d + "roulette.json: \"spin_screws\": must be a whole number from 1 to 1000000",
-                          d + "wheels.json: cannot be read",
+                          d + "wheels.json: cannot be read (No such file or directory)",
                           d + "levels.json: reward row 1: \"give\": unknown reward \"wheel\" "
                               "(use \"line\", \"screw\" or \"slot\")"}));
   fs::remove_all(dir);

@@ -357,7 +357,9 @@ TEST_F(SceneFileTest, ErrorsNameFileElementAndReason) {
       {R"({"name":"S","elements":[{"name":"E","colour":1}]})", "element 'E': unknown key 'colour'"},
       {R"({"name":"S","elements":[{"name":"F","components":[{"type":"Button","on_click":[{"target":"@F","call":"Button.Fly"}]}]}]})",
        "'Button' has no method 'Fly'"},
-      {R"({"name":"S","elements":[)", "malformed JSON"},
+      {R"({"name":"S","elements":[)", "is truncated"},
+      {R"({"name":"S","elements":[}])", "malformed JSON"},
+      {"  \n", "is empty"},
   };
   for (auto& c : cases) {
     std::string path = Write(c.text);
@@ -384,6 +386,30 @@ TEST_F(SceneFileTest, ButtonBindingCallsTheNamedMethod) {
   engine.StepFrames(1);
   ASSERT_TRUE(engine.TapElement(engine.Find("Btn")));
   EXPECT_EQ(engine.Find("Music")->Get<AudioSource>()->plays, 1);
+}
+
+// A game scene that cannot be read ends the run with exit 4 instead of a
+// loading screen that never ends.
+TEST(LoadingTest, AGameSceneThatCannotBeReadEndsTheRun) {
+  SetLogToStderr(false);
+  SetLogCapture(true);
+  ClearLogCapture();
+  const auto root = std::filesystem::temp_directory_path() / ("motos_loading_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "scenes");
+  std::filesystem::copy_file(std::string(MOTOS_DATA_DIR) + "/scenes/Loading.json", root / "scenes/Loading.json");
+  std::ofstream(root / "scenes/GameScene.json") << "{\"name\": \"GameScene\", \"elem";
+  EngineOptions o;
+  o.headless = true;
+  o.data_root = root.string();
+  Engine engine(o);
+  ASSERT_TRUE(engine.LoadScene("Loading"));
+  EXPECT_EQ(engine.Run(30), 4);
+  EXPECT_LT(engine.clock().realtime, 1.0);
+  EXPECT_NE(engine.loader().error().find("GameScene.json: is truncated"), std::string::npos) << engine.loader().error();
+  EXPECT_EQ(LogCount("scene load failed"), 1u);
+  std::filesystem::remove_all(root);
+  SetLogCapture(false);
 }
 
 TEST(LoadingTest, BarAndPercentFollowTheLoaderUntilTheGameSceneRuns) {

@@ -206,6 +206,45 @@ TEST_F(PrefStoreTest, DamagedOrForeignStoreIsKeptAsideAndReplacedByAFreshOne) {
          [](const std::string& path) {
              RawSql(path, "CREATE TRIGGER t AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END;");
          }},
+        // The five texts make one save: none may come from another or go missing.
+        {"money text of an earlier save grafted in",
+         [](const std::string& path) {
+             fs::copy_file(path, path + ".earlier");
+             {
+                 PrefStore later;
+                 ASSERT_EQ(later.Open(path, kPassword, kSalt, [](const std::string&) {}).status,
+                           PrefStoreStatus::kOpened);
+                 later.SetString("money", "MoneySaveK:900");
+                 ASSERT_TRUE(later.Save());
+             }
+             RawSql(path, "ATTACH '" + path + ".earlier' AS e;"
+                          "UPDATE prefs SET nonce = (SELECT nonce FROM e.prefs WHERE key = 'money'),"
+                          " sealed = (SELECT sealed FROM e.prefs WHERE key = 'money') WHERE key = 'money';");
+             fs::remove(path + ".earlier");
+         }},
+        {"money text of another game grafted in",
+         [](const std::string& path) {
+             {
+                 PrefStore other;
+                 other.Open(path + ".other", kPassword, kSalt, [](const std::string&) {});
+                 for (const auto& key : kSaveKeys) other.SetString(key, key + " of another player");
+                 ASSERT_TRUE(other.Save());
+             }
+             RawSql(path, "ATTACH '" + path + ".other' AS o;"
+                          "UPDATE prefs SET nonce = (SELECT nonce FROM o.prefs WHERE key = 'money'),"
+                          " sealed = (SELECT sealed FROM o.prefs WHERE key = 'money') WHERE key = 'money';");
+             fs::remove(path + ".other");
+         }},
+        {"one text deleted", [](const std::string& path) { RawSql(path, "DELETE FROM prefs WHERE key = 'money'"); }},
+        {"every text deleted", [](const std::string& path) { RawSql(path, "DELETE FROM prefs"); }},
+        {"save number changed",
+         [](const std::string& path) { RawSql(path, "UPDATE meta SET value = value + 1 WHERE name = 'save_number'"); }},
+        {"binding removed, as if an earlier build wrote it",
+         [](const std::string& path) {
+             RawSql(path, "DELETE FROM meta WHERE name IN ('binding_version', 'save_number', 'set_digest')");
+         }},
+        {"newer binding version",
+         [](const std::string& path) { RawSql(path, "UPDATE meta SET value = 2 WHERE name = 'binding_version'"); }},
     };
     for (const auto& damage : cases) {
         SCOPED_TRACE(damage.name);
@@ -246,6 +285,40 @@ TEST_F(PrefStoreTest, DamagedOrForeignStoreIsKeptAsideAndReplacedByAFreshOne) {
         EXPECT_EQ(again.GetString("moto"), "new game");
         EXPECT_TRUE(ReadBytes(opened.moved_aside) == original);
     }
+}
+
+// A store written by the build before the texts were bound (tests/platform/fixtures/store_v1.db,
+// made with this file's password and salt): read as it is, bound at its next save.
+TEST_F(PrefStoreTest, StoreOfAnEarlierBuildOpensAndIsBoundAtItsNextSave) {
+    fs::copy_file(fs::path(MOTOS_SOURCE_DIR) / "tests/platform/fixtures/store_v1.db", path_);
+    auto meta = [&](const char* name) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE name = ?1", -1, &q, nullptr);
+        sqlite3_bind_text(q, 1, name, -1, SQLITE_STATIC);
+        const long long value = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int64(q, 0) : -1;
+        sqlite3_finalize(q);
+        sqlite3_close(db);
+        return value;
+    };
+    EXPECT_EQ(meta("binding_version"), -1);
+    {
+        PrefStore store;
+        const auto opened = store.Open(path_, kPassword, kSalt, Collect());
+        ASSERT_EQ(opened.status, PrefStoreStatus::kOpened) << opened.message;
+        EXPECT_EQ(store.GetString("money"), "MoneySave:0|MoneySaveK:20");
+        EXPECT_EQ(store.GetString("services"), "PlayTime:12.5|Ads:True");
+        store.SetString("others", "GuideWelcome:1|ScrewsSave:6");
+        ASSERT_TRUE(store.Save());
+    }
+    EXPECT_EQ(meta("binding_version"), 1);
+    EXPECT_EQ(meta("save_number"), 1);
+    PrefStore again;
+    ASSERT_EQ(again.Open(path_, kPassword, kSalt, Collect()).status, PrefStoreStatus::kOpened);
+    EXPECT_EQ(again.GetString("moto"), "Moto1Status:2|Moto1Letter:K|Moto1Price:300");
+    EXPECT_EQ(again.GetString("others"), "GuideWelcome:1|ScrewsSave:6");
+    EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(PrefStoreTest, SecondDamageDoesNotOverwriteTheFirstKeptCopy) {

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/controls.h"
+#include "platform/registry.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_backend.h"
@@ -64,6 +65,8 @@ class RenderTest : public ::testing::Test {
     WriteFile(root / "art/test/red.svg", SolidSvg("#ff0000"));
     WriteFile(root / "art/test/white.svg", SolidSvg("#ffffff"));
     WriteFile(root / "art/test/broken.svg", "this is not a picture");
+    const std::string red = SolidSvg("#ff0000");
+    WriteFile(root / "art/test/cut.svg", red.substr(0, red.size() / 2 + 40));
     WriteFile(root / "sounds/tone.wav", ToneWav());
     EngineOptions o;
     o.data_root = root.string();
@@ -285,6 +288,7 @@ TEST_F(RenderTest, PanelAnimationScalesAndFadesSubtree) {
 TEST_F(RenderTest, MissingPictureDrawsPlaceholderAndLogsOnce) {
   Ui(canvas, "Missing", {0, 0}, {100, 100}, {100, 100})->Add<Image>()->sprite = "test/nothing_here";
   Ui(canvas, "Broken", {0, 0}, {300, 100}, {100, 100})->Add<Image>()->sprite = "test/broken";
+  Ui(canvas, "Cut", {0, 0}, {450, 100}, {100, 100})->Add<Image>()->sprite = "test/cut";
   Run();
   Shoot();
   Shoot();
@@ -293,6 +297,10 @@ TEST_F(RenderTest, MissingPictureDrawsPlaceholderAndLogsOnce) {
   EXPECT_EQ(At(250, 100), 0xFF00FFu);
   EXPECT_EQ(LogCount("test/nothing_here"), 1u);
   EXPECT_EQ(LogCount("test/broken"), 1u);
+  // Cut short, it is unreadable too: the placeholder and one line saying so.
+  EXPECT_EQ(At(400, 100), 0xFF00FFu);
+  EXPECT_EQ(LogCount("'test/cut'"), 1u);
+  EXPECT_EQ(LogCount("test/cut.svg): truncated (no closing </svg>)"), 1u);
 }
 
 // Text: directional runs in visual order, left to right.
@@ -307,6 +315,10 @@ TEST(RenderText, RunsComeInVisualOrder) {
       {"abc שלום def", false, {{"abc ", false}, {"שלום", true}, {" def", false}}},
       // Spaces between opposite runs take the paragraph's direction.
       {"שלום abc שלום", true, {{" שלום", true}, {"abc", false}, {"שלום ", true}}},
+      // A signed figure keeps its sign and per cent in front and behind, in both scripts.
+      {"מהר יותר: +5%", true, {{"+5%", false}, {"מהר יותר: ", true}}},
+      {"أسرع: +5%", true, {{"+5%", false}, {"أسرع: ", true}}},
+      {"خصم: -10%", true, {{"-10%", false}, {"خصم: ", true}}},
   };
   for (auto& c : cases) {
     bool rtl = false;
@@ -341,10 +353,41 @@ TEST(RenderText, LaysOutWrapsAndDrawsScripts) {
       EXPECT_GT(s->w, 10) << t;
       SDL_FreeSurface(s);
     }
+    // A line-break hint (zero-width space) is never drawn: the line is as wide as without it.
+    SDL_Surface* hinted = layout.Render("มอเตอร์ไซค์\u200bวิ่ง", 24, false, 0, sdl::TextAlign::Left, &err);
+    ASSERT_NE(hinted, nullptr) << err;
+    EXPECT_EQ(hinted->w, layout.MeasureLine(sdl::Utf8ToU32("มอเตอร์ไซค์วิ่ง"), 24, false));
+    SDL_FreeSurface(hinted);
     // The Arabic digits sit to the left of the words: the line is the digits then the word.
     int digits = layout.MeasureLine(sdl::Utf8ToU32("123"), 24, false);
     int whole = layout.MeasureLine(sdl::Utf8ToU32("السعر 123"), 24, false);
     EXPECT_GT(whole, digits);
+  }
+  TTF_Quit();
+}
+
+// Every text of every language draws with the fonts the game finds: no empty
+// boxes. (Reminder texts are shown by the phone's notifications, not drawn here.)
+TEST(RenderText, EveryLanguageHasItsGlyphs) {
+  ASSERT_EQ(TTF_Init(), 0);
+  {
+    sdl::TextLayout layout;
+    ASSERT_EQ(sdl::U32ToUtf8(layout.MissingGlyphs("a \U00013000 b", false)), "\U00013000") << "the check sees a gap";
+    int files = 0;
+    for (auto& entry : fs::directory_iterator(fs::path(MOTOS_DATA_DIR) / "localization")) {
+      ++files;
+      std::ifstream in(entry.path());
+      Json doc = Json::parse(in, nullptr, false);
+      ASSERT_FALSE(doc.is_discarded()) << entry.path();
+      for (auto& it : doc["items"]) {
+        std::string key = it["key"], value = it["value"];
+        if (key.rfind("notif_", 0) == 0) continue;
+        for (bool bold : {false, true})
+          EXPECT_EQ(sdl::U32ToUtf8(layout.MissingGlyphs(value, bold)), "")
+              << entry.path().filename() << " " << key << (bold ? " (bold)" : "");
+      }
+    }
+    EXPECT_EQ(files, 23);
   }
   TTF_Quit();
 }
@@ -363,6 +406,47 @@ TEST_F(RenderTest, RightToLeftLabelDraws) {
       if (At(x, y) != kBg) ++ink;
   EXPECT_GT(ink, 200);
   EXPECT_FALSE(LogContains("text:"));
+}
+
+// A right-to-left sentence in a left-aligned label starts at the box's right
+// edge; a label too long for its box shrinks into it instead of spilling out.
+TEST_F(RenderTest, RightToLeftSentencesReadFromTheRightAndLongLabelsShrinkIntoTheirBox) {
+  auto label = [&](const char* name, Vec2 pos, Vec2 size, const char* text, bool rtl) {
+    auto* t = Ui(canvas, name, {0.5f, 0.5f}, pos, size)->Add<Text>();
+    t->text = text;
+    t->font_size = 28;
+    t->color = {1, 1, 1, 1};
+    t->align = "left";
+    t->rtl = rtl;
+  };
+  label("Hebrew", {0, 300}, {500, 60}, "האופנועים מהירים יותר", true);
+  label("HebrewAsWritten", {0, 200}, {500, 60}, "האופנועים מהירים יותר", false);
+  label("Figure", {0, 100}, {500, 60}, "3 /שנ׳", true);
+  label("German", {0, -100}, {160, 30}, "Freigeschaltete Motorräder", false);
+  Run();
+  Shoot();
+  // Leftmost and rightmost ink in a band of rows.
+  auto ink_span = [&](int y0, int y1, int x0, int x1) {
+    std::pair<int, int> span{9999, -1};
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (At(x, y) != kBg) span = {std::min(span.first, x), std::max(span.second, x)};
+    return span;
+  };
+  auto rtl = ink_span(750, 810, 0, 540);
+  EXPECT_GT(rtl.first, 200) << "starts at the right";
+  EXPECT_GT(rtl.second, 500);
+  auto ltr = ink_span(650, 710, 0, 540);
+  EXPECT_LT(ltr.first, 60) << "the same label without its companion keeps its alignment";
+  auto figure = ink_span(550, 610, 0, 540);
+  EXPECT_LT(figure.first, 60) << "a figure with a unit stays where the layout put it";
+  // The German label: ink inside its 160 x 30 box only, and some of it.
+  auto german = ink_span(330, 430, 0, 540);
+  EXPECT_GE(german.first, 190);
+  EXPECT_LE(german.second, 350);
+  EXPECT_EQ(ink_span(330, 363, 0, 540).second, -1) << "nothing below the box";
+  EXPECT_EQ(ink_span(398, 430, 0, 540).second, -1) << "nothing above the box";
+  EXPECT_GT(german.second - german.first, 100) << "one line across the box";
 }
 
 // A stale channel handle never stops a newer sound on the same mixer channel.

@@ -48,15 +48,18 @@ TEST(TableReader, FieldsAreReadInRangeOrTheWholeTableFallsBack) {
        "t.json: \"factor\": must be a number above 0 and at most 10"},
       {R"({"count": 7, "letter": "Q"})", 3, "t.json: \"letter\": must be \"K\" or \"M\""},
       {R"([1, 2])", 3, "t.json: not an object"},
-      {R"({"count": )", 3, "t.json: malformed JSON"},
-      {"", 3, "t.json: malformed JSON"},
+      {R"({"count": )", 3, "t.json: is truncated"},
+      {R"({"count": 7,, })", 3, "t.json: malformed JSON"},
+      {"", 3, "t.json: is empty"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::string problem;
     Table t = Read(c.text, &problem);
     EXPECT_EQ(t.count, c.count);
-    if (std::string(c.problem).find("malformed") != std::string::npos)
+    // Reading errors go on to say where; the start is what is checked.
+    if (std::string(c.problem).find("malformed") != std::string::npos ||
+        std::string(c.problem).find("truncated") != std::string::npos)
       EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
     else
       EXPECT_EQ(problem, c.problem);
@@ -91,7 +94,8 @@ TEST(TableReader, ListItemsAreStrictAndNamedAndTheFirstProblemStands) {
   EXPECT_EQ(r.error().entry, "\"amounts\": \"line\"") << "the first problem stands";
 
   TableReader missing("/nonexistent/motos/table.json");
-  EXPECT_EQ(missing.error().Text(), "/nonexistent/motos/table.json: cannot be read");
+  EXPECT_EQ(missing.error().Text().rfind("/nonexistent/motos/table.json: cannot be read", 0), 0u)
+      << missing.error().Text();
 }
 
 }  // namespace

@@ -289,7 +289,7 @@ TEST(Bonification, AWrongTableKeepsTheDefaultsAndSaysWhy) {
       {R"({"screws_amount": "5"})", 5, 3, "screws_amount"},
       {R"({"screws_factor": 0})", 5, 3, "screws_factor"},
       {R"([1, 2])", 5, 3, "not an object"},
-      {R"({"screws_amount": )", 5, 3, "malformed JSON"},
+      {R"({"screws_amount": )", 5, 3, "is truncated"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.json);

@@ -70,6 +70,9 @@ TEST_F(Cli, HelpAndBadFlags) {
   EXPECT_NE(bad.out.find("unknown flag '--frobnicate'"), std::string::npos);
   EXPECT_EQ(Motos("--minutes lots").code, 2);
   EXPECT_EQ(Motos("--seed -4").code, 2);
+  Result lang = Motos("--lang 'ja JP;rm'");
+  EXPECT_EQ(lang.code, 2);
+  EXPECT_NE(lang.out.find("is not a locale or language tag"), std::string::npos) << lang.out;
 }
 
 TEST_F(Cli, ImportedSaveRunsAMinuteAndIsWrittenAtQuit) {
@@ -161,6 +164,33 @@ TEST_F(Cli, ScreenshotFrameIs540By960OrTheSizeAsked) {
     EXPECT_EQ(r.code, 2) << bad;
     EXPECT_NE(r.out.find("--size needs WIDTHxHEIGHT"), std::string::npos) << bad << r.out;
   }
+}
+
+TEST_F(Cli, EndlessRunsAndFolderInputsAreRefused) {
+  fs::create_directories(dir / "a_folder");
+  struct Case {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"--headless --minutes 1e308", "--minutes needs a number of minutes from 0 to 525600"},
+      {"--headless --minutes 525601", "--minutes needs"},
+      {"--screenshot x.png --at 1e308", "--at needs a time in seconds from 0 to 31536000"},
+      {"--headless --minutes 0.1 --input " + (dir / "a_folder").string(), "is a folder, not an input file"},
+  };
+  for (const Case& c : cases) {
+    Result r = Motos(c.args + D());
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(Cli, InputLinesAfterTheRunsEndAreWarnedAbout) {
+  std::string f = Write("late.txt", "1 tap Button_Shop\n30 tap Buton_Shop_Misspelled\n31 back\n");
+  Result r = Motos("--headless --minutes 0.1 --input " + f + D());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("line 2 (at 30 s) comes after the run ends at 6 s"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("line 3 (at 31 s)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("line 1 ("), std::string::npos) << r.out;
 }
 
 }  // namespace

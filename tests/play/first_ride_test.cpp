@@ -37,6 +37,8 @@ TEST(FirstRide, ANewGameFollowsTheTutorialUntilAMoto2Rides) {
   EXPECT_EQ(g.app().slot_moto_running[SlotKey(3, "MotoRunning")], 1) << "the rider is a Moto2";
   auto* line = g.engine().Find("start_line")->Get<StartLine>();
   EXPECT_EQ(line->running_motos, 1);
+  // The unlock refreshed a shop list that had never opened: it waits for its start, quietly.
+  EXPECT_EQ(LogCount("no entry prototype"), 0u);
   // The unlock was saved at once.
   EXPECT_NE(g.Saved("moto").find("Moto2Status:"), std::string::npos);
 }

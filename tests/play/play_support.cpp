@@ -27,6 +27,8 @@ GameHarness::GameHarness(std::map<std::string, std::string> saved, EngineOptions
   Program().money_letters_total.Clear();
   Program().money_persec_letters.Clear();
   opts.data_dir = dir.string();
+  // Tests read English texts whatever the machine's locale.
+  if (opts.device.language.empty()) opts.device.language = "en_GB.UTF-8";
   if (!opts.seed_given) {
     opts.seed_given = true;
     opts.seed = 1;

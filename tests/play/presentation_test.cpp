@@ -357,6 +357,8 @@ TEST(BackKey, WithoutAPanelItAsksAndOnlyYesSavesAndQuits) {
 }
 
 TEST(ModelNames, EveryModelHasItsOwnNameWhereverThePlayerMeetsIt) {
+  // The shop, the quick-buy button and the new-moto panel, with the game's texts loaded.
+  Game t(540, 960, "LastBuyed:Moto7|Moto7Status:2");
   std::set<std::string> names;
   for (int n = 1; n <= 42; ++n) {
     std::string model = "Moto" + std::to_string(n);
@@ -368,8 +370,6 @@ TEST(ModelNames, EveryModelHasItsOwnNameWhereverThePlayerMeetsIt) {
   EXPECT_EQ(names.size(), 42u) << "two models share a name";
   for (const char* bad : {"Moto", "Moto0", "Moto07", "Box1", "Moto7x", ""}) EXPECT_EQ(MotoDisplayName(bad), bad);
 
-  // The shop, the quick-buy button and the new-moto panel.
-  Game t(540, 960, "LastBuyed:Moto7|Moto7Status:2");
   t.El("Panel_Shop")->Get<Animator>()->Open();
   t.g.Run(0.5);
   Element* entry = t.en().FindAmongAll("buy_Moto7");

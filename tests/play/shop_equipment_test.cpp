@@ -86,7 +86,9 @@ TEST(ShopEquipmentTable, MalformedEntriesAreNamedAndLeftOut) {
   problems.clear();
   EXPECT_TRUE(LoadEquipmentTable(path.string(), &problems).empty());
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find("malformed JSON"), std::string::npos);
+  EXPECT_NE(problems[0].find("is truncated"), std::string::npos) << problems[0];
+  // The path is named once.
+  EXPECT_EQ(problems[0].find(path.string()), problems[0].rfind(path.string())) << problems[0];
   std::filesystem::remove(path);
   EXPECT_EQ(GroupDigits("25000"), "25 000");
   EXPECT_EQ(GroupDigits("1500000"), "1 500 000");
