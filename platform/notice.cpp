@@ -20,6 +20,16 @@ void Notice::Show(const std::string& message) {
   StartRoutine(HideLater(++serial_));
 }
 
+Element* Notice::TextElement() const {
+  std::function<Element*(Element*)> find = [&](Element* e) -> Element* {
+    if (e->Get<Text>()) return e;
+    for (auto& c : e->children())
+      if (Element* t = find(c.get())) return t;
+    return nullptr;
+  };
+  return element() ? find(element()) : nullptr;
+}
+
 Routine Notice::HideLater(long long serial) {
   co_await WaitRealtime(seconds);
   if (serial == serial_) {
@@ -28,7 +38,7 @@ Routine Notice::HideLater(long long serial) {
   }
 }
 
-bool Notice::Say(const std::string& message) {
+Element* Notice::Say(const std::string& message) {
   std::function<Notice*(Element*)> find = [&](Element* e) -> Notice* {
     if (auto* n = e->Get<Notice>()) return n;
     for (auto& c : e->children())
@@ -40,14 +50,14 @@ bool Notice::Say(const std::string& message) {
   for (auto it = shown.rbegin(); it != shown.rend(); ++it)
     if (Notice* n = find(*it)) {
       n->Show(message);
-      return true;
+      return n->TextElement();
     }
   if (Element* main = Engine::Get().FindAmongAll("Notice_Main"))
     if (auto* n = main->Get<Notice>()) {
       n->Show(message);
-      return true;
+      return n->TextElement();
     }
-  return false;
+  return nullptr;
 }
 
 }  // namespace motos

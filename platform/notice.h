@@ -17,9 +17,11 @@ class Notice : public Behaviour {
   // Shows the message here (its Text, on this element or a child).
   void Show(const std::string& message);
   // Shows the message on the notice of the topmost shown panel, else on the
-  // main screen's; false when the scene has none.
-  static bool Say(const std::string& message);
+  // main screen's. Gives the text element written (for right-to-left
+  // shaping by the caller), or null when the scene has no notice.
+  static Element* Say(const std::string& message);
   const std::string& shown() const { return message_; }
+  Element* TextElement() const;
 
  private:
   Routine HideLater(long long serial);

@@ -59,7 +59,10 @@ void LastBuyed::Refresh() {
   if (Element* e = Image_LastBuyed_Moto.Get())
     if (auto* i = e->Get<Image>()) i->sprite = MotoPicture(m);
   if (Element* e = element()->FindChild("Text_LastBuyed_Name"))
-    if (auto* t = e->Get<Text>()) t->text = MotoDisplayName(m);
+    if (auto* t = e->Get<Text>()) {
+      t->text = MotoDisplayName(m);
+      ShapeForDevice(e);
+    }
   if (Element* e = Text_LastBuyed.Get())
     if (auto* t = e->Get<Text>()) {
       auto shown = PriceForDisplay(ValueOr(app->moto_price, m + "Price", 0.f),
@@ -103,7 +106,7 @@ void LastBuyed::Buy(Inventory* inventory) {
       if (Program().settings_sounds == 1) E().audio().Play(audioClip_Buy, false, 1.f);
       CheckPrice();
     } else {
-      Notice::Say(Tr("board_full"));
+      ShapeForDevice(Notice::Say(Tr("board_full")));
     }
   }
   if (app->Guide("LastBuyed2") == 0) {

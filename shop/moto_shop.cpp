@@ -387,6 +387,7 @@ void ShopButtonMoto::Setup(const Item& it) {
   has_item = true;
   ManagementApp* app = App();
   SetText(nameLabel, MotoDisplayName(item.itemName));
+  ShapeForDevice(nameLabel.Get());
   SetSprite(iconImage, item.itemImage);
   if (!app) return;
   LetterValue income = TemplateIncomePerSecond(item.itemName);
@@ -583,7 +584,7 @@ void ShopButtonMoto::ChoiceMoney() {
   // The board refuses when no slot is free or boxes wait; then nothing is
   // taken, and the player is told why.
   if (!board->Allocate(item.itemName, "Box2", letter, price, false, false)) {
-    Notice::Say(Tr("board_full"));
+    ShapeForDevice(Notice::Say(Tr("board_full")));
     return;
   }
   ShowBought(audioClip_BuyMoto, false);

@@ -220,7 +220,10 @@ void NewLevel::OnEnable() {
                               std::pair{&image_slot, "reward_slot"}})
     if (Element* e = picture->Get())
       if (Element* label = e->FindChild("Text_Label"))
-        if (auto* t = label->Get<Text>()) t->text = Tr(key);
+        if (auto* t = label->Get<Text>()) {
+          t->text = Tr(key);
+          ShapeForDevice(label);
+        }
   Grant(level);
   if (Element* fx = ScrewsEffect()) {
     if (auto* ps = fx->Get<ParticleSystem>()) ps->max_particles = amount_screw;

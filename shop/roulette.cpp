@@ -352,7 +352,10 @@ void Roulette::SendScrews(int n) {
 
 void Roulette::ShowInfo(const std::string& line) {
   if (Element* e = TextInfo.Get())
-    if (auto* t = e->Get<Text>()) t->text = line;
+    if (auto* t = e->Get<Text>()) {
+      t->text = line;
+      ShapeForDevice(e);
+    }
 }
 
 void Roulette::GivePrize() {
