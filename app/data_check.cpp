@@ -5,14 +5,10 @@
 #include <system_error>
 #include <vector>
 
+#include "game/designed_tables.h"
 #include "platform/data_error.h"
 #include "platform/scene.h"
 #include "platform/scene_file.h"
-#include "shop/bonification.h"
-#include "shop/equipment_shop.h"
-#include "shop/new_level.h"
-#include "shop/roulette.h"
-#include "shop/wheels.h"
 
 namespace motos {
 namespace fs = std::filesystem;
@@ -59,32 +55,12 @@ std::optional<std::string> FirstProblem(const std::vector<std::string>& problems
   return problems.front();
 }
 
-std::optional<std::string> CheckTables(const std::string& root) {
-  std::vector<std::string> problems;
-  (void)LoadEquipmentTable(root + "/equipment.json", &problems);
-  if (auto p = FirstProblem(problems)) return p;
-  (void)LoadWheelsTable(root + "/wheels.json", &problems);
-  if (auto p = FirstProblem(problems)) return p;
-  (void)LoadRouletteTable(root + "/roulette.json", &problems);
-  if (auto p = FirstProblem(problems)) return p;
-  (void)LoadBonificationTable(root + "/bonification.json", &problems);
-  if (auto p = FirstProblem(problems)) return p;
-
-  const std::string levels = root + "/levels.json";
-  DataError read;
-  auto doc = ReadJsonData(levels, &read);
-  if (!doc) return read.Text();
-  std::string why;
-  if (!LevelTable::Parse(doc->dump(), &why)) return DataError{levels, "", why}.Text();
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> CheckGameData(const std::string& data_root) {
   if (auto p = CheckScenes(data_root)) return p;
   if (auto p = CheckTemplates(data_root)) return p;
-  return CheckTables(data_root);
+  return FirstProblem(CheckDesignedTables(data_root));
 }
 
 }  // namespace motos

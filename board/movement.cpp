@@ -112,7 +112,10 @@ Element* Movement::StartRiding(Element* board_moto, bool on_start, float animati
   return copy;
 }
 
-ManagementMoto* Movement::Record() const { return element()->Get<ManagementMoto>(); }
+ManagementMoto* Movement::Record() const {
+  if (!record_) record_ = element()->Get<ManagementMoto>();
+  return record_;
+}
 
 void Movement::Start() {
   roadLinePath2 = TrackPath();

@@ -12,6 +12,7 @@
 #include "core/number_text.h"
 #include "core/saved_game.h"
 #include "core/wall_clock.h"
+#include "guide/animated_init.h"
 #include "platform/analytics.h"
 #include "platform/device.h"
 #include "services/norvane_ads.h"
@@ -148,9 +149,6 @@ void ManagementApp::Start() {
   StoreTexts texts{store.GetString("moto"), store.GetString("slot"), store.GetString("money"),
                    store.GetString("others")};
   const LoadOutcome loaded = LoadSavedGame(*this, program, texts, now);
-  // Without the introduction in this scene, a first start begins where it
-  // would end: welcomed, with the tutorial's other steps still ahead.
-  bool no_intro = Guide("Welcome") == 0 && !E().FindAmongAll("Panel_Animated");
   // The board: slot objects, their motos and riders, then the unlock bar.
   Inventory* inventory = element()->Get<Inventory>();
   if (inventory) {
@@ -200,24 +198,21 @@ void ManagementApp::Start() {
                                             {"motos", static_cast<long long>(unlock_motos)},
                                             {"merge", merges_done},
                                             {"videos", videos_seen}});
-  if (no_intro) {
-    // Ends the way the introduction does: welcomed, with the first two motos.
-    Log("no introduction in this scene: starting as after it");
-    GameState::guide[GuideKey("Welcome")] = 1;
-    if (inventory)
-      for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
-    if (!E().device().InternetReachable())
-      if (Element* c = E().FindAmongAll("Panel_Connection")) c->SetActive(true);
-    StartMusic(false);
-  } else if (Guide("Welcome") != 0) {
+  if (Guide("Welcome") != 0) {
     if (inventory && Guide("Merge") == 0 && Guide("Welcome") == 1)
       for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
     if (airplane_started)
       if (Element* p = E().FindAmongAll("Panel_Connection")) p->SetActive(true);
     StartMusic(true);
-  } else if (Element* p = E().FindAmongAll("Panel_Animated")) {
-    p->SetActive(true);
-    if (p->parent()) p->parent()->SetActive(true);
+  } else {
+    // The first start: the show on the board, which ends by welcoming the player.
+    if (Element* p = E().FindAmongAll("Panel_Animated")) {
+      p->SetActive(true);
+      if (p->parent()) p->parent()->SetActive(true);
+    } else {
+      Log("introduction: no \"Panel_Animated\" in the scene");
+    }
+    element()->Add<AnimatedInit>();
     StartMusic(false);
   }
   ShowSaveProblem();

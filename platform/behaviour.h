@@ -10,7 +10,7 @@ namespace motos {
 
 class Behaviour : public Component {
  public:
-  void StartRoutine(Routine r) { Engine::Get().StartRoutine(this, std::move(r)); }
+  unsigned long long StartRoutine(Routine r) { return Engine::Get().StartRoutine(this, std::move(r)); }
   void StopAllRoutines() { Engine::Get().StopRoutines(this); }
 };
 

@@ -326,6 +326,19 @@ bool Animator::Covering() const {
   return it == flags.end() || it->second || open_ > 0;
 }
 
+Animator::Kind Animator::KindCode() {
+  if (kind_coded_ && kind == coded_kind_) return kind_code_;
+  static const std::pair<const char*, Kind> kKinds[] = {
+      {"panel", Kind::kPanel}, {"pulse", Kind::kPulse}, {"flipflip", Kind::kFlipflip}, {"boomboom", Kind::kBoomboom},
+      {"spin", Kind::kSpin},   {"bob", Kind::kBob},     {"blink", Kind::kBlink}};
+  kind_code_ = Kind::kOther;
+  for (auto& [name, code] : kKinds)
+    if (kind == name) kind_code_ = code;
+  coded_kind_ = kind;
+  kind_coded_ = true;
+  return kind_code_;
+}
+
 void Animator::Update() {
   float dt = static_cast<float>(Time().unscaled_delta) * speed;
   phase += dt;
@@ -335,7 +348,8 @@ void Animator::Update() {
   visual_alpha = 1;
   visual_offset = {};
   const float kTwoPi = 6.2831853f;
-  if (kind == "panel") {
+  const Kind code = KindCode();
+  if (code == Kind::kPanel) {
     bool opened = flags.count("opened") ? flags["opened"] : true;
     float step = dt / 0.25f;
     open_ = opened ? std::min(1.f, open_ + step) : std::max(0.f, open_ - step);
@@ -344,20 +358,20 @@ void Animator::Update() {
     visual_scale = opened ? t * (1.f + 0.12f * std::sin(t * 3.14159f)) : t;
     visual_alpha = std::min(1.f, t * 1.5f);
     if (!opened && open_ <= 0 && hide_on_close) element()->SetActive(false);
-  } else if (kind == "pulse") {
+  } else if (code == Kind::kPulse) {
     visual_scale = 1 + 0.06f * std::sin(phase * kTwoPi);
-  } else if (kind == "flipflip") {
+  } else if (code == Kind::kFlipflip) {
     // Turns about its vertical axis twice, then rests.
     float p = std::fmod(phase, 2.5f);
     visual_scale_x = p < 1.f ? std::cos(p * kTwoPi) : 1.f;
-  } else if (kind == "boomboom") {
+  } else if (code == Kind::kBoomboom) {
     float p = std::fmod(phase, 1.2f);
     visual_scale = p < 0.4f ? 1 + 0.18f * std::sin(p / 0.4f * 3.14159f) : 1;
-  } else if (kind == "spin") {
+  } else if (code == Kind::kSpin) {
     visual_rotation = -phase * 90.f;
-  } else if (kind == "bob") {
+  } else if (code == Kind::kBob) {
     visual_offset = {0, 6.f * std::sin(phase * kTwoPi * 0.8f)};
-  } else if (kind == "blink") {
+  } else if (code == Kind::kBlink) {
     visual_alpha = 0.55f + 0.45f * std::sin(phase * kTwoPi);
   } else if (kind == "pop") {
     // Swells and fades away; it ends unseen.
@@ -365,7 +379,7 @@ void Animator::Update() {
     visual_scale = 1 + 0.7f * p;
     visual_alpha = 1 - p;
   }
-  if (!loop && kind != "panel" && phase > 1.f / std::max(0.01f, speed)) {
+  if (!loop && code != Kind::kPanel && phase > 1.f / std::max(0.01f, speed)) {
     visual_scale = visual_scale_x = 1;
     visual_rotation = 0;
     visual_alpha = kind == "pop" ? 0.f : 1.f;

@@ -156,7 +156,13 @@ class Animator : public Component {
   float phase = 0;  // seconds into the current animation
 
  private:
+  enum class Kind : uint8_t { kPanel, kPulse, kFlipflip, kBoomboom, kSpin, kBob, kBlink, kOther };
+  Kind KindCode();
   float open_ = 1;  // panel: 0 closed .. 1 open
+  // `kind` read as a code, again only when the text changes.
+  std::string coded_kind_;
+  Kind kind_code_ = Kind::kOther;
+  bool kind_coded_ = false;
 };
 
 class SpriteRenderer : public Component {

@@ -24,6 +24,8 @@ class SceneLoader;
 class Analytics;
 class Device;
 class Camera;
+class BoxCollider;
+class Rigidbody;
 
 struct Clock {
   double time = 0;            // game time, scaled
@@ -109,8 +111,14 @@ class Engine {
   void KeepAcrossScenes(Element* e);
 
   // Routines.
-  void StartRoutine(Component* owner, Routine r);
+  // Gives a number that names the routine for StopRoutine (0: nothing started).
+  unsigned long long StartRoutine(Component* owner, Routine r);
   void StopRoutines(Component* owner);
+  // Stops one routine (its nested ones too); a finished or unknown one is left alone.
+  void StopRoutine(unsigned long long serial);
+  // Takes a component off its element: its routines stop at once, its
+  // disable and destroy calls and its memory go at the end of the frame.
+  void RemoveComponent(Component* c);
   size_t RoutineCount(Component* owner) const;
 
   // Main-thread action queue: safe to call from any thread; drained once per frame.
@@ -185,6 +193,9 @@ class Engine {
   std::unique_ptr<Scene> next_scene_;
   std::unique_ptr<SceneLoader> loader_;
   std::vector<std::unique_ptr<RoutineTask>> tasks_;
+  unsigned long long next_routine_ = 0;
+  std::vector<std::pair<ElementRef, Component*>> removed_components_;
+  void FlushRemovedComponents();
   std::mutex queue_mutex_;
   std::vector<std::function<void()>> queue_;
   std::mt19937 rng_;
@@ -210,6 +221,22 @@ class Engine {
   int exit_code_ = 0;
   std::vector<std::pair<ElementRef, ElementRef>> contacts_;
   std::vector<ElementRef> kept_;
+  // Per-frame buffers, kept to spare the allocations; each has one user.
+  uint64_t scene_generation_ = 0;
+  mutable std::vector<Element*> walk_stack_;
+  mutable Camera* camera_ = nullptr;
+  mutable uint64_t camera_version_ = ~uint64_t{0};
+  mutable uint64_t camera_generation_ = ~uint64_t{0};
+  // The live components in tree order, kept while the tree is unchanged.
+  const std::vector<Component*>& LiveComponents();
+  std::vector<Component*> live_;
+  std::vector<Component*> updaters_;
+  std::vector<BoxCollider*> colliders_;
+  std::vector<Rigidbody*> bodies_;
+  uint64_t live_version_ = ~uint64_t{0};
+  uint64_t live_generation_ = ~uint64_t{0};
+  uint64_t started_version_ = ~uint64_t{0};
+  uint64_t started_generation_ = ~uint64_t{0};
 };
 
 // Shorthands for behaviours.

@@ -67,6 +67,7 @@ class Routine {
 // One started routine: a stack of nested coroutines and what the top one waits for.
 struct RoutineTask {
   Component* owner = nullptr;
+  unsigned long long serial = 0;  // names it for Engine::StopRoutine
   std::vector<Routine::Handle> stack;
   RoutineWait wait;
   bool done = false;

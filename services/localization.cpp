@@ -45,9 +45,10 @@ std::string ReadWhole(const std::string& path) {
   return ss.str();
 }
 
-// Items of a language file into `table`, first of a key kept. False with a
-// reason when the text is not such a file.
-bool ParseItems(const std::string& text, std::unordered_map<std::string, std::string>& table, std::string* reason) {
+}  // namespace
+
+// The first item of a key is kept.
+bool ParseLanguageItems(const std::string& text, std::unordered_map<std::string, std::string>& table, std::string* reason) {
   Json doc = Json::parse(text, nullptr, false);
   if (doc.is_discarded()) {
     *reason = "not valid JSON";
@@ -71,8 +72,6 @@ bool ParseItems(const std::string& text, std::unordered_map<std::string, std::st
     *reason += (reason->empty() ? "" : "; ") + std::to_string(repeated) + " repeated keys (the first one is kept)";
   return true;
 }
-
-}  // namespace
 
 std::string LocalizationManager::CodeFor(const std::string& system_language) {
   auto it = LanguageTable().find(system_language);
@@ -135,7 +134,7 @@ Routine LocalizationManager::LoadLocalizedText(std::string file_name) {
   std::string reason;
   if (text.empty()) {
     Log("LoadLocalizedTextOnAndroid -> Cannot find file!");
-  } else if (!ParseItems(text, localizedText, &reason)) {
+  } else if (!ParseLanguageItems(text, localizedText, &reason)) {
     localizedText.clear();
     Log("LoadLocalizedTextOnAndroid -> Cannot find file!");
     Log("language file " + path + ": " + reason);

@@ -38,6 +38,11 @@ class LocalizationManager : public Behaviour {
   static LocalizationManager* Create();
 };
 
+// Reads a language file's "items" into `table`; false with the reason when
+// nothing usable is in it (a bad item alone is skipped and named in `reason`).
+bool ParseLanguageItems(const std::string& text, std::unordered_map<std::string, std::string>& table,
+                        std::string* reason);
+
 // The translation through the one manager; "Localized text not found" before
 // any manager exists or when the key is missing.
 std::string Tr(const std::string& key);

@@ -1340,6 +1340,58 @@ def logo_svg():
     return svg(256, 160, o, defs)
 
 
+def intro_rider_svg():
+    # The introduction's character: the tutorial's rider on a sport bike,
+    # front wheel up, leaning into the ride.
+    pal = moto_palette(21, False)
+    pal["decal"] = "#ffffff"
+    defs = moto_defs(pal) + [lin_grad("h", [(0, "#ff6b5a"), (1, "#d8262f")]),
+                             lin_grad("v", [(0, "#ffe2c4"), (1, "#f5c49a")])]
+    o = []
+    for y, x0, w in ((70, 4, 34), (88, 0, 44), (106, 8, 30)):
+        o.append(path("M%s,%s L%s,%s" % (n(x0), n(y), n(x0 + w), n(y)), **stroke_kw("#ffffff", 5)))
+    rider = [
+        # leg from the seat to the footpeg
+        path("M44,58 L60,72 L56,86", fill="none", stroke=OUTLINE, stroke_width=13, stroke_linecap="round",
+             stroke_linejoin="round"),
+        path("M44,58 L60,72 L56,86", fill="none", stroke="#2a3142", stroke_width=8, stroke_linecap="round",
+             stroke_linejoin="round"),
+        # jacket, leaning forward
+        path("M34,60 C34,44 46,30 60,28 C70,28 76,36 72,46 L56,62 Z", fill="#2b7de0", stroke=OUTLINE,
+             stroke_width=3.5, stroke_linejoin="round"),
+        path("M50,34 L62,56", **stroke_kw("#ffd23a", 4)),
+        # arm to the bars
+        path("M62,38 L84,46 L96,44", fill="none", stroke=OUTLINE, stroke_width=10, stroke_linecap="round",
+             stroke_linejoin="round"),
+        path("M62,38 L84,46 L96,44", fill="none", stroke="#2b7de0", stroke_width=6, stroke_linecap="round",
+             stroke_linejoin="round"),
+        circle(97, 44, 4.5, fill="#ffe2c4", stroke=OUTLINE, stroke_width=2.5),
+        # helmet with the face opening to the front
+        circle(72, 18, 16, fill="url(#h)", stroke=OUTLINE, stroke_width=3.5),
+        path("M60,10 C66,2 80,2 86,10", **stroke_kw("#ffffff", 3.5)),
+        path("M72,16 C72,10 88,10 88,18 L88,22 C88,28 84,32 78,32 C74,32 72,28 72,24 Z", fill="url(#v)",
+             stroke=OUTLINE, stroke_width=3, stroke_linejoin="round"),
+        circle(81, 19, 2.2, fill=OUTLINE),
+        path("M78,25 C80,28 84,28 86,25", **stroke_kw(OUTLINE, 2)),
+    ]
+    bike = group(sport(1, pal), transform="rotate(-14 30 95)")
+    o.append(group([bike] + rider, transform="translate(26 26)"))
+    return svg(160, 150, o, defs)
+
+
+def intro_burst_svg():
+    # Behind the welcome card's logo: a sunburst.
+    defs = [rad_grad("c", [(0, "#fff6b0"), (0.6, "#ffc62b"), (1, "#ff8a1a", 0)])]
+    o = [circle(128, 128, 124, fill="url(#c)")]
+    for k in range(12):
+        a0 = math.radians(k * 30)
+        a1 = math.radians(k * 30 + 12)
+        o.append(path(poly([(128, 128), (128 + 124 * math.cos(a0), 128 + 124 * math.sin(a0)),
+                            (128 + 124 * math.cos(a1), 128 + 124 * math.sin(a1))]),
+                      fill="#ffffff", fill_opacity=0.35))
+    return svg(256, 256, o, defs)
+
+
 # --------------------------------------------------------------- main
 
 def build():
@@ -1404,6 +1456,8 @@ def build():
     files["ui/tab_off.svg"] = tab_svg(False)
     files["ui/banner.svg"] = banner_svg()
     files["ui/logo.svg"] = logo_svg()
+    files["ui/intro_rider.svg"] = intro_rider_svg()
+    files["ui/intro_burst.svg"] = intro_burst_svg()
     return files
 
 

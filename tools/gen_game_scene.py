@@ -205,7 +205,7 @@ def part(module, fn):
     return getattr(m, fn)() if hasattr(m, fn) else []
 
 
-PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo", "scene_fidelity", "scene_wheels", "scene_panels", "scene_menu", "scene_roulette", "scene_missions", "scene_bonification", "scene_notifications", "scene_guide", "scene_insects"]
+PARTS = ["scene_board", "scene_race", "scene_shop", "scene_turbo", "scene_fidelity", "scene_wheels", "scene_panels", "scene_menu", "scene_roulette", "scene_missions", "scene_bonification", "scene_notifications", "scene_guide", "scene_insects", "scene_intro"]
 
 
 def attach(elements):
@@ -231,12 +231,17 @@ def attach(elements):
     return elements
 
 
+def pinned():
+    # The main screen's own controls, in one layer the introduction can hide.
+    return el("Canvas_UI_PINNED", [], ui=True, size=[540, 960], children=hud() + side_buttons() + bottom_buttons())
+
+
 def scene():
     extra_world = [e for p in PARTS for e in part(p, "world")]
     extra_ui = [e for p in PARTS for e in part(p, "ui")]
     canvas = el("Canvas", [{"type": "Canvas"}], ui=True, size=[540, 960],
-                children=hud() + side_buttons() + bottom_buttons() + extra_ui +
-                [notice("Notice_Main", [0, -250])] + connection_panels())
+                children=[pinned()] + extra_ui + [notice("Notice_Main", [0, -250])] +
+                connection_panels())
     elements = attach([localization_manager()] + world() + extra_world + [canvas])
     return {"name": "GameScene", "elements": localize_tree(elements)}
 

@@ -477,6 +477,58 @@ def noise_burst_wrapped(out, start, dur, vol, seed, lp=1.0, decay=None, hp=0.0):
         out[(n0 + i) % L] += vol * v * e
 
 
+# ------------------------------------------------------ the introduction
+
+def intro_tune():
+    # The character's tune over the turbo: a revving engine under a bright
+    # riff, about the five seconds the character rides before the snow.
+    out = buf(5.4)
+    tone(out, 0.0, 1.2, 70, 260, wave_fn=saw, vol=0.25, a=0.02, s=0.9, r=0.2)
+    tone(out, 1.2, 4.0, 150, 190, wave_fn=saw, vol=0.12, a=0.05, s=0.8, r=0.3, vibrato=0.02)
+    riff = ["G4", "B4", "D5", "G5", "F#5", "D5", "E5", "G5", "A5", "G5", "D5", "B4", "C5", "E5", "G5", "C6"]
+    for k, nm in enumerate(riff):
+        tone(out, 0.6 + k * 0.26, 0.2, note_hz(nm), wave_fn=square, duty=0.25, vol=0.2, r=0.06, vibrato=0.004)
+    for k, (root, fifth) in enumerate([("G2", "D3"), ("E2", "B2"), ("C3", "G3"), ("D3", "A3")]):
+        for j, f in enumerate((note_hz(root), note_hz(fifth))):
+            tone(out, 0.6 + k * 1.04 + j * 0.52, 0.45, f, wave_fn=triangle, vol=0.4, s=0.8, r=0.05)
+    for step in range(18):
+        noise_burst(out, 0.6 + step * 0.26, 0.05, 0.08, 1700 + step, lp=1.0, hp=0.95, decay=0.012)
+    return fade_edges(normalise(out), ms_out=300)
+
+
+def intro_brr():
+    # Shivering in the snow: teeth chattering over a trembling hum.
+    out = buf(1.2)
+    tone(out, 0.0, 1.0, 260, 200, wave_fn=triangle, vol=0.35, a=0.02, s=0.8, r=0.15, vibrato=0.06)
+    for k in range(9):
+        noise_burst(out, 0.05 + k * 0.11, 0.03, 0.35, 1900 + k, lp=0.8, hp=0.6, decay=0.008)
+    return fade_edges(normalise(out))
+
+
+def intro_fanfare():
+    # The welcome card: a short fanfare.
+    out = buf(2.4)
+    seq = [("G4", 0.0, 0.14), ("G4", 0.16, 0.14), ("G4", 0.32, 0.14), ("C5", 0.48, 0.5),
+           ("A#4", 1.0, 0.2), ("C5", 1.22, 0.2), ("E5", 1.44, 0.7)]
+    for nm, t, d in seq:
+        tone(out, t, d, note_hz(nm), wave_fn=square, duty=0.5, vol=0.22, r=0.08, vibrato=0.005)
+        tone(out, t, d, note_hz(nm) / 2, wave_fn=triangle, vol=0.35, r=0.08)
+    for nm in ("C5", "E5", "G5"):
+        tone(out, 1.44, 0.7, note_hz(nm), wave_fn=square, duty=0.125, vol=0.08, s=0.6, r=0.3)
+    tone(out, 0.48, 0.09, 130, 45, wave_fn=triangle, vol=0.5, a=0.001, r=0.04)
+    tone(out, 1.44, 0.09, 130, 45, wave_fn=triangle, vol=0.5, a=0.001, r=0.04)
+    return fade_edges(normalise(out))
+
+
+def intro_ready():
+    # The first bikes are coming: a rising chime.
+    out = buf(1.1)
+    for k, nm in enumerate(("E5", "G#5", "B5", "E6")):
+        tone(out, k * 0.09, 0.5 - k * 0.06, note_hz(nm), wave_fn=triangle, vol=0.35, s=0.5, r=0.3)
+    noise_burst(out, 0.0, 0.3, 0.06, 2100, lp=1.0, hp=0.95, decay=0.1)
+    return fade_edges(normalise(out))
+
+
 SOUNDS = {
     "merge": sfx_merge, "open_box": sfx_open_box, "coin": sfx_coin, "buy": sfx_buy, "tap": sfx_tap,
     "smash": sfx_smash, "level_up": sfx_level_up, "turbo": sfx_turbo, "sprint": sfx_sprint,
@@ -484,6 +536,7 @@ SOUNDS = {
     "roulette_tick": sfx_roulette_tick, "reward": sfx_reward, "engine": sfx_engine, "music": music,
     "buzz_abeja": sfx_buzz_abeja, "buzz_avispa": sfx_buzz_avispa, "buzz_mosquito": sfx_buzz_mosquito,
     "splash": sfx_splash,
+    "intro_tune": intro_tune, "intro_brr": intro_brr, "intro_fanfare": intro_fanfare, "intro_ready": intro_ready,
 }
 
 

@@ -17,7 +17,7 @@ import tempfile
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 DEMO = os.path.join(ROOT, "data", "demo", "first_ride.txt")
 DIGEST = os.path.join(ROOT, "tests", "house", "first_ride_seed7.sha256")
-SEED, MINUTES = "7", "1"
+SEED, MINUTES = "7", "1.5"
 WALL_CLOCK = re.compile(r"^(TotalMinutes|LastConnectionDate):")
 REFRESH = "python3 tests/house/check_replay.py build/motos --update"
 

@@ -120,6 +120,39 @@ TEST_F(EngineTest, RemovalHappensAtTheEndOfTheFrameAndStopsRoutines) {
   engine->StepSeconds(3);  // a stopped routine never runs again (would touch freed memory)
 }
 
+TEST_F(EngineTest, OneRoutineStopsByItsNumberTheOthersGoOn) {
+  auto* p = Add("probe")->Add<Probe>();
+  unsigned long long game = p->StartRoutine(p->GameTicker());
+  unsigned long long real = p->StartRoutine(p->RealTicker());
+  EXPECT_NE(game, real);
+  engine->StepSeconds(1.05);
+  engine->StopRoutine(real);
+  engine->StopRoutine(real);  // twice, and an unknown number, change nothing
+  engine->StopRoutine(0);
+  engine->StepSeconds(2);
+  EXPECT_EQ(p->real_waits, 1);
+  EXPECT_EQ(p->game_waits, 3);
+  EXPECT_EQ(engine->RoutineCount(p), 1u);
+}
+
+TEST_F(EngineTest, ComponentTakenOffItsElementGoesAtTheEndOfTheFrame) {
+  Element* e = Add("host");
+  auto* p = e->Add<Probe>();
+  auto* kept = e->Add<Probe>();
+  p->StartRoutine(p->RealTicker());
+  kept->StartRoutine(kept->RealTicker());
+  engine->StepSeconds(1.01);
+  engine->RemoveComponent(p);
+  engine->RemoveComponent(p);  // asked twice: removed once
+  EXPECT_EQ(e->GetAll<Probe>().size(), 2u) << "until the frame ends";
+  engine->StepFrames(1);
+  ASSERT_EQ(e->GetAll<Probe>().size(), 1u);
+  EXPECT_EQ(e->Get<Probe>(), kept);
+  EXPECT_EQ(kept->destroyed, 0);
+  engine->StepSeconds(1);
+  EXPECT_EQ(kept->real_waits, 2) << "the element and its other behaviours go on";
+}
+
 TEST_F(EngineTest, FindSeesShownElementsFindAmongAllSeesHiddenOnes) {
   Element* panel = Add("Panel");
   Element* inner = Add("Inner", panel);

@@ -133,6 +133,24 @@ TEST_F(Cli, TwoRidersEarnOverFiveHeadlessMinutes) {
   EXPECT_NE(Field(dump.out, "slot").find("Slot1MotoRunning:1"), std::string::npos) << "still riding at quit";
 }
 
+TEST_F(Cli, QuittingDuringTheIntroductionSavesNothingSoItPlaysAgain) {
+  Result first = Motos("--headless --minutes 0.2 --seed 4" + D());
+  ASSERT_EQ(first.code, 0) << first.out;
+  EXPECT_NE(first.out.find("introduction: the show begins"), std::string::npos) << first.out;
+  EXPECT_EQ(first.out.find("StopAnimatedInit() end"), std::string::npos) << "cut short";
+  Result dump = Motos("save dump" + D());
+  ASSERT_EQ(dump.code, 0) << dump.out;
+  EXPECT_EQ(Field(dump.out, "others").find("GuideWelcome:1"), std::string::npos) << dump.out;
+  Result again = Motos("--headless --minutes 1 --seed 4" + D());
+  ASSERT_EQ(again.code, 0) << again.out;
+  EXPECT_NE(again.out.find("introduction: the show begins"), std::string::npos) << "plays from the beginning";
+  EXPECT_NE(again.out.find("StopAnimatedInit() end"), std::string::npos);
+  dump = Motos("save dump" + D());
+  EXPECT_NE(Field(dump.out, "others").find("GuideWelcome:1"), std::string::npos) << "seen: saved at the quit";
+  Result third = Motos("--headless --minutes 0.1 --seed 4" + D());
+  EXPECT_EQ(third.out.find("introduction: the show begins"), std::string::npos) << "played once";
+}
+
 TEST_F(Cli, BadInputFileStopsWithItsLineNumber) {
   std::string f = Write("in.txt", "# two taps\n1 tap Button_Shop\n2 hop Button_Shop\n");
   Result r = Motos("--headless --minutes 0.1 --input " + f + D());

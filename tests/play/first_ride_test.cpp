@@ -18,14 +18,15 @@ TEST(FirstRide, ANewGameFollowsTheTutorialUntilAMoto2Rides) {
   g.engine().SetInputScript(std::make_unique<InputScript>(std::move(*script)));
   g.Start();
   double unlocked_at = -1;
-  while (g.engine().clock().realtime < 31 && !g.engine().quitting()) {
+  // The introduction plays first; the script waits it out.
+  while (g.engine().clock().realtime < 76 && !g.engine().quitting()) {
     g.Run(0.05);
     if (unlocked_at < 0 && g.app().unlock_motos == 2) unlocked_at = g.engine().clock().realtime;
   }
   ASSERT_FALSE(g.engine().quitting()) << g.engine().input_script()->error();
-  ASSERT_GT(unlocked_at, 0) << "the merge made a new model";
+  ASSERT_GT(unlocked_at, 45) << "the merge, after the show, made a new model";
   RecordProperty("seconds_to_first_new_model", std::to_string(unlocked_at));
-  std::printf("first new model after %.2f s of play\n", unlocked_at);
+  std::printf("first new model after %.2f s, the introduction included\n", unlocked_at);
   EXPECT_EQ(g.app().moto_status["Moto2Status"] != 0, true);
   int riders = 0;
   g.engine().scene()->Walk([&](Element* e) {

@@ -21,13 +21,10 @@ bool Shown(GameHarness& g, const char* name) { return g.engine().Find(name) != n
 
 TEST(StartUp, FirstStartShowsTwentyThousandAndTheIntroductionAndSavesNothing) {
   GameHarness g;
-  g.Load();
-  auto intro = std::make_unique<Element>("Panel_Animated");
-  intro->SetActive(false);
-  g.engine().Adopt(std::move(intro), nullptr);
   g.Start();
   ManagementApp& app = g.app();
   EXPECT_TRUE(Shown(g, "Panel_Animated"));
+  EXPECT_TRUE(test::IntroductionRunning(g));
   EXPECT_EQ(g.TextOf("display_money"), "20.000 K");
   EXPECT_EQ(g.TextOf("display_money_persec"), "0 / sec");
   for (int n = 1; n <= 15; ++n) EXPECT_EQ(app.slot_status[SlotKey(n, "Status")], n <= 3 ? 1 : 0) << n;
@@ -45,17 +42,6 @@ TEST(StartUp, FirstStartShowsTwentyThousandAndTheIntroductionAndSavesNothing) {
   EXPECT_GE(g.engine().analytics().Count("gameQuit"), 1u);
   EXPECT_TRUE(LogContains("SetPlayerPrefData"));
   EXPECT_FALSE(LogContains("setting player prefs"));
-}
-
-TEST(StartUp, FirstStartWithoutAnIntroductionGivesTheFirstTwoMotos) {
-  GameHarness g;
-  g.Start();
-  EXPECT_EQ(g.app().Guide("Welcome"), 1);
-  EXPECT_TRUE(LogContains("no introduction in this scene"));
-  EXPECT_EQ(g.engine().FindAllNamed("Box5(Clone)").size(), 2u);
-  g.engine().Quit(0);
-  g.engine().Run();
-  EXPECT_NE(g.Saved("others").find("GuideWelcome:1"), std::string::npos);
 }
 
 TEST(StartUp, LaterStartReadsTheSaveAndFadesUnreachedControls) {
@@ -209,7 +195,7 @@ TEST(Saving, DamagedStoreIsKeptAsideAndTheGameStartsFresh) {
   for (auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().filename().string().rfind("motos.db.damaged-", 0) == 0) kept = true;
   EXPECT_TRUE(kept);
-  EXPECT_TRUE(LogContains("no introduction in this scene")) << "starts as a first start";
+  EXPECT_TRUE(test::IntroductionRunning(g0)) << "starts as a first start";
   EXPECT_EQ(g0.TextOf("display_money"), "20.000 K");
 }
 

@@ -96,6 +96,7 @@ TEST(GuideScene, EveryGuidePageShowsItsTextOverTheStoppedGame) {
 
 TEST(GuideScene, NewGameMainScreenShowsTheLockedControls) {
   Board b(std::map<std::string, std::string>{});
+  ASSERT_TRUE(test::PlayIntroduction(b.g));
   b.Run(2);
   Shoot(b.engine(), "new_game");
   EXPECT_TRUE(b.engine().FindAmongAll("Panel_Dialogue_Merge")->ActiveInHierarchy());

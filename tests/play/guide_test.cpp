@@ -49,6 +49,7 @@ struct Guided : Board {
 
 TEST(GuideSteps, NewGameStartsWelcomedWithEveryOtherStepAheadAndItsControlsFaded) {
   Guided g(std::map<std::string, std::string>{});
+  ASSERT_TRUE(test::PlayIntroduction(g.g));
   Board& b = g;
   ASSERT_EQ(b.app().list_guide.size(), 34u);
   for (auto& step : b.app().list_guide) EXPECT_EQ(b.app().Guide(step.c_str()), step == "Welcome") << step;
@@ -57,7 +58,8 @@ TEST(GuideSteps, NewGameStartsWelcomedWithEveryOtherStepAheadAndItsControlsFaded
     EXPECT_TRUE(g.Faded(control)) << control;
     EXPECT_TRUE(g.Any(control)->FindChild("Text_Moto_Level")->active_self()) << control;
   }
-  EXPECT_FALSE(g.Reacts("Button_LastBuyed"));
+  // Its price check every 3 s sets its button; the show ran for longer, so the fading tells.
+  EXPECT_TRUE(g.Faded("Button_LastBuyed"));
   EXPECT_FALSE(g.Reacts("Box_screws"));
   EXPECT_FALSE(g.Reacts("Box_level"));
   EXPECT_FALSE(g.Shown("garbage"));

@@ -4,6 +4,7 @@
 
 #include "core/game_store.h"
 #include "core/saved_game.h"
+#include "guide/animated_init.h"
 #include "platform/controls.h"
 #include "platform/log.h"
 #include "platform/scene_file.h"
@@ -89,5 +90,22 @@ std::map<std::string, std::string> WelcomedSave() {
   // Only the guide flags: every other key comes from the catalogue and defaults.
   return {{"others", "GuideWelcome:1|GuideRun:1|GuideMerge:0"}};
 }
+
+bool IntroductionRunning(GameHarness& g) {
+  ManagementApp* app = FindManagementApp();
+  return app && app->element()->Get<AnimatedInit>() != nullptr;
+}
+
+bool PlayIntroduction(GameHarness& g, double limit) {
+  if (!g.engine().scene()) g.Start();
+  const double until = g.engine().clock().realtime + limit;
+  while (IntroductionRunning(g)) {
+    if (g.engine().clock().realtime > until) return false;
+    g.engine().StepFrames(1);
+  }
+  return true;
+}
+
+std::map<std::string, std::string> NewGameSave() { return {{"others", "GuideWelcome:1"}}; }
 
 }  // namespace motos::test

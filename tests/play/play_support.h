@@ -38,4 +38,14 @@ std::vector<std::string> CountUp(int from, int to);
 // A saved game just past the introduction.
 std::map<std::string, std::string> WelcomedSave();
 
+// The first start's show, played to its end (about 43 s of frames, a second
+// of test time); false when it is still on after `limit` seconds. A test that
+// needs only the new game's board starts from NewGameSave() instead.
+bool PlayIntroduction(GameHarness& g, double limit = 90);
+// Whether the show is on: its behaviour sits on the game manager's element.
+bool IntroductionRunning(GameHarness& g);
+// What the show leaves: welcomed and nothing else; start-up drops the first
+// two boxes as the show's end does.
+std::map<std::string, std::string> NewGameSave();
+
 }  // namespace motos::test

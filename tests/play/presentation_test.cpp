@@ -184,7 +184,8 @@ std::vector<std::string> ScenePanels() {
     std::vector<std::string> out;
     Game t;
     t.en().scene()->Walk([&](Element* e) {
-      if (!e->is_ui) return;
+      // The main screen's panels (the introduction's own live in its hidden layer).
+      if (!e->is_ui || !e->parent() || !e->parent()->ActiveInHierarchy()) return;
       for (auto* a : e->GetAll<Animator>())
         if (a->kind == "panel") {
           out.push_back(e->name);

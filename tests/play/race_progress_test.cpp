@@ -87,8 +87,8 @@ TEST(MotoProgress, FirstMergeIntoAModelUnlocksItOnceAndItsPanelWaitsForTheLevelP
 }
 
 TEST(MotoProgress, BeforeTheWelcomeStepAMergeUnlocksNothing) {
-  Board b(BoardSave({"Moto1", "Moto1"}, 3, "GuideWelcome:0|GuideRun:1"));
-  // This scene has no introduction, so start-up welcomed the player: undo that.
+  // Started past the show, which would play on this board, then back before the welcome.
+  Board b(BoardSave({"Moto1", "Moto1"}, 3, "GuideWelcome:1|GuideRun:1|GuideMerge:1"));
   b.app().GameState::guide["GuideWelcome"] = 0;
   b.DragSlot(1, Board::Centre(2));
   b.Run(0.6);

@@ -16,7 +16,11 @@ namespace motos {
 namespace {
 
 struct NewPlayer {
-  NewPlayer() { g.Start(); }
+  // A first start: the show, then the board it hands over.
+  NewPlayer() {
+    g.Start();
+    EXPECT_TRUE(test::PlayIntroduction(g));
+  }
 
   Engine& engine() { return g.engine(); }
   ManagementApp& app() { return g.app(); }
@@ -128,7 +132,8 @@ TEST(Tutorial, NewPlayerIsLedFromTheFirstBoxesToTheInsects) {
   // A new game: welcomed, two boxes, and the shop, last bought and turbo faded.
   EXPECT_EQ(p.app().Guide("Welcome"), 1);
   EXPECT_FALSE(p.Reacts("Button_Shop"));
-  EXPECT_FALSE(p.Reacts("Button_LastBuyed"));
+  // Its price check every 3 s sets its button; the show ran for longer, so the fading tells.
+  EXPECT_TRUE(IsFadedMaterial(p.engine().FindAmongAll("Button_LastBuyed")->Get<Image>()->material));
   EXPECT_FALSE(p.Reacts("Button_Turbo"));
   EXPECT_TRUE(p.engine().FindAmongAll("Button_Shop")->FindChild("Text_Moto_Level")->active_self());
   EXPECT_FALSE(p.Shown("garbage"));
