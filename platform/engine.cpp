@@ -267,6 +267,8 @@ void Engine::FlushRemovedComponents() {
     StopRoutines(c);
     std::unique_ptr<Component> owned = std::move(*it);
     comps.erase(it);
+    // The live-component list must not keep the removed behaviour.
+    Element::TouchTree();
   }
 }
 
