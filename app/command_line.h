@@ -18,6 +18,9 @@ struct CommandLine {
   std::string installer;
   std::string screenshot;
   double at = -1;
+  // The window's size and the screenshot's frame, in pixels.
+  int width = 540;
+  int height = 960;
   std::string input;
   std::string videos = "watch";  // watch | skip
   // "motos save ..." hands the rest to the save tool.

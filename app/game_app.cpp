@@ -109,6 +109,8 @@ int RunGame(const CommandLine& cl) {
   opts.seed = cl.seed;
   opts.seed_given = cl.seed_given;
   opts.data_dir = data_dir;
+  opts.screen_w = cl.width;
+  opts.screen_h = cl.height;
   if (const char* root = std::getenv("MOTOS_DATA_ROOT"); root && *root) opts.data_root = root;
   opts.device.language = cl.lang;
   opts.device.installer = cl.installer;

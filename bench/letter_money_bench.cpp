@@ -7,6 +7,7 @@
 #include <gmp.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,15 +50,24 @@ Workload MakeWorkload(bool zz) {
 
 // ------------------------------------------------------- letter money ----
 
+// How the letter-money side runs the payment:
+//   kJob     as the money job does it: names looked up and values split once
+//            for the balance and the total, price check and removal by name;
+//   kByName  each amount looks the names up and splits the values itself;
+//   kIndex   group indices found once, outside the loop.
+enum class Path { kJob, kByName, kIndex };
+
 struct LetterMoneyRun {
   const Workload& w;
+  Path path;
   bool resolved;
+  PreparedIncrements prepared;
   LetterMoney balance = LetterMoney::Zero(Names());
   LetterMoney total;
   std::vector<GroupIncrement> indices;
   int price_index;
 
-  LetterMoneyRun(const Workload& work, bool by_index) : w(work), resolved(by_index) {
+  LetterMoneyRun(const Workload& work, Path p) : w(work), path(p), resolved(p == Path::kIndex) {
     balance.Set(w.balance_letter, 500);
     total = balance;
     indices = *ResolveIncrements(Names(), w.incomes);
@@ -65,7 +75,13 @@ struct LetterMoneyRun {
   }
   // One payment of the incomes, one purchase, the display text.
   std::string Step() {
-    if (resolved) {
+    if (path == Path::kJob) {
+      PrepareIncrements(Names(), w.incomes, prepared);
+      MergeAddPrepared(balance, prepared);
+      NormalizeMoney(balance);
+      MergeAddPrepared(total, prepared);
+      NormalizeMoney(total);
+    } else if (resolved) {
       MergeAddMoneyAt(balance, indices);
       NormalizeMoney(balance);
       MergeAddMoneyAt(total, indices);
@@ -86,9 +102,9 @@ struct LetterMoneyRun {
   }
 };
 
-void RunLetterMoney(benchmark::State& state, bool zz, bool resolved) {
+void RunLetterMoney(benchmark::State& state, bool zz, Path path) {
   const Workload w = MakeWorkload(zz);
-  LetterMoneyRun run(w, resolved);
+  LetterMoneyRun run(w, path);
   for (auto _ : state) {
     std::string text = run.Step();
     benchmark::DoNotOptimize(text.data());
@@ -97,10 +113,12 @@ void RunLetterMoney(benchmark::State& state, bool zz, bool resolved) {
   state.SetLabel(FormatMoney(run.balance));
 }
 
-void BM_LetterMoney_Q(benchmark::State& s) { RunLetterMoney(s, false, false); }
-void BM_LetterMoney_ZZ(benchmark::State& s) { RunLetterMoney(s, true, false); }
-void BM_LetterMoneyResolved_Q(benchmark::State& s) { RunLetterMoney(s, false, true); }
-void BM_LetterMoneyResolved_ZZ(benchmark::State& s) { RunLetterMoney(s, true, true); }
+void BM_LetterMoney_Q(benchmark::State& s) { RunLetterMoney(s, false, Path::kJob); }
+void BM_LetterMoney_ZZ(benchmark::State& s) { RunLetterMoney(s, true, Path::kJob); }
+void BM_LetterMoneyByName_Q(benchmark::State& s) { RunLetterMoney(s, false, Path::kByName); }
+void BM_LetterMoneyByName_ZZ(benchmark::State& s) { RunLetterMoney(s, true, Path::kByName); }
+void BM_LetterMoneyResolved_Q(benchmark::State& s) { RunLetterMoney(s, false, Path::kIndex); }
+void BM_LetterMoneyResolved_ZZ(benchmark::State& s) { RunLetterMoney(s, true, Path::kIndex); }
 
 // ---------------------------------------------------------------- GMP ----
 
@@ -234,17 +252,18 @@ bool SameValue(const LetterMoney& m, const mpz_t x) {
 bool VariantsAgree() {
   for (bool zz : {false, true}) {
     const Workload w = MakeWorkload(zz);
-    LetterMoneyRun by_name(w, false), by_index(w, true);
+    LetterMoneyRun job(w, Path::kJob), by_name(w, Path::kByName), by_index(w, Path::kIndex);
     GmpRun str(w, false), div(w, true);
     for (int k = 0; k < 3000; ++k) {
-      std::string a = by_name.Step(), b = by_index.Step(), c = str.Step(), d = div.Step();
-      if (a != b || a != c || a != d) {
+      std::string j = job.Step(), a = by_name.Step(), b = by_index.Step(), c = str.Step(), d = div.Step();
+      if (a != j || a != b || a != c || a != d) {
         std::fprintf(stderr, "variants disagree at step %d: %s | %s | %s | %s\n", k, a.c_str(), b.c_str(),
                      c.c_str(), d.c_str());
         return false;
       }
       if (k % 100 == 0 && !(SameValue(by_index.balance, str.balance) && SameValue(by_index.total, str.total) &&
-                            by_name.balance == by_index.balance && by_name.total == by_index.total)) {
+                            by_name.balance == by_index.balance && by_name.total == by_index.total &&
+                            job.balance == by_index.balance && job.total == by_index.total)) {
         std::fprintf(stderr, "variants hold different amounts at step %d\n", k);
         return false;
       }
@@ -276,19 +295,40 @@ void BM_AddMoneyJob_Q(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LetterMoney_Q);
+BENCHMARK(BM_LetterMoneyByName_Q);
 BENCHMARK(BM_LetterMoneyResolved_Q);
 BENCHMARK(BM_Gmp_Q);
 BENCHMARK(BM_GmpDivision_Q);
 BENCHMARK(BM_LetterMoney_ZZ);
+BENCHMARK(BM_LetterMoneyByName_ZZ);
 BENCHMARK(BM_LetterMoneyResolved_ZZ);
 BENCHMARK(BM_Gmp_ZZ);
 BENCHMARK(BM_GmpDivision_ZZ);
 BENCHMARK(BM_AddMoneyJob_Q)->UseRealTime();
 
+// For the break_infinity.js bench: the workload as exact groups, then the
+// display text after each of N steps.
+//   letter_money_bench --workload Q|ZZ N
+int PrintWorkload(bool zz, int steps) {
+  const Workload w = MakeWorkload(zz);
+  std::printf("balance %d 500\n", Names().IndexOf(w.balance_letter));
+  for (const auto& [name, value] : w.incomes) {
+    Thousandths s = *SplitThousandths(value);
+    std::printf("income %d %d %d\n", Names().IndexOf(name), s.whole, s.thousandths);
+  }
+  Thousandths p = *SplitThousandths(w.price);
+  std::printf("price %d %d %d\n", Names().IndexOf(w.price_letter), p.whole, p.thousandths);
+  LetterMoneyRun run(w, Path::kJob);
+  for (int k = 0; k < steps; ++k) std::printf("text %s\n", run.Step().c_str());
+  return 0;
+}
+
 }  // namespace
 }  // namespace motos
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--workload")
+    return motos::PrintWorkload(std::string(argv[2]) == "ZZ", std::atoi(argv[3]));
   if (!motos::VariantsAgree()) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -58,6 +58,8 @@ class Movement : public Behaviour {
 
  private:
   ManagementMoto* Record() const;
+  // Components are only ever added to an element, so a record once found stays its record.
+  mutable ManagementMoto* record_ = nullptr;
   void Turn(Vec3 position);
   void StorePlace(Vec3 position);
   void CheckEndLine();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "core/number_text.h"
@@ -287,12 +288,15 @@ bool CoversPrice(const LetterMoney& amount, const PriceGroups& price) {
   return true;
 }
 
+// SplitThousandths with the answer in an out-parameter: handing back an
+// optional went through the stack (a byte store read back as a word, a
+// stall on every split), and every payment splits a dozen values.
+bool SplitCore(float value, Thousandths& out);
+
 // Split of a money value, refused when it cannot be money.
-std::optional<Thousandths> MoneySplit(float value) {
-  if (!(value >= 0.0f)) return std::nullopt;  // negatives and NaN
-  auto split = SplitThousandths(value);
-  if (!split || split->whole < 0) return std::nullopt;
-  return split;
+inline bool MoneySplit(float value, Thousandths& out) {
+  if (!(value >= 0.0f)) return false;  // negatives and NaN
+  return SplitCore(value, out) && out.whole >= 0;
 }
 
 }  // namespace
@@ -344,12 +348,23 @@ constexpr DecadeFloats kDecades;
 }  // namespace
 
 std::optional<Thousandths> SplitThousandths(float value) {
-  if (!std::isfinite(value)) return std::nullopt;
+  Thousandths out;
+  if (!SplitCore(value, out)) return std::nullopt;
+  return out;
+}
+
+namespace {
+
+bool SplitCore(float value, Thousandths& out) {
+  if (!std::isfinite(value)) return false;
   bool negative = std::signbit(value);
   float a = std::fabs(value);
   // Below 1e-4 even the 7-digit rounding cannot reach half a thousandth.
-  if (a < 1e-4f) return Thousandths{0, 0};
-  if (a >= 4294967296.0f) return std::nullopt;
+  if (a < 1e-4f) {
+    out = Thousandths{0, 0};
+    return true;
+  }
+  if (a >= 4294967296.0f) return false;
 
   // a = m x 2^e exactly, a normal float here.
   uint32_t bits = std::bit_cast<uint32_t>(a);
@@ -376,12 +391,13 @@ std::optional<Thousandths> SplitThousandths(float value) {
   int s = e10 - 3;
   uint64_t total = s >= 0 ? q * static_cast<uint64_t>(Pow10(s)) : DivRoundPow10(q, -s);
   uint64_t whole = total / 1000;
-  if (whole > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
-  Thousandths out;
+  if (whole > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
   out.whole = negative ? -static_cast<int32_t>(whole) : static_cast<int32_t>(whole);
   out.thousandths = static_cast<int>(total % 1000);
-  return out;
+  return true;
 }
+
+}  // namespace
 
 void AccumulateIncrement(MoneyIncrements& increments, std::string_view letter, float value) {
   for (auto& [name, v] : increments) {
@@ -441,27 +457,10 @@ MoneyStatus MergeAddMoney(LetterMoney& amount, std::initializer_list<MoneyIncrem
   return MergeAddByName(amount, increments);
 }
 
-MoneyStatus MergeAddMoneyAt(LetterMoney& amount, std::span<const GroupIncrement> increments) {
-  struct Split {
-    int32_t whole, thousandths;
-  };
-  const std::size_t names = amount.names().size();
-  const std::size_t count = increments.size();
-  constexpr std::size_t kInline = 16;
-  Split inline_buf[kInline];
-  std::vector<Split> heap;
-  Split* split = inline_buf;
-  if (count > kInline) {
-    heap.resize(count);
-    split = heap.data();
-  }
-  for (std::size_t k = 0; k < count; ++k) {
-    const auto& inc = increments[k];
-    if (inc.index < 0 || static_cast<std::size_t>(inc.index) >= names) return MoneyStatus::UnknownLetter;
-    auto s = MoneySplit(inc.value);
-    if (!s) return MoneyStatus::BadValue;
-    split[k] = {s->whole, s->thousandths};
-  }
+namespace {
+
+// The addition itself, on increments already checked and split.
+MoneyStatus ApplySplit(LetterMoney& amount, const PreparedIncrements::Item* items, std::size_t count) {
   if (count == 0) return MoneyStatus::Ok;
   LetterMoneyAccess::EnsureSized(amount);
   int32_t* g = LetterMoneyAccess::Groups(amount).data();
@@ -471,15 +470,15 @@ MoneyStatus MergeAddMoneyAt(LetterMoney& amount, std::span<const GroupIncrement>
   int lo = LetterMoneyAccess::DirtyLo(amount);
   int hi = LetterMoneyAccess::DirtyHi(amount);
   for (std::size_t k = 0; k < count; ++k) {
-    const int i = increments[k].index;
-    const int64_t whole = g[i] + int64_t{split[k].whole};
-    const int64_t below = i > 0 ? g[i - 1] + int64_t{split[k].thousandths} : 0;
+    const int i = items[k].index;
+    const int64_t whole = g[i] + int64_t{items[k].whole};
+    const int64_t below = i > 0 ? g[i - 1] + int64_t{items[k].thousandths} : 0;
     if (whole > kMax || below > kMax) {
       // Undo the increments already added: all or nothing.
       while (k-- > 0) {
-        int j = increments[k].index;
-        g[j] -= split[k].whole;
-        if (j > 0) g[j - 1] -= split[k].thousandths;
+        int j = items[k].index;
+        g[j] -= items[k].whole;
+        if (j > 0) g[j - 1] -= items[k].thousandths;
       }
       return MoneyStatus::GroupOverflow;
     }
@@ -488,19 +487,74 @@ MoneyStatus MergeAddMoneyAt(LetterMoney& amount, std::span<const GroupIncrement>
       lo = std::min(lo, i);
       hi = std::max(hi, i);
     }
-    if (split[k].whole != 0) top = std::max(top, i);
+    if (items[k].whole != 0) top = std::max(top, i);
     if (i > 0) {
       g[i - 1] = static_cast<int32_t>(below);
       if (below > 999) {
         lo = std::min(lo, i - 1);
         hi = std::max(hi, i - 1);
       }
-      if (split[k].thousandths != 0) top = std::max(top, i - 1);
+      if (items[k].thousandths != 0) top = std::max(top, i - 1);
     }
   }
   LetterMoneyAccess::SetTop(amount, top);
   LetterMoneyAccess::SetDirty(amount, lo, hi);
   return MoneyStatus::Ok;
+}
+
+}  // namespace
+
+MoneyStatus PrepareIncrements(const LetterNames& names, const MoneyIncrements& increments,
+                              PreparedIncrements& out) {
+  const std::size_t n = increments.size();
+  PreparedIncrements::Item* items = out.Resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    int i = names.IndexOf(increments[k].first);
+    if (i < 0) {
+      out.Clear();
+      return MoneyStatus::UnknownLetter;
+    }
+    items[k].index = i;
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    Thousandths t;
+    if (!MoneySplit(increments[k].second, t)) {
+      out.Clear();
+      return MoneyStatus::BadValue;
+    }
+    items[k].whole = t.whole;
+    items[k].thousandths = t.thousandths;
+  }
+  return MoneyStatus::Ok;
+}
+
+MoneyStatus MergeAddPrepared(LetterMoney& amount, const PreparedIncrements& increments) {
+  const std::size_t names = amount.names().size();
+  for (std::size_t k = 0; k < increments.size(); ++k)
+    if (increments.data()[k].index < 0 || static_cast<std::size_t>(increments.data()[k].index) >= names)
+      return MoneyStatus::UnknownLetter;
+  return ApplySplit(amount, increments.data(), increments.size());
+}
+
+MoneyStatus MergeAddMoneyAt(LetterMoney& amount, std::span<const GroupIncrement> increments) {
+  const std::size_t names = amount.names().size();
+  const std::size_t count = increments.size();
+  constexpr std::size_t kInline = 16;
+  PreparedIncrements::Item inline_buf[kInline];
+  std::vector<PreparedIncrements::Item> heap;
+  PreparedIncrements::Item* split = inline_buf;
+  if (count > kInline) {
+    heap.resize(count);
+    split = heap.data();
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto& inc = increments[k];
+    if (inc.index < 0 || static_cast<std::size_t>(inc.index) >= names) return MoneyStatus::UnknownLetter;
+    Thousandths t;
+    if (!MoneySplit(inc.value, t)) return MoneyStatus::BadValue;
+    split[k] = {inc.index, t.whole, t.thousandths};
+  }
+  return ApplySplit(amount, split, count);
 }
 
 MoneyStatus NormalizeMoney(LetterMoney& amount) {
@@ -550,11 +604,11 @@ MoneyStatus RemoveMoney(LetterMoney& amount, std::string_view letter, float pric
 
 MoneyStatus RemoveMoneyAt(LetterMoney& amount, int32_t index, float price) {
   if (index < 0 || static_cast<std::size_t>(index) >= amount.names().size()) return MoneyStatus::UnknownLetter;
-  auto split = MoneySplit(price);
-  if (!split) return MoneyStatus::BadValue;
+  Thousandths split;
+  if (!MoneySplit(price, split)) return MoneyStatus::BadValue;
   LetterMoneyAccess::EnsureSized(amount);
   if (!amount.IsNormalized()) NormalizeMoney(amount);
-  PriceGroups p = MakePriceGroups(index, *split);
+  PriceGroups p = MakePriceGroups(index, split);
   if (!CoversPrice(amount, p)) return MoneyStatus::NotEnoughMoney;
 
   // Amount >= price, so the borrow ends within the amount's groups.
@@ -577,9 +631,9 @@ bool CheckPrice(const LetterMoney& amount, std::string_view letter, float price)
 
 bool CheckPriceAt(const LetterMoney& amount, int32_t index, float price) {
   if (index < 0 || static_cast<std::size_t>(index) >= amount.names().size()) return false;
-  auto split = MoneySplit(price);
-  if (!split) return false;
-  PriceGroups p = MakePriceGroups(index, *split);
+  Thousandths split;
+  if (!MoneySplit(price, split)) return false;
+  PriceGroups p = MakePriceGroups(index, split);
   if (p.top >= static_cast<int>(amount.names().size())) return false;
   if (!amount.IsNormalized()) {
     LetterMoney copy = amount;
@@ -597,20 +651,32 @@ std::string FormatMoney(const LetterMoney& amount, std::string_view decimal_sepa
   }
   int top = amount.TopIndex();
   if (top < 0) return "0";
-  char buf[16];
-  auto r = std::to_chars(buf, buf + sizeof buf, amount.GroupAt(static_cast<std::size_t>(top)));
-  std::string out(buf, r.ptr);
-  if (top == 0) return out;
+  // Built in one buffer and copied once: the money counter asks for this
+  // after every payment.
+  char buf[64];
+  char* out = std::to_chars(buf, buf + 16, amount.GroupAt(static_cast<std::size_t>(top))).ptr;
+  if (top == 0) return std::string(buf, out);
   const std::string& name = amount.names().NameAt(static_cast<std::size_t>(top));
+  const std::size_t tail = decimal_separator.size() + 5 + name.size();
+  std::string text;
+  char* p = buf;
+  if (static_cast<std::size_t>(out - buf) + tail > sizeof buf) {
+    text.assign(buf, out);
+    text.resize(text.size() + tail);
+    p = text.data();
+    out = p + (text.size() - tail);
+  }
   int low = amount.GroupAt(static_cast<std::size_t>(top - 1));
-  out.reserve(out.size() + decimal_separator.size() + 5 + name.size());
-  out.append(decimal_separator);
-  out.push_back(static_cast<char>('0' + low / 100));
-  out.push_back(static_cast<char>('0' + low / 10 % 10));
-  out.push_back(static_cast<char>('0' + low % 10));
-  out.push_back(' ');
-  out.append(name);
-  return out;
+  std::memcpy(out, decimal_separator.data(), decimal_separator.size());
+  out += decimal_separator.size();
+  *out++ = static_cast<char>('0' + low / 100);
+  *out++ = static_cast<char>('0' + low / 10 % 10);
+  *out++ = static_cast<char>('0' + low % 10);
+  *out++ = ' ';
+  std::memcpy(out, name.data(), name.size());
+  out += name.size();
+  if (p == buf) return std::string(buf, out);
+  return text;
 }
 
 std::optional<PriceDisplay> PriceForDisplay(float price, std::string_view letter, float discount,

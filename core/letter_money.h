@@ -231,6 +231,44 @@ struct GroupIncrement {
 std::optional<std::vector<GroupIncrement>> ResolveIncrements(const LetterNames& names,
                                                             const MoneyIncrements& increments);
 
+// Increments with their groups found and their values split once, to be
+// added to several amounts written in the same name list (a payment goes
+// into the balance and into the total). Holds up to 16 without allocating.
+class PreparedIncrements {
+ public:
+  struct Item {
+    int32_t index;
+    int32_t whole;
+    int32_t thousandths;
+  };
+  std::size_t size() const { return size_; }
+  const Item* data() const { return heap_.empty() ? inline_ : heap_.data(); }
+  void Clear() { size_ = 0; heap_.clear(); }
+  // Room for n items, uninitialised; size() becomes n.
+  Item* Resize(std::size_t n) {
+    size_ = n;
+    if (n <= kInline) {
+      heap_.clear();
+      return inline_;
+    }
+    heap_.resize(n);
+    return heap_.data();
+  }
+
+ private:
+  static constexpr std::size_t kInline = 16;
+  Item inline_[kInline];
+  std::vector<Item> heap_;
+  std::size_t size_ = 0;
+};
+// Every name is looked up before any value is split, as MergeAddMoney does:
+// UnknownLetter first, then BadValue. `out` is complete only on Ok.
+MoneyStatus PrepareIncrements(const LetterNames& names, const MoneyIncrements& increments,
+                              PreparedIncrements& out);
+// MergeAddMoney of prepared increments; the amount must be written in the
+// list they were prepared with. All or nothing.
+MoneyStatus MergeAddPrepared(LetterMoney& amount, const PreparedIncrements& increments);
+
 // Adds each increment without carrying: group L gains the whole part, the
 // group below L the thousandths (dropped for the units). All or nothing.
 MoneyStatus MergeAddMoney(LetterMoney& amount, const MoneyIncrements& increments);

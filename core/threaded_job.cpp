@@ -136,6 +136,15 @@ std::string AddAndNormalize(LetterMoney& amount, const MoneyIncrements& inc, con
   return {};
 }
 
+std::string AddPreparedAndNormalize(LetterMoney& amount, MoneyStatus prepared, const PreparedIncrements& inc,
+                                    const char* what) {
+  MoneyStatus st = prepared == MoneyStatus::Ok ? MergeAddPrepared(amount, inc) : prepared;
+  if (st != MoneyStatus::Ok) return StatusError(what, st);
+  st = NormalizeMoney(amount);
+  if (st != MoneyStatus::Ok) return StatusError(what, st);
+  return {};
+}
+
 bool AllKnown(const LetterNames& names, const MoneyIncrements& inc) {
   for (const auto& [name, value] : inc)
     if (!names.Contains(name)) return false;
@@ -150,6 +159,17 @@ void ThreadedJob::RunAddMoney(State& s, const MoneyContext& c, const JobParams& 
     o.error = "AddMoney: no amount to work on";
   } else if (!p.money_letters_temp) {
     o.error = "AddMoney: missing money_letters_temp";
+  } else if (&c.money_letters->names() == &c.money_letters_total->names()) {
+    // One name list (the game's): names looked up and values split once for both.
+    PreparedIncrements prepared;
+    const MoneyStatus st = PrepareIncrements(c.money_letters->names(), *p.money_letters_temp, prepared);
+    if (st == MoneyStatus::UnknownLetter) {
+      o.error = StatusError("AddMoney", MoneyStatus::UnknownLetter);
+    } else {
+      o.error = AddPreparedAndNormalize(*c.money_letters, st, prepared, "AddMoney");
+      std::string total = AddPreparedAndNormalize(*c.money_letters_total, st, prepared, "AddMoney (total)");
+      if (o.error.empty()) o.error = total;
+    }
   } else if (!AllKnown(c.money_letters->names(), *p.money_letters_temp) ||
              !AllKnown(c.money_letters_total->names(), *p.money_letters_temp)) {
     // Checked for both amounts first, so neither changes alone.

@@ -13,11 +13,15 @@ namespace motos {
 
 
 void ManagementApp::Update() {
+  // A resized window: the controls that follow the board move with it.
+  if (E().screen_w() != placed_w || E().screen_h() != placed_h) PlaceInterface();
   double now = Time().time;
   int whole = static_cast<int>(std::floor(now));
-  bool new_panel = PanelShown("Panel_NewMoto") || PanelShown("Panel_NewLevel");
+  // The panels are looked for only when an answer is needed: each look walks
+  // the whole scene, and most frames need none.
+  auto new_panel = [] { return PanelShown("Panel_NewMoto") || PanelShown("Panel_NewLevel"); };
   // 1. Insects and weather.
-  if (now > next_insect && Guide("Insects") == 1 && !new_panel) {
+  if (now > next_insect && Guide("Insects") == 1 && !new_panel()) {
     next_insect = next_insect_secs + whole;
     meteorology_name = "";
     StartTimedEvent(E().RandomRange(1, 11));
@@ -29,7 +33,7 @@ void ManagementApp::Update() {
   }
   // 3. The early tutorial: its dialogues, then its hints.
   if (Guide("Welcome") == 1 && Guide("Insects") == 0 && Guide("Menu") == 0) {
-    if (!new_panel) EarlyTutorialTriggers();
+    if (!new_panel()) EarlyTutorialTriggers();
     if (now > next_pointer) {
       next_pointer = whole + 2;
       if (PairHint() || RideHint(true)) return;

@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/panel_stack.h"
 
 namespace motos {
 
@@ -101,6 +102,20 @@ MOTOS_REGISTER(SpriteRenderer) {
       .Field("flip_x", &SpriteRenderer::flip_x)
       .Field("material", &SpriteRenderer::material);
 }
+MOTOS_REGISTER(KeepUpright) { t.Field("offset", &KeepUpright::offset); }
+
+void KeepUpright::Apply() {
+  Element* e = element();
+  Element* p = e ? e->parent() : nullptr;
+  if (!p) return;
+  float turn = p->Rotation();
+  Vec2 ps = p->LossyScale();
+  float r = -turn * 3.14159265f / 180.f;
+  Vec2 l{offset.x * std::cos(r) - offset.y * std::sin(r), offset.x * std::sin(r) + offset.y * std::cos(r)};
+  e->local_position = {ps.x != 0 ? l.x / ps.x : l.x, ps.y != 0 ? l.y / ps.y : l.y, e->local_position.z};
+  e->local_rotation = -turn;
+}
+
 MOTOS_REGISTER(AudioSource) {
   t.Field("clip", &AudioSource::clip)
       .Field("loop", &AudioSource::loop)
@@ -110,6 +125,12 @@ MOTOS_REGISTER(AudioSource) {
       .Method("Play", &AudioSource::Play)
       .Method("Stop", &AudioSource::Stop);
 }
+float Camera::HalfHeight(int w, int h) const {
+  if (min_aspect <= 0 || w <= 0 || h <= 0) return ortho_size;
+  float aspect = static_cast<float>(w) / static_cast<float>(h);
+  return aspect >= min_aspect ? ortho_size : ortho_size * min_aspect / aspect;
+}
+
 MOTOS_REGISTER(Camera) {
   t.Field("ortho_size", &Camera::ortho_size)
       .Field("depth", &Camera::depth)
@@ -117,7 +138,8 @@ MOTOS_REGISTER(Camera) {
       .Field("clear", &Camera::clear)
       .Field("culling_mask", &Camera::culling_mask)
       .Field("far_clip", &Camera::far_clip)
-      .Field("orthographic", &Camera::orthographic);
+      .Field("orthographic", &Camera::orthographic)
+      .Field("min_aspect", &Camera::min_aspect);
 }
 
 std::string GlowPicture(const std::string& m) {
@@ -271,7 +293,9 @@ void ScrollView::Clamp() {
 }
 
 void Animator::SetBool(const std::string& name, bool v) {
+  bool was_open = GetBool(name) && element() && element()->ActiveInHierarchy();
   flags[name] = v;
+  if (name == "opened" && v && !was_open) open_stamp = PanelStack::NextOpenStamp();
   if (name == "opened" && v && element() && !element()->active_self()) element()->SetActive(true);
 }
 
@@ -286,7 +310,33 @@ bool Animator::Playing() const {
 
 void Animator::OnEnable() {
   phase = 0;
-  if (kind == "panel") open_ = 0;
+  if (kind == "panel") {
+    open_ = 0;
+    PanelStack::Track(this, true);
+    if (!flags.count("opened") || flags["opened"]) open_stamp = PanelStack::NextOpenStamp();
+  }
+}
+
+void Animator::OnDisable() { PanelStack::Track(this, false); }
+Animator::~Animator() { PanelStack::Track(this, false); }
+
+bool Animator::Covering() const {
+  if (kind != "panel") return false;
+  auto it = flags.find("opened");
+  return it == flags.end() || it->second || open_ > 0;
+}
+
+Animator::Kind Animator::KindCode() {
+  if (kind_coded_ && kind == coded_kind_) return kind_code_;
+  static const std::pair<const char*, Kind> kKinds[] = {
+      {"panel", Kind::kPanel}, {"pulse", Kind::kPulse}, {"flipflip", Kind::kFlipflip}, {"boomboom", Kind::kBoomboom},
+      {"spin", Kind::kSpin},   {"bob", Kind::kBob},     {"blink", Kind::kBlink}};
+  kind_code_ = Kind::kOther;
+  for (auto& [name, code] : kKinds)
+    if (kind == name) kind_code_ = code;
+  coded_kind_ = kind;
+  kind_coded_ = true;
+  return kind_code_;
 }
 
 void Animator::Update() {
@@ -298,7 +348,8 @@ void Animator::Update() {
   visual_alpha = 1;
   visual_offset = {};
   const float kTwoPi = 6.2831853f;
-  if (kind == "panel") {
+  const Kind code = KindCode();
+  if (code == Kind::kPanel) {
     bool opened = flags.count("opened") ? flags["opened"] : true;
     float step = dt / 0.25f;
     open_ = opened ? std::min(1.f, open_ + step) : std::max(0.f, open_ - step);
@@ -307,20 +358,20 @@ void Animator::Update() {
     visual_scale = opened ? t * (1.f + 0.12f * std::sin(t * 3.14159f)) : t;
     visual_alpha = std::min(1.f, t * 1.5f);
     if (!opened && open_ <= 0 && hide_on_close) element()->SetActive(false);
-  } else if (kind == "pulse") {
+  } else if (code == Kind::kPulse) {
     visual_scale = 1 + 0.06f * std::sin(phase * kTwoPi);
-  } else if (kind == "flipflip") {
+  } else if (code == Kind::kFlipflip) {
     // Turns about its vertical axis twice, then rests.
     float p = std::fmod(phase, 2.5f);
     visual_scale_x = p < 1.f ? std::cos(p * kTwoPi) : 1.f;
-  } else if (kind == "boomboom") {
+  } else if (code == Kind::kBoomboom) {
     float p = std::fmod(phase, 1.2f);
     visual_scale = p < 0.4f ? 1 + 0.18f * std::sin(p / 0.4f * 3.14159f) : 1;
-  } else if (kind == "spin") {
+  } else if (code == Kind::kSpin) {
     visual_rotation = -phase * 90.f;
-  } else if (kind == "bob") {
+  } else if (code == Kind::kBob) {
     visual_offset = {0, 6.f * std::sin(phase * kTwoPi * 0.8f)};
-  } else if (kind == "blink") {
+  } else if (code == Kind::kBlink) {
     visual_alpha = 0.55f + 0.45f * std::sin(phase * kTwoPi);
   } else if (kind == "pop") {
     // Swells and fades away; it ends unseen.
@@ -328,7 +379,7 @@ void Animator::Update() {
     visual_scale = 1 + 0.7f * p;
     visual_alpha = 1 - p;
   }
-  if (!loop && kind != "panel" && phase > 1.f / std::max(0.01f, speed)) {
+  if (!loop && code != Kind::kPanel && phase > 1.f / std::max(0.01f, speed)) {
     visual_scale = visual_scale_x = 1;
     visual_rotation = 0;
     visual_alpha = kind == "pop" ? 0.f : 1.f;

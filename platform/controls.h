@@ -140,7 +140,13 @@ class Animator : public Component {
   // A one-shot animation (loop off) that has not reached its end yet.
   bool Playing() const;
   void OnEnable() override;
+  void OnDisable() override;
+  ~Animator() override;
   void Update() override;
+  // A panel: shown and not yet faded out after closing (see PanelStack).
+  bool Covering() const;
+  // When the panel was last shown opened (ordering of PanelStack); 0 never.
+  long long open_stamp = 0;
   // Drawing adds these on top of the element's own transform.
   float visual_scale = 1;
   float visual_scale_x = 1;
@@ -150,7 +156,13 @@ class Animator : public Component {
   float phase = 0;  // seconds into the current animation
 
  private:
+  enum class Kind : uint8_t { kPanel, kPulse, kFlipflip, kBoomboom, kSpin, kBob, kBlink, kOther };
+  Kind KindCode();
   float open_ = 1;  // panel: 0 closed .. 1 open
+  // `kind` read as a code, again only when the text changes.
+  std::string coded_kind_;
+  Kind kind_code_ = Kind::kOther;
+  bool kind_coded_ = false;
 };
 
 class SpriteRenderer : public Component {
@@ -161,6 +173,17 @@ class SpriteRenderer : public Component {
   int order = 0;
   bool flip_x = false;
   std::string material;
+};
+
+// Keeps a world element upright at a fixed place beside its parent, however
+// the parent turns (a number disc over a riding bike).
+//   badge->Add<KeepUpright>()->offset = {-0.27f, 0.27f};
+class KeepUpright : public Component {
+  MOTOS_COMPONENT(KeepUpright)
+  Vec2 offset;  // world units from the parent's centre, unturned
+  void Start() override { Apply(); }
+  void Update() override { Apply(); }
+  void Apply();
 };
 
 class AudioSource : public Component {
@@ -185,6 +208,12 @@ class AudioSource : public Component {
 class Camera : public Component {
   MOTOS_COMPONENT(Camera)
   float ortho_size = 5;  // half the height shown, in world units
+  // The narrowest view kept (width / height): on a narrower screen the view
+  // shows the width of this aspect and more height, so nothing is cut at the
+  // sides. 0: always `ortho_size`.
+  float min_aspect = 0;
+  // Half the height shown on a screen of w x h pixels.
+  float HalfHeight(int w, int h) const;
   float depth = 0;
   Color background{0, 0, 0, 1};
   bool clear = true;

@@ -20,6 +20,7 @@ void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   bool was = IsLive();
   enabled_ = on;
+  Element::TouchTree();
   bool now = IsLive();
   if (!element_ || !element_->scene() || !element_->scene()->running()) return;
   if (!was && now) {
@@ -47,6 +48,7 @@ Element* ElementRef::Get() const {
 Element::Element(std::string n) : name(std::move(n)), id_(g_next_id++) { Registry()[id_] = this; }
 
 Element::~Element() {
+  TouchTree();
   children_.clear();
   components_.clear();
   Registry().erase(id_);
@@ -68,6 +70,7 @@ Element* Element::AddChild(std::unique_ptr<Element> child) {
   raw->parent_ = this;
   raw->SetSceneRecursive(scene_);
   children_.push_back(std::move(child));
+  TouchTree();
   return raw;
 }
 
@@ -76,6 +79,7 @@ void Element::SetParent(Element* new_parent) {
   for (Element* p = new_parent; p; p = p->parent_)
     if (p == this) return;  // would make a cycle
   Scene* s = scene_;
+  TouchTree();
   std::unique_ptr<Element> self;
   if (parent_) {
     auto& v = parent_->children_;
@@ -108,11 +112,13 @@ int Element::SiblingIndex() const {
 void Element::SetAsLastSibling() {
   auto* v = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
   if (!v) return;
+  if (!v->empty() && v->back().get() == this) return;  // already on top: the tree stays as it is
   auto it = std::find_if(v->begin(), v->end(), [&](auto& u) { return u.get() == this; });
   if (it == v->end()) return;
   auto self = std::move(*it);
   v->erase(it);
   v->push_back(std::move(self));
+  TouchTree();
 }
 
 Element* Element::FindChild(std::string_view path) const {
@@ -140,6 +146,7 @@ void Element::SetActive(bool on) {
   if (active_ == on) return;
   bool was = ActiveInHierarchy();
   active_ = on;
+  TouchTree();
   ChangeActiveState(was, ActiveInHierarchy());
 }
 
@@ -187,6 +194,7 @@ Component* Element::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->element_ = this;
   components_.push_back(std::move(c));
+  TouchTree();
   if (scene_ && scene_->running() && raw->IsLive()) {
     raw->awoken_ = true;
     raw->Awake();
@@ -205,11 +213,15 @@ void Element::SetSceneRecursive(Scene* s) {
 
 void Element::MarkDestroyed() {
   destroyed_ = true;
+  TouchTree();
   for (auto& c : children_) c->MarkDestroyed();
 }
 
 static Vec2 Rotate(Vec2 v, float deg) {
   float r = deg * 3.14159265358979f / 180.f;
+  // Most elements are not turned: cos(±0) is 1 and sin(±0) is r itself, so
+  // this is the same arithmetic as below, bit for bit, without the calls.
+  if (deg == 0.f) return {v.x - v.y * r, v.x * r + v.y};
   float c = std::cos(r), s = std::sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }

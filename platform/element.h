@@ -33,6 +33,9 @@ class Component {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Update() {}
+  // Whether Update does anything: false only where it is this empty one
+  // (MOTOS_COMPONENT answers for its class), so the frame can skip the call.
+  virtual bool OverridesUpdate() const { return true; }
   virtual void OnDestroy() {}
   // Touches on this element's collider.
   virtual void OnPress() {}
@@ -44,6 +47,13 @@ class Component {
   // App events: sent to the background (true) or back (false); quitting.
   virtual void OnApplicationPause(bool paused) {}
   virtual void OnApplicationQuit() {}
+
+ protected:
+  // What the physics step needs to know of a component, set by the two
+  // physics types so the step never casts (it runs on every live component
+  // every frame).
+  enum class EngineKind : uint8_t { kOther, kCollider, kBody };
+  EngineKind engine_kind_ = EngineKind::kOther;
 
  private:
   friend class Element;
@@ -117,6 +127,12 @@ class Element {
   void SetActive(bool on);
   bool destroyed() const { return destroyed_; }
 
+  // Bumped by every change of what the engine's per-frame walks see: shown
+  // and enabled flags, children, components, removal. The engine keeps its
+  // list of live components while this stays the same.
+  static uint64_t TreeVersion() { return tree_version_; }
+  static void TouchTree() { ++tree_version_; }
+
   // Components.
   template <class T>
   T* Get() const {
@@ -178,6 +194,7 @@ class Element {
   // The reference-pixel rectangle of this screen control, centre in screen pixels.
   Vec2 UiAnchorPoint() const;
 
+  inline static uint64_t tree_version_ = 0;
   uint64_t id_;
   Element* parent_ = nullptr;
   Scene* scene_ = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/fixed_step.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
+#include "platform/panel_stack.h"
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/scene_file.h"
@@ -54,8 +55,19 @@ float Engine::UiScale() const { return std::min(screen_w_ / kRefW, screen_h_ / k
 
 Camera* Engine::MainCamera() const {
   if (!scene_) return nullptr;
+  // Asked for by every world/screen conversion (each flying coin, each
+  // frame): the search by name runs again only when the tree has changed.
+  if (camera_version_ == Element::TreeVersion() && camera_generation_ == scene_generation_ && camera_ &&
+      camera_->element()->name == "Main Camera")
+    return camera_;
+  camera_ = nullptr;
   if (Element* e = scene_->Find("Main Camera"))
-    if (auto* c = e->Get<Camera>()) return c;
+    if (auto* c = e->Get<Camera>()) {
+      camera_ = c;
+      camera_version_ = Element::TreeVersion();
+      camera_generation_ = scene_generation_;
+      return c;
+    }
   Camera* best = nullptr;
   scene_->Walk([&](Element* e) {
     if (best || !e->ActiveInHierarchy()) return;
@@ -67,7 +79,7 @@ Camera* Engine::MainCamera() const {
 
 Vec2 Engine::WorldToScreen(Vec3 w) const {
   Camera* cam = MainCamera();
-  float half = cam ? cam->ortho_size : 5.f;
+  float half = cam ? cam->HalfHeight(screen_w_, screen_h_) : 5.f;
   Vec3 c = cam ? cam->element()->Position() : Vec3{};
   float ppu = screen_h_ / (2 * half);
   return {(w.x - c.x) * ppu + screen_w_ / 2.f, (w.y - c.y) * ppu + screen_h_ / 2.f};
@@ -75,7 +87,7 @@ Vec2 Engine::WorldToScreen(Vec3 w) const {
 
 Vec3 Engine::ScreenToWorld(Vec2 s) const {
   Camera* cam = MainCamera();
-  float half = cam ? cam->ortho_size : 5.f;
+  float half = cam ? cam->HalfHeight(screen_w_, screen_h_) : 5.f;
   Vec3 c = cam ? cam->element()->Position() : Vec3{};
   float ppu = screen_h_ / (2 * half);
   return {(s.x - screen_w_ / 2.f) / ppu + c.x, (s.y - screen_h_ / 2.f) / ppu + c.y, 0};
@@ -124,6 +136,7 @@ void Engine::RunScene(std::unique_ptr<Scene> s) {
   ui_scroll_ = ElementRef();
   contacts_.clear();
   scene_ = std::move(s);
+  ++scene_generation_;
   scene_->running_ = true;
   // Kept elements are awake already; they go on where they were.
   for (auto& k : kept) scene_->AddRoot(std::move(k));
@@ -197,6 +210,7 @@ Element* Engine::Adopt(std::unique_ptr<Element> e, Element* parent) {
   Element* raw;
   bool active = e->active_self();
   e->active_ = false;  // so the subtree wakes once, after it is in place
+  Element::TouchTree();
   if (parent)
     raw = parent->AddChild(std::move(e));
   else
@@ -253,6 +267,8 @@ void Engine::FlushRemovedComponents() {
     StopRoutines(c);
     std::unique_ptr<Component> owned = std::move(*it);
     comps.erase(it);
+    // The live-component list must not keep the removed behaviour.
+    Element::TouchTree();
   }
 }
 
@@ -314,12 +330,19 @@ int SpriteOrder(const Element* e) {
 Element* Engine::PickUi(Vec2 p) const {
   if (!scene_) return nullptr;
   Element* top = nullptr;
+  // The order the screen is drawn in: the last control drawn under the finger takes it.
+  PanelStack::Layers layers = PanelStack::Current();
+  Element* root = nullptr;
   std::function<void(Element*)> walk = [&](Element* e) {
     if (!e->active_self() || e->destroyed()) return;
+    if (e != root && layers.Deferred(e)) return;
     if (e->is_ui && TakesTouches(e) && e->ScreenRect().Contains(p) && InsideClips(e, p)) top = e;
     for (auto& c : e->children()) walk(c.get());
   };
-  for (auto& r : scene_->roots()) walk(r.get());
+  for (const PanelStack::Pass& pass : layers.passes) {
+    root = pass.root;
+    walk(pass.root);
+  }
   return top;
 }
 
@@ -424,8 +447,11 @@ void Engine::HandleEvent(const InputEvent& ev) {
       if (!ui_pressed_ && (a->Get<Button>() || a->Get<Toggle>() || a->Get<InputField>())) ui_pressed_ = a;
       if (!ui_scroll_ && a->Get<ScrollView>()) ui_scroll_ = a;
     }
-    // World colliders (they hear touches even under controls; the game asks CheckTouchOnUI).
-    Element* hit = PickWorld(ScreenToWorld(ev.screen).xy());
+    // World colliders (they hear touches even under controls; the game asks
+    // CheckTouchOnUI), but not through a shown panel: it covers the world too.
+    bool on_panel = false;
+    if (ui) on_panel = PanelStack::Current().InPanel(ui);
+    Element* hit = on_panel ? nullptr : PickWorld(ScreenToWorld(ev.screen).xy());
     world_pressed_ = hit;
     if (hit)
       for (auto& c : hit->components())
@@ -489,38 +515,80 @@ void Engine::ProcessInput() {
   for (auto& ev : evs) HandleEvent(ev);
 }
 
+// Tree order, depth first; a hidden or removed element hides its subtree.
+// Iterative with a reused stack: this runs three times a frame.
 void Engine::CollectLive(std::vector<Component*>& out) const {
   if (!scene_) return;
-  std::function<void(Element*)> walk = [&](Element* e) {
-    if (!e->active_self() || e->destroyed()) return;
-    for (auto& c : e->components())
-      if (c->enabled()) out.push_back(c.get());
-    for (size_t i = 0; i < e->children().size(); ++i) walk(e->children()[i].get());
-  };
-  for (size_t i = 0; i < scene_->roots().size(); ++i) walk(scene_->roots()[i].get());
+  walk_stack_.clear();
+  const auto& roots = scene_->roots();
+  for (size_t i = roots.size(); i-- > 0;) walk_stack_.push_back(roots[i].get());
+  while (!walk_stack_.empty()) {
+    Element* e = walk_stack_.back();
+    walk_stack_.pop_back();
+    if (!e->active_ || e->destroyed_) continue;
+    for (auto& c : e->components_)
+      if (c->enabled_) out.push_back(c.get());
+    const auto& ch = e->children_;
+    for (size_t i = ch.size(); i-- > 0;) walk_stack_.push_back(ch[i].get());
+  }
 }
 
+const std::vector<Component*>& Engine::LiveComponents() {
+  if (live_version_ != Element::TreeVersion() || live_generation_ != scene_generation_) {
+    live_.clear();
+    CollectLive(live_);
+    colliders_.clear();
+    bodies_.clear();
+    updaters_.clear();
+    for (Component* c : live_) {
+      if (c->OverridesUpdate()) updaters_.push_back(c);
+      if (c->engine_kind_ == Component::EngineKind::kCollider) colliders_.push_back(static_cast<BoxCollider*>(c));
+      else if (c->engine_kind_ == Component::EngineKind::kBody) bodies_.push_back(static_cast<Rigidbody*>(c));
+    }
+    live_version_ = Element::TreeVersion();
+    live_generation_ = scene_generation_;
+  }
+  return live_;
+}
+
+// The calls below go over a list collected before the first of them; a call
+// that changes the tree leaves the list as it was (new components wait for
+// the next frame, as before), and from then on each component is checked
+// again before it is called. Elements are freed only at the end of a frame
+// or when a scene is replaced, so a collected component stays valid unless
+// the scene changes under the loop.
 void Engine::StartPending() {
-  std::vector<Component*> live;
-  CollectLive(live);
-  for (auto* c : live) {
-    ElementRef owner(c->element());
-    if (!owner || c->started_ || !c->awoken_ || !c->IsLive()) continue;
+  if (started_version_ == Element::TreeVersion() && started_generation_ == scene_generation_) return;
+  const std::vector<Component*>& live = LiveComponents();
+  const uint64_t version = Element::TreeVersion();
+  const uint64_t generation = scene_generation_;
+  for (size_t k = 0; k < live.size(); ++k) {
+    if (scene_generation_ != generation) return;
+    Component* c = live[k];
+    if (c->started_ || !c->awoken_) continue;
+    if (Element::TreeVersion() != version && !c->IsLive()) continue;
     c->started_ = true;
     c->Start();
+  }
+  // With the tree unchanged, every live component has been started (or is
+  // not awake), so the next frame has nothing to start.
+  if (Element::TreeVersion() == version) {
+    started_version_ = version;
+    started_generation_ = generation;
   }
 }
 
 void Engine::UpdateAll() {
-  std::vector<Component*> live;
-  CollectLive(live);
-  std::vector<std::pair<ElementRef, Component*>> snap;
-  snap.reserve(live.size());
-  for (auto* c : live) snap.push_back({ElementRef(c->element()), c});
-  for (auto& [ref, c] : snap) {
-    Element* e = ref.Get();
-    if (!e) continue;  // removed this frame by someone else's update? (only at the end of frame)
-    if (!c->IsLive() || !c->started_) continue;
+  // Only the components with an Update of their own; the others' is empty.
+  LiveComponents();
+  const std::vector<Component*>& live = updaters_;
+  const uint64_t version = Element::TreeVersion();
+  const uint64_t generation = scene_generation_;
+  for (size_t k = 0; k < live.size(); ++k) {
+    if (scene_generation_ != generation) return;
+    Component* c = live[k];
+    if (!c->started_) continue;
+    if (Element::TreeVersion() != version && !c->IsLive()) continue;
     c->Update();
   }
 }
@@ -528,15 +596,15 @@ void Engine::UpdateAll() {
 void Engine::StepPhysics() {
   if (!scene_) return;
   float dt = static_cast<float>(clock_.delta);
-  std::vector<Component*> live;
-  CollectLive(live);
+  LiveComponents();
+  if (bodies_.empty() && contacts_.empty()) return;
+  // Copies: a collision handler may change the tree.
   std::vector<BoxCollider*> colliders;
   std::vector<Rigidbody*> bodies;
-  for (auto* c : live) {
-    if (c->element()->is_ui) continue;
-    if (auto* b = dynamic_cast<BoxCollider*>(c)) colliders.push_back(b);
-    if (auto* r = dynamic_cast<Rigidbody*>(c)) bodies.push_back(r);
-  }
+  for (auto* c : colliders_)
+    if (!c->element()->is_ui) colliders.push_back(c);
+  for (auto* r : bodies_)
+    if (!r->element()->is_ui) bodies.push_back(r);
   for (auto* rb : bodies) {
     if (rb->kinematic) continue;
     Element* e = rb->element();

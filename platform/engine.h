@@ -24,6 +24,8 @@ class SceneLoader;
 class Analytics;
 class Device;
 class Camera;
+class BoxCollider;
+class Rigidbody;
 
 struct Clock {
   double time = 0;            // game time, scaled
@@ -219,6 +221,22 @@ class Engine {
   int exit_code_ = 0;
   std::vector<std::pair<ElementRef, ElementRef>> contacts_;
   std::vector<ElementRef> kept_;
+  // Per-frame buffers, kept to spare the allocations; each has one user.
+  uint64_t scene_generation_ = 0;
+  mutable std::vector<Element*> walk_stack_;
+  mutable Camera* camera_ = nullptr;
+  mutable uint64_t camera_version_ = ~uint64_t{0};
+  mutable uint64_t camera_generation_ = ~uint64_t{0};
+  // The live components in tree order, kept while the tree is unchanged.
+  const std::vector<Component*>& LiveComponents();
+  std::vector<Component*> live_;
+  std::vector<Component*> updaters_;
+  std::vector<BoxCollider*> colliders_;
+  std::vector<Rigidbody*> bodies_;
+  uint64_t live_version_ = ~uint64_t{0};
+  uint64_t live_generation_ = ~uint64_t{0};
+  uint64_t started_version_ = ~uint64_t{0};
+  uint64_t started_generation_ = ~uint64_t{0};
 };
 
 // Shorthands for behaviours.

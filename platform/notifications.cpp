@@ -304,6 +304,25 @@ bool NotificationService::OpenReadOnly(const std::string& path, std::string* err
     return true;
 }
 
+bool NotificationService::Batch(const std::function<void()>& changes) {
+    if (!impl_->Writable() || !sqlite3_get_autocommit(impl_->db)) {
+        changes();
+        return true;
+    }
+    if (sqlite3_exec(impl_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        impl_->Say(std::string("notifications: cannot begin a transaction: ") + sqlite3_errmsg(impl_->db));
+        changes();
+        return true;
+    }
+    changes();
+    if (sqlite3_exec(impl_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        impl_->Say(std::string("notifications: cannot save the changes: ") + sqlite3_errmsg(impl_->db));
+        sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
 bool NotificationService::RegisterChannel(const NotificationChannel& c) {
     if (!impl_->Writable()) return false;
     Statement q(impl_->db,

@@ -73,6 +73,12 @@ public:
     bool IsOpen() const;
 
     // Registering an existing id again updates it.
+    // Runs `changes` (calls of the operations here) in one transaction: one
+    // commit, one trip to the disk, instead of one per change. Either all
+    // reach the file or none does (false, with a log line). Without a
+    // writable file the changes run as they would on their own.
+    bool Batch(const std::function<void()>& changes);
+
     bool RegisterChannel(const NotificationChannel& channel);
     std::vector<NotificationChannel> Channels() const;
     // Replaces a notification already scheduled under the same id. The

@@ -9,6 +9,7 @@ inline constexpr int kIgnoreRaycastLayer = 2;
 
 class BoxCollider : public Component {
   MOTOS_COMPONENT(BoxCollider)
+  BoxCollider() { engine_kind_ = EngineKind::kCollider; }
   Vec2 size{1, 1};  // world units, before the element's scale
   Vec2 offset;
   bool is_trigger = false;
@@ -21,6 +22,7 @@ bool Touching(const BoxCollider* a, const BoxCollider* b);
 
 class Rigidbody : public Component {
   MOTOS_COMPONENT(Rigidbody)
+  Rigidbody() { engine_kind_ = EngineKind::kBody; }
   float gravity_scale = 1;
   Vec2 velocity;
   bool kinematic = false;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -38,10 +39,54 @@ bool SodiumReady() {
     return ready;
 }
 
-// Argon2id with the interactive limits costs ~80 ms and 64 MiB, so each
-// (password, salt) pair is derived once per process. The cache is indexed
-// by a hash of the pair, so the texts themselves are not kept.
-bool DeriveKey(const std::string& password, const std::string& salt, SecretKey& out) {
+// How a store's key is made from the build's password and salt; the store
+// records it in its meta table ("key_derivation"). The password and salt ship
+// inside every copy of the game, so a slow, memory-hard derivation protects
+// nothing here and only costs start-up time and memory: stores are written
+// with a keyed BLAKE2b. Stores of earlier builds have no record and were
+// sealed with Argon2id; they are still read, and re-sealed at their next save.
+enum class KeyDerivation { kArgon2id, kBlake2b };
+constexpr KeyDerivation kCurrentDerivation = KeyDerivation::kBlake2b;
+constexpr const char* kBlake2bName = "blake2b-keyed-1";
+
+// (password length, password): keeps ("ab","c") apart from ("a","bc").
+void HashPassword(crypto_generichash_state& state, const std::string& password) {
+    const std::uint64_t password_size = password.size();
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&password_size),
+                              sizeof password_size);
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(password.data()),
+                              password.size());
+}
+
+bool DeriveBlake2b(const std::string& password, const std::string& salt, SecretKey& out) {
+    // The salt, of any length, becomes the 32-byte key of the hash.
+    unsigned char salt_key[crypto_generichash_KEYBYTES];
+    crypto_generichash(salt_key, sizeof salt_key, reinterpret_cast<const unsigned char*>(salt.data()),
+                       salt.size(), nullptr, 0);
+    static constexpr char kContext[] = "motos preference store key";
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, salt_key, sizeof salt_key, out.size());
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(kContext), sizeof kContext - 1);
+    HashPassword(state, password);
+    crypto_generichash_final(&state, out.data(), out.size());
+    sodium_memzero(salt_key, sizeof salt_key);
+    return true;
+}
+
+bool DeriveArgon2id(const std::string& password, const std::string& salt, SecretKey& out) {
+    // The build's salt is a text of any length; Argon2id wants exactly SALTBYTES.
+    unsigned char salt_bytes[crypto_pwhash_SALTBYTES];
+    crypto_generichash(salt_bytes, sizeof salt_bytes,
+                       reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), nullptr, 0);
+    return crypto_pwhash(out.data(), out.size(), password.data(), password.size(), salt_bytes,
+                         crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                         crypto_pwhash_ALG_ARGON2ID13) == 0;
+}
+
+// Argon2id costs ~80 ms and 64 MiB, so each (derivation, password, salt) is
+// derived once per process. The cache is indexed by a hash of the three, so
+// the texts themselves are not kept.
+bool DeriveKey(KeyDerivation kind, const std::string& password, const std::string& salt, SecretKey& out) {
     using CacheId = std::array<unsigned char, 32>;
     static std::mutex mutex;
     static std::vector<std::pair<CacheId, SecretKey>> cache;
@@ -49,11 +94,9 @@ bool DeriveKey(const std::string& password, const std::string& salt, SecretKey& 
     CacheId id;
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, id.size());
-    const std::uint64_t password_size = password.size();  // keeps ("ab","c") apart from ("a","bc")
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&password_size),
-                              sizeof password_size);
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(password.data()),
-                              password.size());
+    const unsigned char kind_byte = static_cast<unsigned char>(kind);
+    crypto_generichash_update(&state, &kind_byte, 1);
+    HashPassword(state, password);
     crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(salt.data()),
                               salt.size());
     crypto_generichash_final(&state, id.data(), id.size());
@@ -65,16 +108,10 @@ bool DeriveKey(const std::string& password, const std::string& salt, SecretKey& 
             return true;
         }
     }
-    // The build's salt is a text of any length; Argon2id wants exactly SALTBYTES.
-    unsigned char salt_bytes[crypto_pwhash_SALTBYTES];
-    crypto_generichash(salt_bytes, sizeof salt_bytes,
-                       reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), nullptr, 0);
     SecretKey key;
-    if (crypto_pwhash(key.data(), key.size(), password.data(), password.size(), salt_bytes,
-                      crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
-                      crypto_pwhash_ALG_ARGON2ID13) != 0) {
-        return false;
-    }
+    const bool ok = kind == KeyDerivation::kArgon2id ? DeriveArgon2id(password, salt, key)
+                                                     : DeriveBlake2b(password, salt, key);
+    if (!ok) return false;
     cache.emplace_back(id, key);
     out = key;
     sodium_memzero(key.data(), key.size());
@@ -220,9 +257,12 @@ Inspection ReadBinding(sqlite3* db, SaveBinding& binding) {
     return {Finding::kGood, ""};
 }
 
-// Reads and checks everything without writing to the file.
-Inspection Inspect(sqlite3* db, const SecretKey& key, std::map<std::string, std::string>& values,
-                   SaveBinding& binding) {
+using KeyFor = std::function<bool(KeyDerivation, SecretKey&)>;
+
+// Reads and checks everything without writing to the file; `derivation` is
+// how the values found were sealed.
+Inspection Inspect(sqlite3* db, const KeyFor& key_for, std::map<std::string, std::string>& values,
+                   KeyDerivation& derivation, SaveBinding& binding) {
     bool has_meta = false;
     bool has_prefs = false;
     {
@@ -273,6 +313,27 @@ Inspection Inspect(sqlite3* db, const SecretKey& key, std::map<std::string, std:
     }
 
     if (Inspection bound = ReadBinding(db, binding); bound.finding != Finding::kGood) return bound;
+
+    derivation = KeyDerivation::kArgon2id;  // stores of earlier builds have no record
+    {
+        Statement kind(db, "SELECT value FROM meta WHERE name = 'key_derivation'");
+        if (kind.prepare_rc() != SQLITE_OK) return Failed(db, kind.prepare_rc(), "cannot read the key derivation");
+        const int rc = sqlite3_step(kind.get());
+        if (rc == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(kind.get(), 0));
+            if (sqlite3_column_type(kind.get(), 0) != SQLITE_TEXT || !text) return Damaged("key derivation is not a text");
+            if (std::string(text) != kBlake2bName) return Damaged("unknown key derivation \"" + Printable(text) + "\"");
+            derivation = KeyDerivation::kBlake2b;
+        } else if (rc != SQLITE_DONE) {
+            return Failed(db, rc, "cannot read the key derivation");
+        }
+    }
+    SecretKey key;
+    if (!key_for(derivation, key)) return {Finding::kUnusable, "cannot derive the key (out of memory)"};
+    struct Wipe {
+        SecretKey& k;
+        ~Wipe() { sodium_memzero(k.data(), k.size()); }
+    } wipe{key};
 
     Statement rows(db, "SELECT key, nonce, sealed FROM prefs");
     if (rows.prepare_rc() != SQLITE_OK) {
@@ -343,6 +404,8 @@ bool CreateSchema(sqlite3* db) {
         "INSERT INTO meta (name, value) VALUES ('schema_version', " +
         std::to_string(kSchemaVersion) +
         ");"
+        "INSERT INTO meta (name, value) VALUES ('key_derivation', '" + std::string(kBlake2bName) +
+        "');"
         "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, nonce BLOB NOT NULL,"
         " sealed BLOB NOT NULL);";
     if (Exec(db, sql.c_str()) != SQLITE_OK || !WriteBinding(db, FirstBinding()) || Exec(db, "COMMIT") != SQLITE_OK) {
@@ -445,6 +508,9 @@ struct PrefStore::Impl {
     SaveBinding binding;       // of the save on disk
     bool read_only = false;    // opened read-only: Save never writes
     std::string not_saving;    // why saves cannot reach the disk, "" when they can
+    // The file was sealed by an earlier derivation: the next save seals
+    // every value again with the current one.
+    bool reseal = false;
 
     ~Impl() {
         if (db) sqlite3_close(db);
@@ -497,6 +563,10 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
         s.Log(result.message);
         return result;
     };
+    // The key of each derivation a store may have been sealed with.
+    const KeyFor key_for = [&](KeyDerivation kind, SecretKey& out) {
+        return DeriveKey(kind, password, salt, out);
+    };
     // The read-write way failed for a reason outside the file (`write_problem`):
     // read the save as it lies, and never write this session.
     auto read_only = [&](const std::string& write_problem) {
@@ -513,7 +583,8 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
             }
             std::map<std::string, std::string> values;
             SaveBinding binding;
-            const Inspection found = Inspect(db, s.key, values, binding);
+            KeyDerivation derivation = kCurrentDerivation;
+            const Inspection found = Inspect(db, key_for, values, derivation, binding);
             if (found.finding == Finding::kGood) {
                 s.db = db;
                 s.read_only = true;
@@ -538,7 +609,9 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
     };
     // Never mention the password or the salt: they are the build's secret.
     if (!SodiumReady()) return unavailable("libsodium failed to start");
-    if (!DeriveKey(password, salt, s.key)) return unavailable("cannot derive the key (out of memory)");
+    if (!DeriveKey(kCurrentDerivation, password, salt, s.key)) {
+        return unavailable("cannot derive the key (out of memory)");
+    }
 
     std::error_code ec;
     const fs::path parent = fs::path(path).parent_path();
@@ -556,7 +629,8 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
         s.db = OpenConnection(path, false, rc);
         if (!s.db) return read_only("cannot open for writing (" + std::string(sqlite3_errstr(rc)) + ")");
         std::map<std::string, std::string> values;
-        const Inspection found = Inspect(s.db, s.key, values, s.binding);
+        KeyDerivation derivation = kCurrentDerivation;
+        const Inspection found = Inspect(s.db, key_for, values, derivation, s.binding);
         switch (found.finding) {
             case Finding::kGood:
                 if (!Configure(s.db)) {
@@ -566,6 +640,7 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
                     return read_only(why);
                 }
                 s.saved = std::move(values);
+                s.reseal = derivation != kCurrentDerivation;
                 result.status = PrefStoreStatus::kOpened;
                 return result;
             case Finding::kEmpty:
@@ -632,7 +707,7 @@ void PrefStore::SetString(const std::string& key, const std::string& text) {
 bool PrefStore::Save() {
     if (!impl_) impl_ = std::make_unique<Impl>();
     Impl& s = *impl_;
-    if (s.pending.empty()) return true;
+    if (s.pending.empty() && !s.reseal) return true;
     if (!s.db) {
         s.Log("preference store " + (s.path.empty() ? std::string("(not open)") : s.path) +
               " is unavailable; not saved: " + std::to_string(s.pending.size()) + " text(s)");
@@ -675,6 +750,15 @@ bool PrefStore::Save() {
             if (rc != SQLITE_DONE) return fail("write", rc);
             sqlite3_reset(put.get());
         }
+        if (s.reseal) {
+            // Every text was sealed above with the current key: record that, in the
+            // same transaction, so the file holds the old sealing or the new one, whole.
+            Statement mark(s.db, "INSERT OR REPLACE INTO meta (name, value) VALUES ('key_derivation', ?1)");
+            if (mark.prepare_rc() != SQLITE_OK) return fail("prepare", mark.prepare_rc());
+            sqlite3_bind_text(mark.get(), 1, kBlake2bName, -1, SQLITE_STATIC);
+            rc = sqlite3_step(mark.get());
+            if (rc != SQLITE_DONE) return fail("record the key derivation", rc);
+        }
     }
     if (!WriteBinding(s.db, next)) return fail("binding", sqlite3_errcode(s.db));
     rc = Exec(s.db, "COMMIT");
@@ -683,6 +767,7 @@ bool PrefStore::Save() {
     s.pending.clear();
     s.binding = next;
     s.not_saving.clear();
+    s.reseal = false;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // factory, its fields (read from and written to JSON) and the methods a button
 // may call. Unknown types, fields or methods are load errors.
 #pragma once
+#include <type_traits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -241,9 +242,12 @@ struct Registrar {
 }  // namespace motos
 
 // Inside a component class: its type name.
-#define MOTOS_COMPONENT(T) \
- public:                   \
-  const char* TypeName() const override { return #T; }
+#define MOTOS_COMPONENT(T)                                                                      \
+ public:                                                                                      \
+  const char* TypeName() const override { return #T; }                                        \
+  bool OverridesUpdate() const override {                                                     \
+    return !std::is_same_v<decltype(&T::Update), void (::motos::Component::*)()>;              \
+  }
 
 // In the component's .cpp: registers the type and describes its fields.
 #define MOTOS_REGISTER(T)                                                   \

@@ -10,6 +10,7 @@ namespace motos {
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 Scene::~Scene() {
   running_ = false;
+  Element::TouchTree();
   roots_.clear();
 }
 
@@ -18,6 +19,7 @@ Element* Scene::AddRoot(std::unique_ptr<Element> e) {
   raw->parent_ = nullptr;
   raw->SetSceneRecursive(this);
   roots_.push_back(std::move(e));
+  Element::TouchTree();
   return raw;
 }
 
@@ -26,6 +28,7 @@ std::unique_ptr<Element> Scene::Detach(Element* e) {
   if (it == roots_.end()) return nullptr;
   auto out = std::move(*it);
   roots_.erase(it);
+  Element::TouchTree();
   return out;
 }
 
@@ -103,6 +106,7 @@ void Scene::FlushDestroyed() {
         if (it != v.end()) {
           owned = std::move(*it);
           v.erase(it);
+          Element::TouchTree();
         }
       } else {
         owned = Detach(e);

@@ -23,7 +23,8 @@ void NotificationManager::Start() {
   }
   NotificationService service;
   service.Open(dir + "/" + kNotificationsFileName);
-  ScheduleReminders(service, NowUtc());
+  // One transaction: the four reminders cost one commit at every start.
+  service.Batch([&] { ScheduleReminders(service, NowUtc()); });
 }
 
 void NotificationManager::ScheduleReminders(NotificationService& service, UtcTime now) {

@@ -99,6 +99,14 @@ def button(*calls, **kw):
     return c
 
 
+def notice(name, pos, width=460):
+    """A short message to the player (why a tap did nothing); hidden until said."""
+    return el(name, [image("ui/panel", "#1d2b44ee", raycast_target=False), {"type": "Notice"},
+                     {"type": "Animator", "kind": "pulse", "speed": 0.6}],
+              size=[width, 80], pos=pos, active=False,
+              children=[el("Text_" + name, [text("", 21, "#ffffff", bold=True)], size=[width - 32, 70])])
+
+
 def hand(name, pos):
     """A screen pointer hand: shown by switching its image and animation on."""
     return el(name, [image("icons/PointerHand", raycast_target=False, enabled=False),

@@ -104,6 +104,30 @@ TEST_F(Notifications, ScheduleReplacesByIdCancelsAndKeepsAcrossReopen) {
     EXPECT_TRUE(log.empty());
 }
 
+TEST_F(Notifications, BatchWritesEveryChangeAtOnceAndRunsThemWithoutAFileToo) {
+    {
+        NotificationService s;
+        ASSERT_NE(Open(s).status, NotificationsStatus::kUnavailable);
+        ASSERT_TRUE(s.Batch([&] {
+            NotificationChannel c;
+            c.id = "coins";
+            EXPECT_TRUE(s.RegisterChannel(c));
+            for (int id = 1; id <= 4; ++id) EXPECT_TRUE(s.Schedule(Note(id, "coins", 100 * id)));
+            EXPECT_TRUE(s.Cancel(2));
+        }));
+    }
+    NotificationService s;
+    Open(s);
+    std::vector<int> ids;
+    for (const auto& n : s.List()) ids.push_back(n.id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 4}));
+
+    NotificationService closed;
+    bool ran = false;
+    EXPECT_TRUE(closed.Batch([&] { ran = !closed.Schedule(Note(9, "coins", 1)); }));
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(Notifications, ChannelsUpdateInPlaceAndUnknownChannelIsRefused) {
     NotificationService s;
     Open(s);

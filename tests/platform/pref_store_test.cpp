@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sodium.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -433,6 +434,99 @@ TEST_F(PrefStoreTest, KilledWhileSavingLeavesOneWholeSave) {
         last = generation;
     }
     EXPECT_TRUE(AsideFiles(dir_).empty());
+}
+
+}  // namespace
+}  // namespace motos
+
+namespace motos {
+namespace {
+
+// A store as builds before the BLAKE2b key wrote it: no record of the key
+// derivation, every value sealed with an Argon2id key.
+void MakeArgon2idStore(const std::string& path, const std::vector<std::pair<std::string, std::string>>& texts) {
+    ASSERT_GE(sodium_init(), 0);
+    unsigned char salt[crypto_pwhash_SALTBYTES];
+    crypto_generichash(salt, sizeof salt, reinterpret_cast<const unsigned char*>(kSalt.data()), kSalt.size(),
+                       nullptr, 0);
+    unsigned char key[crypto_aead_xchacha20poly1305_ietf_KEYBYTES];
+    ASSERT_EQ(crypto_pwhash(key, sizeof key, kPassword.data(), kPassword.size(), salt,
+                            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                            crypto_pwhash_ALG_ARGON2ID13),
+              0);
+    RawSql(path,
+           "CREATE TABLE meta (name TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+           "INSERT INTO meta (name, value) VALUES ('schema_version', 1);"
+           "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, nonce BLOB NOT NULL, sealed BLOB NOT NULL);");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    for (const auto& [name, text] : texts) {
+        unsigned char nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
+        randombytes_buf(nonce, sizeof nonce);
+        std::vector<unsigned char> sealed(text.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
+        unsigned long long size = 0;
+        crypto_aead_xchacha20poly1305_ietf_encrypt(
+            sealed.data(), &size, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+            reinterpret_cast<const unsigned char*>(name.data()), name.size(), nullptr, nonce, key);
+        sqlite3_stmt* put = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO prefs (key, nonce, sealed) VALUES (?1, ?2, ?3)", -1, &put, nullptr);
+        sqlite3_bind_text(put, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(put, 2, nonce, sizeof nonce, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(put, 3, sealed.data(), static_cast<int>(size), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(put), SQLITE_DONE);
+        sqlite3_finalize(put);
+    }
+    sqlite3_close(db);
+}
+
+std::string QueryText(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* q = nullptr;
+    std::string out = "(none)";
+    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW) {
+        const void* blob = sqlite3_column_blob(q, 0);
+        out.assign(blob ? static_cast<const char*>(blob) : "", static_cast<std::size_t>(sqlite3_column_bytes(q, 0)));
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return out;
+}
+
+TEST_F(PrefStoreTest, StoreOfAnEarlierBuildIsReadAndSealedAgainAtItsNextSave) {
+    MakeArgon2idStore(path_, {{"moto", "moto of an old build"}, {"money", "money of an old build"}});
+    const std::string money_before = QueryText(path_, "SELECT sealed FROM prefs WHERE key = 'money'");
+    {
+        PrefStore store;
+        const auto opened = store.Open(path_, kPassword, kSalt, Collect());
+        ASSERT_EQ(opened.status, PrefStoreStatus::kOpened) << opened.message;
+        EXPECT_EQ(store.GetString("moto"), "moto of an old build");
+        EXPECT_EQ(store.GetString("money"), "money of an old build");
+        // Reading changes nothing in the file.
+        EXPECT_EQ(QueryText(path_, "SELECT value FROM meta WHERE name = 'key_derivation'"), "(none)");
+        store.SetString("moto", "moto of this build");
+        ASSERT_TRUE(store.Save());
+    }
+    EXPECT_EQ(QueryText(path_, "SELECT value FROM meta WHERE name = 'key_derivation'"), "blake2b-keyed-1");
+    // The text not saved again was sealed again all the same.
+    EXPECT_NE(QueryText(path_, "SELECT sealed FROM prefs WHERE key = 'money'"), money_before);
+
+    PrefStore store;
+    const auto opened = store.Open(path_, kPassword, kSalt, Collect());
+    ASSERT_EQ(opened.status, PrefStoreStatus::kOpened) << opened.message;
+    EXPECT_EQ(store.GetString("moto"), "moto of this build");
+    EXPECT_EQ(store.GetString("money"), "money of an old build");
+}
+
+TEST_F(PrefStoreTest, NewStoreRecordsItsKeyDerivationAndAnUnknownOneIsDamage) {
+    MakeSavedGame(path_);
+    EXPECT_EQ(QueryText(path_, "SELECT value FROM meta WHERE name = 'key_derivation'"), "blake2b-keyed-1");
+    RawSql(path_, "UPDATE meta SET value = 'scrypt-of-the-future' WHERE name = 'key_derivation'");
+    PrefStore store;
+    const auto opened = store.Open(path_, kPassword, kSalt, Collect());
+    EXPECT_EQ(opened.status, PrefStoreStatus::kRecovered);
+    EXPECT_NE(opened.message.find("unknown key derivation"), std::string::npos) << opened.message;
+    EXPECT_EQ(AsideFiles(dir_).size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+// One busy frame, measured inside one process: the update (every engine
+// call of a frame, headless) and the drawing (the window backend on SDL's
+// software renderer), and one save of the busy game.
+//   SDL_VIDEODRIVER=dummy build/game_bench --data-dir DIR
+// DIR holds the busy board (bench/prepare_board.sh busy DIR); it is copied,
+// so every run starts from the same save. bench/run_frame.sh runs it.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/management_app.h"
+#include "platform/ad_sdk.h"
+#include "platform/backend.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/sdl/sdl_backend.h"
+#include "services/localization.h"
+#include "services/norvane_ads.h"
+
+namespace motos {
+namespace {
+
+std::string g_source_dir;
+
+// The game as RunGame brings it up, on a private copy of the busy save,
+// run for a few seconds so the riders are out and the panels settled.
+struct Game {
+  std::string dir;
+  std::unique_ptr<Engine> engine;
+  HeadlessBackend headless;
+  std::unique_ptr<SdlBackend> window;
+
+  explicit Game(bool windowed) {
+    dir = "/tmp/motos-game-bench-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(g_source_dir, dir, std::filesystem::copy_options::recursive);
+    SetLogToStderr(false);
+    SetLogFile(dir + "/motos.log");
+    EngineOptions opts;
+    opts.headless = !windowed;
+    opts.seed = 7;
+    opts.seed_given = true;
+    opts.data_dir = dir;
+    engine = std::make_unique<Engine>(opts);
+    if (windowed) {
+      std::string err;
+      window = SdlBackend::Create(*engine, &err);
+      if (!window) std::fprintf(stderr, "no window: %s\n", err.c_str());
+    }
+    engine->SetBackend(window ? static_cast<Backend*>(window.get()) : &headless);
+    BeforeFirstSceneLoaded(dir);
+    engine->LoadScene("Loading");
+    NorvaneAds::Create();
+    AfterFirstSceneLoaded();
+    // Headless while settling: the window's frames would wait for the display.
+    engine->SetBackend(&headless);
+    engine->StepSeconds(8);
+    if (window) engine->SetBackend(window.get());
+  }
+  ~Game() {
+    engine.reset();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+void BM_BusyFrameUpdate(benchmark::State& state) {
+  Game g(false);
+  for (auto _ : state) g.engine->Frame(1.0 / 60.0);
+}
+
+void BM_BusyFrameDraw(benchmark::State& state) {
+  Game g(true);
+  if (!g.window) {
+    state.SkipWithError("no window (set SDL_VIDEODRIVER=dummy)");
+    return;
+  }
+  for (auto _ : state) g.window->Render(*g.engine);
+}
+
+void BM_SaveBusy(benchmark::State& state) {
+  Game g(false);
+  ManagementApp* app = FindManagementApp();
+  if (!app) {
+    state.SkipWithError("no game manager");
+    return;
+  }
+  for (auto _ : state) app->SetPlayerPrefData();
+}
+
+// Fixed counts: the game moves on with every frame (boxes queue up, money
+// grows), so every run measures the same stretch of play: the first minute
+// after the settling, the first two seconds of drawing, 50 saves.
+BENCHMARK(BM_BusyFrameUpdate)->Unit(benchmark::kMicrosecond)->Iterations(3600);
+BENCHMARK(BM_BusyFrameDraw)->Unit(benchmark::kMicrosecond)->Iterations(120);
+BENCHMARK(BM_SaveBusy)->Unit(benchmark::kMicrosecond)->Iterations(50)->UseRealTime();
+
+}  // namespace
+}  // namespace motos
+
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--data-dir") == 0) {
+      motos::g_source_dir = argv[i + 1];
+      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      break;
+    }
+  if (motos::g_source_dir.empty()) {
+    std::fprintf(stderr, "game_bench --data-dir DIR (a busy board: bench/prepare_board.sh busy DIR)\n");
+    return 2;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
