@@ -186,6 +186,9 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
           minute_due(last);
         }
       }
+      track.sum.taps += bot.taps;
+      track.sum.drags += bot.drags;
+      track.sum.purchases += bot.purchases;
       // Leaving: the app quits as a phone closes it, and saves.
       if (FindManagementApp()) last = ReadRow(o.style, next_minute);
       engine.Quit(0);
@@ -422,7 +425,8 @@ int RunSimulateCommand(const std::vector<std::string>& args) {
   }
   std::printf("%s", SimSummaryTable(sums).c_str());
   for (auto& s : sums)
-    std::printf("%s: %.2f s of wall time per simulated hour\n", s.style.c_str(), s.wall_seconds / hours);
+    std::printf("%s: %.2f s of wall time per simulated hour; %lld taps, %lld drags, %lld purchases\n",
+                s.style.c_str(), s.wall_seconds / hours, s.taps, s.drags, s.purchases);
   std::printf("wrote %s\n", csv.c_str());
   if (!plot) return 0;
   std::filesystem::path root = data_root.empty() ? std::filesystem::path(MOTOS_DATA_DIR) : std::filesystem::path(data_root);

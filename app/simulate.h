@@ -34,6 +34,7 @@ struct SimSummary {
   int first_stall_model = 0;  // highest model when the first stall began (0: none)
   double first_new_model_s = -1;  // seconds of play from the introduction's end to the first Moto2
   double wall_seconds = 0;
+  long long taps = 0, drags = 0, purchases = 0;  // what the bot did
 };
 
 inline const std::vector<int>& SimMilestones() {
