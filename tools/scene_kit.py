@@ -1,5 +1,7 @@
 """Small builders of scene descriptions shared by the scene generators."""
 
+import json
+import os
 import re
 
 
@@ -80,6 +82,26 @@ def localization_manager():
     """The element of the one localization manager; first in a scene, so its
     table is read before any text starts."""
     return el("LocalizationManager", [{"type": "LocalizationManager"}])
+
+
+_LANG_DIR = os.path.join(os.path.dirname(__file__), "..", "data", "localization")
+
+
+def _english():
+    path = os.path.join(_LANG_DIR, "localizedText_en-GB.json")
+    if not os.path.exists(path):
+        return {}
+    with open(path, encoding="utf-8") as f:
+        return {i["key"]: i["value"] for i in json.load(f)["items"]}
+
+
+ENGLISH = _english()
+
+
+def label(key, size, color="#ffffff", **kw):
+    """A keyed text showing the key's English in the builders; the player's
+    language takes over in the game."""
+    return text(ENGLISH.get(key, key), size, color, key=key, **kw)
 
 
 def call(target, method, arg=None):
