@@ -4,8 +4,8 @@ which stop the game while shown. Texts are keys of the language files; the
 presenters put the player's language in when they show.
 tools/gen_game_scene.py imports this."""
 
-
 from scene_kit import call as _call, el as _el, image as _image, text as _text, button as _button, label as _label
+
 
 # The controls the steps bring in, on both presenters.
 _CONTROLS = {

@@ -4,9 +4,7 @@ pickup of the reward insect) and the money and screws that fly from the offers
 into their counters. The money-box offer panel itself is in scene_board.py.
 tools/gen_game_scene.py imports this."""
 
-
 from scene_kit import button, call, el, hand, image, label, text
-
 
 
 # Stops of "RoadLine_Insects": in from off the left edge, zig-zagging over the

@@ -11,8 +11,8 @@ the character's stage "Animated_Init" inside it:
 
 Texts are keys of the language files. tools/gen_game_scene.py imports this."""
 
-
 from scene_kit import el, image, label, text
+
 
 _INK = "#1d1d2b"
 
