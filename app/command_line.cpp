@@ -22,6 +22,10 @@ usage:
   motos save verify --data-dir DIR  check that the save opens, authenticates and parses
   motos notifications list --data-dir DIR   the scheduled reminders, one a line:
                                     ID<TAB>CHANNEL<TAB>FIRE TIME (UTC, ISO 8601)<TAB>TITLE
+  motos simulate --hours H --seed S --out DIR [--style active|casual|idle|all]
+                                    a player bot plays H hours of game clock headless and
+                                    writes DIR/progress.csv and DIR/progress.png, with a
+                                    summary table (motos simulate --help for more)
 
 flags:
   --help              this text
@@ -42,6 +46,9 @@ flags:
   --installer PKG     the installing store's package name (e.g. com.amazon.venezia)
   --screenshot FILE   run headless to the time given by --at, write one frame as PNG, exit
   --at SECONDS        real time of the screenshot (default 2; at most 31536000)
+  --size WxH          the window's size and the screenshot's frame in pixels,
+                      e.g. 443x960 (a 19.5:9 phone), 720x960 (a tablet) or
+                      960x540 (landscape); each side 64 to 8192 (default 540x960)
   --input FILE        replay player input: lines "SECONDS tap TARGET",
                       "SECONDS drag TARGET TARGET", "SECONDS back"; TARGET is the
                       name of an active element or world coordinates x,y; '#' comments.
@@ -57,6 +64,28 @@ table) are damaged, with one message naming the file, the place and the reason;
 }
 
 namespace {
+constexpr int kMinSide = 64, kMaxSide = 8192;
+
+// "WxH" in whole pixels.
+bool ParseSize(const std::string& s, int* w, int* h) {
+  size_t x = s.find_first_of("xX");
+  if (x == std::string::npos || x == 0 || x + 1 >= s.size() || s.size() > 11) return false;
+  auto side = [](const std::string& t, int* out) {
+    if (t.empty() || t.size() > 5) return false;
+    for (char c : t)
+      if (c < '0' || c > '9') return false;
+    int v = std::stoi(t);
+    if (v < kMinSide || v > kMaxSide) return false;
+    *out = v;
+    return true;
+  };
+  int a = 0, b = 0;
+  if (!side(s.substr(0, x), &a) || !side(s.substr(x + 1), &b)) return false;
+  *w = a;
+  *h = b;
+  return true;
+}
+
 // A year of clock: far beyond any real run, and small enough that counting
 // 1/60 s steps up to it stays exact.
 constexpr double kMaxMinutes = 525600;
@@ -81,6 +110,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   if (!args.empty() && args[0] == "save") {
     c.save_tool = true;
     c.save_args.assign(args.begin() + 1, args.end());
+    return c;
+  }
+  if (!args.empty() && args[0] == "simulate") {
+    c.simulate = true;
+    c.simulate_args.assign(args.begin() + 1, args.end());
     return c;
   }
   if (!args.empty() && args[0] == "notifications") {
@@ -129,6 +163,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     } else if (a == "--at") {
       if (!value(&v) || !ParseDouble(v, &c.at) || c.at < 0 || c.at > kMaxAtSeconds)
         return fail("--at needs a time in seconds from 0 to 31536000 (got '" + v + "')");
+    } else if (a == "--size") {
+      if (!value(&v) || !ParseSize(v, &c.width, &c.height))
+        return fail("--size needs WIDTHxHEIGHT in pixels, each 64 to 8192, e.g. 443x960 (got '" + v + "')");
     } else if (a == "--input") {
       if (!value(&c.input) || c.input.empty()) return fail("--input needs a file");
       std::error_code ec;

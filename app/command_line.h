@@ -18,11 +18,17 @@ struct CommandLine {
   std::string installer;
   std::string screenshot;
   double at = -1;
+  // The window's size and the screenshot's frame, in pixels.
+  int width = 540;
+  int height = 960;
   std::string input;
   std::string videos = "watch";  // watch | skip
   // "motos save ..." hands the rest to the save tool.
   bool save_tool = false;
   std::vector<std::string> save_args;
+  // "motos simulate ...": the balancing simulator takes the rest.
+  bool simulate = false;
+  std::vector<std::string> simulate_args;
   // "motos notifications list": print the scheduled notifications.
   bool notifications_list = false;
 };

@@ -8,6 +8,7 @@
 
 #include "app/data_check.h"
 #include "app/save_tool.h"
+#include "app/simulate.h"
 #include "core/management_app.h"
 #include "services/norvane_ads.h"
 #include "services/notification_manager.h"
@@ -79,6 +80,7 @@ int RunGame(const CommandLine& cl) {
   UseOneAllocatorArena();
   if (cl.save_tool) return RunSaveToolMain(cl);
   if (cl.notifications_list) return ListNotificationsMain(cl);
+  if (cl.simulate) return RunSimulateCommand(cl.simulate_args);
 
   std::string data_dir = cl.data_dir.empty() ? DefaultDataDir() : cl.data_dir;
   std::error_code ec;
@@ -109,6 +111,8 @@ int RunGame(const CommandLine& cl) {
   opts.seed = cl.seed;
   opts.seed_given = cl.seed_given;
   opts.data_dir = data_dir;
+  opts.screen_w = cl.width;
+  opts.screen_h = cl.height;
   if (const char* root = std::getenv("MOTOS_DATA_ROOT"); root && *root) opts.data_root = root;
   opts.device.language = cl.lang;
   opts.device.installer = cl.installer;

@@ -364,7 +364,8 @@ void Inventory::SetProgressBar(bool update_images) {
   if (auto* img = bar->Get<Image>()) img->fill_amount = static_cast<float>(std::min(1.0, ratio));
   int saved = std::fegetround();
   std::fesetround(FE_TONEAREST);
-  double percent = std::nearbyint(ratio * 100 * 100) / 100;
+  // The board can hold more than the next model is worth; the bar reads full then.
+  double percent = std::nearbyint(std::min(1.0, ratio) * 100 * 100) / 100;
   std::fesetround(saved);
   if (auto* t = bar->GetInChildren<Text>(true)) t->text = DoubleToText(percent) + "%";
 }

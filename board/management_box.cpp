@@ -91,6 +91,9 @@ void ManagementBox::OnTap() {
   } else {
     OpenMoneyBox();
     if (SlotRecord* r = Inventory::Slot(moto_slot)) (*r)["box"] = 0;
+    // Its hint goes with it: a hand on the empty slot points at nothing.
+    if (Element* hand = pointer.Get()) E().Destroy(hand);
+    pointer = ElementRef();
   }
   E().Destroy(element());
 }

@@ -3,6 +3,8 @@
 #include "board/inventory.h"
 #include "core/catalogue.h"
 #include "core/management_app.h"
+#include "services/localization.h"
+#include "services/moto_names.h"
 #include "shop/moto_shop.h"
 
 namespace motos {
@@ -57,6 +59,11 @@ void ManagementMoto::ProgressAtMerge(const std::string& old_picture) {
     picture("Image_OldMoto1", old_picture);
     picture("Image_OldMoto2", old_picture);
     picture("Image_NewMoto", Picture());
+    if (Element* e = panel->FindChild("Text_Name_NewMoto"))
+      if (auto* t = e->Get<Text>()) {
+        t->text = MotoDisplayName(real_name);
+        ShapeForDevice(e);
+      }
     // The game manager runs the wait: the panel still comes if this moto is
     // merged or sold before the level panel closes.
     E().StartRoutine(app, ShowPanelNewMoto(panel));

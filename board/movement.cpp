@@ -5,6 +5,8 @@
 #include "board/inventory.h"
 #include "board/management_moto.h"
 #include "core/management_app.h"
+#include "platform/controls.h"
+#include "platform/physics.h"
 
 namespace motos {
 
@@ -82,6 +84,23 @@ void Movement::BeginRiding(Element* copy, bool on_start, float animation_speed) 
     anim->speed = animation_speed;
     anim->loop = true;
     anim->SetEnabled(true);
+  }
+  // The bike turns with the track; its number disc stays upright beside it,
+  // so a "3" never reads as an "E".
+  auto* mm = copy->Get<ManagementMoto>();
+  auto* body = copy->Get<SpriteRenderer>();
+  if (mm && body && body->sprite == "motos/" + mm->real_name && !copy->FindChild("Badge")) {
+    body->sprite = "motos/ride/" + mm->real_name;
+    // The disc's place and size in the bike's 128-pixel picture: centre (20, 20), 40 across.
+    auto badge = std::make_unique<Element>("Badge");
+    auto* disc = badge->Add<SpriteRenderer>();
+    disc->sprite = "motos/badge/" + mm->real_name;
+    disc->size = {body->size.x * 40.f / 128.f, body->size.y * 40.f / 128.f};
+    disc->order = body->order + 2;
+    disc->material = body->material;
+    badge->Add<KeepUpright>()->offset = {body->size.x * (20.f - 64.f) / 128.f, body->size.y * (64.f - 20.f) / 128.f};
+    badge->layer = kIgnoreRaycastLayer;
+    E().Adopt(std::move(badge), copy);
   }
 }
 

@@ -61,6 +61,11 @@ struct ProgramState {
   std::string box_queue_data;
   double play_time = 0;
   bool ads = true;
+  // Seconds of game clock actually played, over every run (the profile shows
+  // it; play_time above only orders saved copies and grows faster).
+  double played_seconds = 0;
+  // The process's seconds already counted into played_seconds.
+  double played_counted = 0;
 };
 
 // The one instance of the process.

@@ -134,6 +134,10 @@ class ManagementApp : public Behaviour, public GameState {
 
  private:
   void PlaceInterface();
+  // The screen size the controls were last placed for (a window can be resized).
+  int placed_w = 0, placed_h = 0;
+  bool garbage_home_known = false;
+  Vec3 garbage_home;
   void LockUnreachedControls();
   void StartMusic(bool mute_for_turbo);
   Routine NewLevelRoutine();

@@ -372,6 +372,7 @@ const EntryTable& ServicesTable() {
     EntryTable t;
     t.Add("PlayTime", [](std::string_view v, Target& tg) { return ReadDoubleField(v, tg.program->play_time); });
     t.Add("Ads", [](std::string_view v, Target& tg) { return ReadBoolField(v, tg.program->ads); });
+    t.Add("Played", [](std::string_view v, Target& tg) { return ReadDoubleField(v, tg.program->played_seconds); });
     t.Seal();
     return t;
   }();
@@ -535,12 +536,17 @@ std::string SetPrefsOthers(const GameState& s, const ProgramState& program) {
 }
 
 std::string SetPrefsServices(const ProgramState& program) {
-  return "PlayTime:" + DoubleToText(program.play_time) + "|Ads:" + BoolToText(program.ads);
+  return "PlayTime:" + DoubleToText(program.play_time) + "|Ads:" + BoolToText(program.ads) +
+         "|Played:" + DoubleToText(program.played_seconds);
 }
 
 SavedTexts PrepareSave(GameState& state, ProgramState& program, UtcTime now, double process_seconds) {
   state.total_minutes = SaveMinuteCount(now);
   program.play_time += process_seconds;
+  if (process_seconds > program.played_counted) {
+    program.played_seconds += process_seconds - program.played_counted;
+    program.played_counted = process_seconds;
+  }
   SavedTexts texts;
   texts.moto = SetPrefsMoto(state);
   texts.slot = SetPrefsSlot(state);

@@ -63,17 +63,31 @@ void ManagementApp::PlaceInterface() {
   struct Place {
     const char* name;
     float x, y;
-  } places[] = {{"Box_money", 0.25f, 2.7f},
-                {"Box_progressbar", 0, 2.175f},
-                {"Button_LastBuyed", 0, -2.9f},
-                {"Button_Turbo", -side, -2.9f},
-                {"Button_Shop", side, -2.9f}};
+  } places[] = {// Between the side buttons, and the unlock bar over the track's top.
+                {"Box_money", 0.3f, 3.77f},
+                {"Box_progressbar", 0, 3.14f},
+                // Under the track's bottom: the sound switches left, the trash right.
+                {"Button_LastBuyed", 0, -3.74f},
+                {"Button_Turbo", -side, -3.74f},
+                {"Button_Shop", side, -3.74f},
+                {"Button_Sound", -2.45f, -3.74f},
+                {"Button_Music", -1.83f, -3.74f}};
   for (auto& p : places)
     if (Element* e = E().FindAmongAll(p.name)) {
       Vec2 s = E().WorldToScreen({p.x, p.y, 0});
       e->SetPosition({s.x, s.y, 0});
     }
-  if (Element* g = E().FindAmongAll("garbage")) TransformPosition(g);
+  if (Element* g = E().FindAmongAll("garbage")) {
+    // From its place in the scene each time, so placing again does not add up.
+    if (!garbage_home_known) {
+      garbage_home = g->Position();
+      garbage_home_known = true;
+    }
+    g->SetPosition(garbage_home);
+    TransformPosition(g);
+  }
+  placed_w = E().screen_w();
+  placed_h = E().screen_h();
 }
 
 void ManagementApp::LockUnreachedControls() {
@@ -82,7 +96,8 @@ void ManagementApp::LockUnreachedControls() {
     Element* b = E().FindAmongAll("Button_LastBuyed");
     if (b) {
       if (auto* btn = b->Get<Button>()) btn->interactable = false;
-      for (const char* c : {"Image_LastBuyed_Background", "Image_LastBuyed_Moto", "Image_LastBuyed", "Text_LastBuyed"})
+      for (const char* c : {"Image_LastBuyed_Background", "Image_LastBuyed_Moto", "Image_LastBuyed", "Text_LastBuyed",
+                            "Text_LastBuyed_Name"})
         if (Element* x = b->FindChild(c)) {
           if (auto* i = x->Get<Image>()) i->material = "Materials/TransparencyUI";
           if (auto* t = x->Get<Text>()) t->material = "Materials/TransparencyUI";

@@ -11,6 +11,7 @@
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/panel_stack.h"
 
 namespace motos {
 namespace {
@@ -181,7 +182,7 @@ void AdSdk::BuildScreen(Element* root) {
   Picture(exit, "", {0, 0, 0, 0.6f});
   Element* box = Ui(exit, "Image_Ad_Exit_Box", kCentre, {}, {440, 300});
   Picture(box, "ui/panel");
-  Label(Ui(box, "Text_Ad_Exit", kCentre, {0, 60}, {400, 60}), LocalText("exit_question", "Exit the game?"), 34, kInk, true);
+  Label(Ui(box, "Text_Ad_Exit", kCentre, {0, 60}, {400, 60}), LocalText("exit_question", "Quit the game?"), 34, kInk, true);
   Element* yes = Ui(box, "Button_Ad_Exit_Yes", kCentre, {-100, -60}, {170, 72});
   Picture(yes, "ui/button_green");
   yes->Add<Button>()->AddListener([] { AdSdk::Instance().AnswerExit(true); });
@@ -308,7 +309,9 @@ void AdSdk::CloseVideo() {
 // ------------------------------------------------------------------ exit --
 
 void AdSdk::Exit() {
-  if (exit_ || !EnsureScreen()) return;
+  if (exit_) return;
+  if (PanelStack::CloseTop()) return;
+  if (!EnsureScreen()) return;
   exit_ = true;
   MarkCovered();
   Log("AdSdk: exit confirmation shown");

@@ -45,12 +45,9 @@ struct AdSdkSettings {
   double video_seconds = 15;        // real time
   double interstitial_seconds = 3;  // real time
   int init_delay_ms = 30;           // the answer of the "network", on the SDK's thread
-  // Phones hand the back key to the publisher's exit flow; desktops do not.
-#if defined(__ANDROID__)
+  // The stand-in runs the exit flow on every platform, as publishers' SDKs do
+  // on phones: the back key closes the topmost panel, else asks before quitting.
   bool handles_exit = true;
-#else
-  bool handles_exit = false;
-#endif
 };
 
 class AdSdk {
@@ -86,7 +83,9 @@ class AdSdk {
   // A text of the screens: the translation of `key`, else `english`; "{0}"
   // stands for `arg`.
   std::string LocalText(const char* key, const char* english, const std::string& arg = "") const;
-  // The publisher's exit flow: a confirmation that quits the game on "yes".
+  // The publisher's exit flow, for the back key: closes the game's topmost
+  // panel (PanelStack) when one is open; otherwise a confirmation that quits
+  // the game on "yes" (the quit notification saves it).
   void Exit();
 
   // The player's side of the screens.

@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/panel_stack.h"
 
 namespace motos {
 
@@ -101,6 +102,20 @@ MOTOS_REGISTER(SpriteRenderer) {
       .Field("flip_x", &SpriteRenderer::flip_x)
       .Field("material", &SpriteRenderer::material);
 }
+MOTOS_REGISTER(KeepUpright) { t.Field("offset", &KeepUpright::offset); }
+
+void KeepUpright::Apply() {
+  Element* e = element();
+  Element* p = e ? e->parent() : nullptr;
+  if (!p) return;
+  float turn = p->Rotation();
+  Vec2 ps = p->LossyScale();
+  float r = -turn * 3.14159265f / 180.f;
+  Vec2 l{offset.x * std::cos(r) - offset.y * std::sin(r), offset.x * std::sin(r) + offset.y * std::cos(r)};
+  e->local_position = {ps.x != 0 ? l.x / ps.x : l.x, ps.y != 0 ? l.y / ps.y : l.y, e->local_position.z};
+  e->local_rotation = -turn;
+}
+
 MOTOS_REGISTER(AudioSource) {
   t.Field("clip", &AudioSource::clip)
       .Field("loop", &AudioSource::loop)
@@ -110,6 +125,12 @@ MOTOS_REGISTER(AudioSource) {
       .Method("Play", &AudioSource::Play)
       .Method("Stop", &AudioSource::Stop);
 }
+float Camera::HalfHeight(int w, int h) const {
+  if (min_aspect <= 0 || w <= 0 || h <= 0) return ortho_size;
+  float aspect = static_cast<float>(w) / static_cast<float>(h);
+  return aspect >= min_aspect ? ortho_size : ortho_size * min_aspect / aspect;
+}
+
 MOTOS_REGISTER(Camera) {
   t.Field("ortho_size", &Camera::ortho_size)
       .Field("depth", &Camera::depth)
@@ -117,7 +138,8 @@ MOTOS_REGISTER(Camera) {
       .Field("clear", &Camera::clear)
       .Field("culling_mask", &Camera::culling_mask)
       .Field("far_clip", &Camera::far_clip)
-      .Field("orthographic", &Camera::orthographic);
+      .Field("orthographic", &Camera::orthographic)
+      .Field("min_aspect", &Camera::min_aspect);
 }
 
 std::string GlowPicture(const std::string& m) {
@@ -271,7 +293,9 @@ void ScrollView::Clamp() {
 }
 
 void Animator::SetBool(const std::string& name, bool v) {
+  bool was_open = GetBool(name) && element() && element()->ActiveInHierarchy();
   flags[name] = v;
+  if (name == "opened" && v && !was_open) open_stamp = PanelStack::NextOpenStamp();
   if (name == "opened" && v && element() && !element()->active_self()) element()->SetActive(true);
 }
 
@@ -286,7 +310,20 @@ bool Animator::Playing() const {
 
 void Animator::OnEnable() {
   phase = 0;
-  if (kind == "panel") open_ = 0;
+  if (kind == "panel") {
+    open_ = 0;
+    PanelStack::Track(this, true);
+    if (!flags.count("opened") || flags["opened"]) open_stamp = PanelStack::NextOpenStamp();
+  }
+}
+
+void Animator::OnDisable() { PanelStack::Track(this, false); }
+Animator::~Animator() { PanelStack::Track(this, false); }
+
+bool Animator::Covering() const {
+  if (kind != "panel") return false;
+  auto it = flags.find("opened");
+  return it == flags.end() || it->second || open_ > 0;
 }
 
 Animator::Kind Animator::KindCode() {

@@ -140,7 +140,13 @@ class Animator : public Component {
   // A one-shot animation (loop off) that has not reached its end yet.
   bool Playing() const;
   void OnEnable() override;
+  void OnDisable() override;
+  ~Animator() override;
   void Update() override;
+  // A panel: shown and not yet faded out after closing (see PanelStack).
+  bool Covering() const;
+  // When the panel was last shown opened (ordering of PanelStack); 0 never.
+  long long open_stamp = 0;
   // Drawing adds these on top of the element's own transform.
   float visual_scale = 1;
   float visual_scale_x = 1;
@@ -169,6 +175,17 @@ class SpriteRenderer : public Component {
   std::string material;
 };
 
+// Keeps a world element upright at a fixed place beside its parent, however
+// the parent turns (a number disc over a riding bike).
+//   badge->Add<KeepUpright>()->offset = {-0.27f, 0.27f};
+class KeepUpright : public Component {
+  MOTOS_COMPONENT(KeepUpright)
+  Vec2 offset;  // world units from the parent's centre, unturned
+  void Start() override { Apply(); }
+  void Update() override { Apply(); }
+  void Apply();
+};
+
 class AudioSource : public Component {
   MOTOS_COMPONENT(AudioSource)
   std::string clip;  // sound path without extension, e.g. "sounds/merge"
@@ -191,6 +208,12 @@ class AudioSource : public Component {
 class Camera : public Component {
   MOTOS_COMPONENT(Camera)
   float ortho_size = 5;  // half the height shown, in world units
+  // The narrowest view kept (width / height): on a narrower screen the view
+  // shows the width of this aspect and more height, so nothing is cut at the
+  // sides. 0: always `ortho_size`.
+  float min_aspect = 0;
+  // Half the height shown on a screen of w x h pixels.
+  float HalfHeight(int w, int h) const;
   float depth = 0;
   Color background{0, 0, 0, 1};
   bool clear = true;

@@ -10,6 +10,7 @@
 #include "platform/fixed_step.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
+#include "platform/panel_stack.h"
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/scene_file.h"
@@ -78,7 +79,7 @@ Camera* Engine::MainCamera() const {
 
 Vec2 Engine::WorldToScreen(Vec3 w) const {
   Camera* cam = MainCamera();
-  float half = cam ? cam->ortho_size : 5.f;
+  float half = cam ? cam->HalfHeight(screen_w_, screen_h_) : 5.f;
   Vec3 c = cam ? cam->element()->Position() : Vec3{};
   float ppu = screen_h_ / (2 * half);
   return {(w.x - c.x) * ppu + screen_w_ / 2.f, (w.y - c.y) * ppu + screen_h_ / 2.f};
@@ -86,7 +87,7 @@ Vec2 Engine::WorldToScreen(Vec3 w) const {
 
 Vec3 Engine::ScreenToWorld(Vec2 s) const {
   Camera* cam = MainCamera();
-  float half = cam ? cam->ortho_size : 5.f;
+  float half = cam ? cam->HalfHeight(screen_w_, screen_h_) : 5.f;
   Vec3 c = cam ? cam->element()->Position() : Vec3{};
   float ppu = screen_h_ / (2 * half);
   return {(s.x - screen_w_ / 2.f) / ppu + c.x, (s.y - screen_h_ / 2.f) / ppu + c.y, 0};
@@ -329,12 +330,19 @@ int SpriteOrder(const Element* e) {
 Element* Engine::PickUi(Vec2 p) const {
   if (!scene_) return nullptr;
   Element* top = nullptr;
+  // The order the screen is drawn in: the last control drawn under the finger takes it.
+  PanelStack::Layers layers = PanelStack::Current();
+  Element* root = nullptr;
   std::function<void(Element*)> walk = [&](Element* e) {
     if (!e->active_self() || e->destroyed()) return;
+    if (e != root && layers.Deferred(e)) return;
     if (e->is_ui && TakesTouches(e) && e->ScreenRect().Contains(p) && InsideClips(e, p)) top = e;
     for (auto& c : e->children()) walk(c.get());
   };
-  for (auto& r : scene_->roots()) walk(r.get());
+  for (const PanelStack::Pass& pass : layers.passes) {
+    root = pass.root;
+    walk(pass.root);
+  }
   return top;
 }
 
@@ -439,8 +447,11 @@ void Engine::HandleEvent(const InputEvent& ev) {
       if (!ui_pressed_ && (a->Get<Button>() || a->Get<Toggle>() || a->Get<InputField>())) ui_pressed_ = a;
       if (!ui_scroll_ && a->Get<ScrollView>()) ui_scroll_ = a;
     }
-    // World colliders (they hear touches even under controls; the game asks CheckTouchOnUI).
-    Element* hit = PickWorld(ScreenToWorld(ev.screen).xy());
+    // World colliders (they hear touches even under controls; the game asks
+    // CheckTouchOnUI), but not through a shown panel: it covers the world too.
+    bool on_panel = false;
+    if (ui) on_panel = PanelStack::Current().InPanel(ui);
+    Element* hit = on_panel ? nullptr : PickWorld(ScreenToWorld(ev.screen).xy());
     world_pressed_ = hit;
     if (hit)
       for (auto& c : hit->components())

@@ -195,7 +195,7 @@ void ShopButtonEquipment::Start() {
   started_ = true;
   ManagementApp* app = App();
   if (!app) return;
-  app->TransformScale(element());
+  // No stretch to the screen's ratio (as the moto entries).
   std::string name;
   if (Element* e = nameLabel.Get())
     if (auto* t = e->Get<Text>()) name = t->text;

@@ -5,6 +5,9 @@
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "platform/backend.h"
+#include "platform/notice.h"
+#include "services/localization.h"
+#include "services/moto_names.h"
 
 namespace motos {
 
@@ -55,6 +58,11 @@ void LastBuyed::Refresh() {
   const std::string& m = app->last_buyed;
   if (Element* e = Image_LastBuyed_Moto.Get())
     if (auto* i = e->Get<Image>()) i->sprite = MotoPicture(m);
+  if (Element* e = element()->FindChild("Text_LastBuyed_Name"))
+    if (auto* t = e->Get<Text>()) {
+      t->text = MotoDisplayName(m);
+      ShapeForDevice(e);
+    }
   if (Element* e = Text_LastBuyed.Get())
     if (auto* t = e->Get<Text>()) {
       auto shown = PriceForDisplay(ValueOr(app->moto_price, m + "Price", 0.f),
@@ -92,10 +100,13 @@ void LastBuyed::Buy(Inventory* inventory) {
     const std::string m = app->last_buyed;
     std::string letter = ValueOr(app->moto_letter, m + "Letter", std::string());
     float price = ValueOr(app->moto_price, m + "Price", 0.f) * app->discount_factor;
-    // No box: the moto stands on the slot at once. A full board or waiting boxes buy nothing.
+    // No box: the moto stands on the slot at once. A full board or waiting
+    // boxes buy nothing, and the player is told why.
     if (inventory->Allocate(m, "", letter, price, false, false)) {
       if (Program().settings_sounds == 1) E().audio().Play(audioClip_Buy, false, 1.f);
       CheckPrice();
+    } else {
+      ShapeForDevice(Notice::Say(Tr("board_full")));
     }
   }
   if (app->Guide("LastBuyed2") == 0) {

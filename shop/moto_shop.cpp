@@ -9,8 +9,10 @@
 #include "core/number_text.h"
 #include "platform/analytics.h"
 #include "platform/backend.h"
+#include "platform/notice.h"
 #include "platform/scene_file.h"
 #include "services/localization.h"
+#include "services/moto_names.h"
 #include "services/norvane_ads.h"
 #include "ui/popup_text.h"
 
@@ -230,6 +232,8 @@ void ShopScrollList::RemoveButtons() {
 
 Element* ShopScrollList::MakeEntry(const Item& item, int index, float height) {
   Element* proto = buttonObject.Get();
+  // Filled before the list first woke (its panel still hidden): the list itself holds the entries.
+  if (!contentPanel) contentPanel = element();
   Element* content = contentPanel.Get();
   if (!proto || !content) {
     Log("shop list " + element()->name + " has no entry prototype or container");
@@ -382,7 +386,8 @@ void ShopButtonMoto::Setup(const Item& it) {
   item = it;
   has_item = true;
   ManagementApp* app = App();
-  SetText(nameLabel, item.itemName);
+  SetText(nameLabel, MotoDisplayName(item.itemName));
+  ShapeForDevice(nameLabel.Get());
   SetSprite(iconImage, item.itemImage);
   if (!app) return;
   LetterValue income = TemplateIncomePerSecond(item.itemName);
@@ -439,7 +444,9 @@ void ShopButtonMoto::Start() {
   ManagementApp* app = App();
   Board();
   if (!app) return;
-  app->TransformScale(element());
+  // No stretch to the screen's ratio: the canvas keeps every panel at its
+  // designed shape on any screen, and a stretched entry would spill out of
+  // the list on tablets and crush its price on tall phones.
   status = ValueOr(app->moto_status, Key("Status"), 0);
   Button* b = BuyButton();
   Element* be = buttonComponent.Get();
@@ -544,16 +551,15 @@ void ShopButtonMoto::ViewLoadingVideo(bool loading) {
   EnableAttention(be, true);
 }
 
-void ShopButtonMoto::ShowBought(const std::string& clip, bool stretch) {
-  ManagementApp* app = App();
+// The "+1" picture is drawn in the entry's own shape: nothing is stretched to
+// the screen's ratio (see Start), whatever `stretch` asks.
+void ShopButtonMoto::ShowBought(const std::string& clip, bool /*stretch*/) {
   if (Element* proto = PlusMoto.Get()) {
     if (Element* fx = E().Clone(proto, element())) {
       fx->name = "PlusMoto";
       if (Element* pic = fx->Child(1)) {
         if (auto* i = pic->Get<Image>()) i->sprite = item.itemImage;
-        if (stretch && app) app->TransformScale(pic);
       }
-      if (stretch && app) app->TransformScale(fx);
       fx->SetActive(true);
       if (auto* popup = fx->Get<PopupText>()) popup->Run("shop", buttonComponent.Get());
     }
@@ -575,8 +581,12 @@ void ShopButtonMoto::ChoiceMoney() {
   if (!app || !board || !CheckPrice()) return;
   std::string letter = ValueOr(app->moto_letter, Key("Letter"), std::string());
   float price = ValueOr(app->moto_price, Key("Price"), 0.f) * app->discount_factor;
-  // The board refuses when no slot is free or boxes wait; then nothing is taken.
-  if (!board->Allocate(item.itemName, "Box2", letter, price, false, false)) return;
+  // The board refuses when no slot is free or boxes wait; then nothing is
+  // taken, and the player is told why.
+  if (!board->Allocate(item.itemName, "Box2", letter, price, false, false)) {
+    ShapeForDevice(Notice::Say(Tr("board_full")));
+    return;
+  }
   ShowBought(audioClip_BuyMoto, false);
   // The balance is lower now: the button shows at once whether another is affordable.
   CheckPrice();

@@ -12,6 +12,7 @@
 #include "platform/analytics.h"
 #include "platform/particles.h"
 #include "platform/table_reader.h"
+#include "services/localization.h"
 #include "services/norvane_ads.h"
 #include "ui/popup_text.h"
 
@@ -147,8 +148,11 @@ Element* NewLevel::ScrewsEffect() const {
 void NewLevel::FirstShow() {
   first_shown_ = true;
   auto plus = [](const ElementRef& img, int amount) {
-    if (Element* e = img.Get())
-      if (auto* t = e->GetInChildren<Text>(true)) t->text = "+" + IntToText(amount);
+    if (Element* e = img.Get()) {
+      // The amount's own text; the first text a picture has when it has none.
+      Element* a = e->FindChild("Text_Amount");
+      if (auto* t = a ? a->Get<Text>() : e->GetInChildren<Text>(true)) t->text = "+" + IntToText(amount);
+    }
   };
   plus(image_line, amount_line);
   plus(image_screw, amount_screw);
@@ -211,6 +215,15 @@ void NewLevel::OnEnable() {
   shown_level_ = level;
   if (Element* number = element()->FindChild("Text_Number_NewLevel"))
     if (auto* t = number->Get<Text>()) t->text = IntToText(level);
+  // What each reward is, in the player's language.
+  for (auto [picture, key] : {std::pair{&image_line, "reward_line"}, std::pair{&image_screw, "reward_screws"},
+                              std::pair{&image_slot, "reward_slot"}})
+    if (Element* e = picture->Get())
+      if (Element* label = e->FindChild("Text_Label"))
+        if (auto* t = label->Get<Text>()) {
+          t->text = Tr(key);
+          ShapeForDevice(label);
+        }
   Grant(level);
   if (Element* fx = ScrewsEffect()) {
     if (auto* ps = fx->Get<ParticleSystem>()) ps->max_particles = amount_screw;

@@ -11,6 +11,8 @@
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/table_reader.h"
+#include "services/localization.h"
+#include "services/moto_names.h"
 #include "services/norvane_ads.h"
 #include "shop/panel_support.h"
 
@@ -37,6 +39,7 @@ MOTOS_REGISTER(Roulette) {
       .Field("ImageLoadingVideo", &Roulette::ImageLoadingVideo)
       .Field("ButtonScrews", &Roulette::ButtonScrews)
       .Field("TextThanks", &Roulette::TextThanks)
+      .Field("TextInfo", &Roulette::TextInfo)
       .Field("ButtonFree", &Roulette::ButtonFree)
       .Field("ButtonClose", &Roulette::ButtonClose)
       .Field("particle_screws", &Roulette::particle_screws)
@@ -133,6 +136,7 @@ void Roulette::OnEnable() {
     CheckScrews();
   }
   DisplayPendingVideos();
+  if (!spinning_) ShowInfo(Tr("roulette_info"));
   if (Element* m = ImageMoto.Get(); m && app)
     if (auto* i = m->Get<Image>()) i->sprite = "motos/" + app->video_moto;
   DisplayMoney();
@@ -346,9 +350,25 @@ void Roulette::SendScrews(int n) {
   SendScrewsFlying(particle_screws.Get(), n, kMaxFlying);
 }
 
+void Roulette::ShowInfo(const std::string& line) {
+  if (Element* e = TextInfo.Get())
+    if (auto* t = e->Get<Text>()) {
+      t->text = line;
+      ShapeForDevice(e);
+    }
+}
+
 void Roulette::GivePrize() {
   ManagementApp* app = App();
   if (!app) return;
+  // What was won, in words, under the wheel.
+  if (prize_ == "20screws" || prize_ == "5screws")
+    ShowInfo(FillText(Tr("roulette_won_screws"),
+                      IntToText(prize_ == "20screws" ? prizes_.big_screws : prizes_.small_screws)));
+  else if (prize_ == "turbo")
+    ShowInfo(FillText(Tr("roulette_won_turbo"), IntToText(static_cast<int>(std::lround(prizes_.turbo_seconds)))));
+  else if (prize_ == "moto")
+    ShowInfo(FillText(Tr("roulette_won_moto"), MotoDisplayName(app->video_moto)));
   auto at = [&](const ElementRef& r, const char* effect) {
     app->ShowParticle(effect, r.Get(), 0, 0, 0, "", 0, 0);
   };
@@ -369,6 +389,8 @@ void Roulette::GivePrize() {
                                   ValueOr(app->moto_letter, app->money_box + "Letter", std::string()),
                                   prizes_.money_times);
     if (!inventory) inventory = FindInventory();
+    ShowInfo(FillText(Tr("roulette_won_money"), v.letter.empty() ? FloatToText(v.value)
+                                                                  : FloatToText(v.value) + " " + v.letter));
     if (inventory)
       inventory->AccumulateMoney(v.letter, v.value);
     else

@@ -54,6 +54,7 @@ class Roulette : public Behaviour {
   ElementRef ImageVideo, ImageLoadingVideo;
   ElementRef ButtonScrews;
   ElementRef TextThanks;
+  ElementRef TextInfo;  // the line over the buttons: the invitation, then the prize won
   ElementRef ButtonFree;
   ElementRef ButtonClose;
   ElementRef particle_screws, particle_money;
@@ -94,6 +95,7 @@ class Roulette : public Behaviour {
   void SetButton(const ElementRef& b, bool on);
   void FitWideScreen();
   void GivePrize();
+  void ShowInfo(const std::string& line);
   void SendScrews(int amount);
   bool NeedleTouches(const ElementRef& shape) const;
   RouletteTable prizes_;

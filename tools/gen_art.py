@@ -508,7 +508,13 @@ def rocket(j, p):
 SHAPES = [scooter, moped, street, sport, chopper, dirt, rocket]
 
 
-def moto_svg(num, sil=False):
+def badge_svg(num):
+    # The number disc alone, for riders: drawn upright over the turning bike.
+    pal = moto_palette(num - 1, False)
+    return svg(40, 40, badge(num, pal))
+
+
+def moto_svg(num, sil=False, disc=True):
     idx = num - 1
     tier, j = divmod(idx, 6)
     pal = moto_palette(idx, sil)
@@ -518,7 +524,7 @@ def moto_svg(num, sil=False):
         defs.append(lin_grad("fl", [(0, "#ff5a1f", 0), (0.5, "#ff9a1f"), (1, "#fff27a")], 0, 0, 1, 0))
         defs.append(lin_grad("gl", [(0, "#e8fbff"), (1, "#4fb3e8")]))
     body = SHAPES[tier](j, pal)
-    if not sil:  # the shop's silhouette is the bike alone, no number disc
+    if not sil and disc:  # the shop's silhouette and the riders' bike have no number disc
         body += badge(num, pal)
     return svg(128, 128, body, defs)
 
@@ -1393,6 +1399,8 @@ def build():
     for i in range(1, 43):
         files["motos/Moto%d.svg" % i] = moto_svg(i)
         files["motos/silhouette/Moto%d.svg" % i] = moto_svg(i, sil=True)
+        files["motos/ride/Moto%d.svg" % i] = moto_svg(i, disc=False)
+        files["motos/badge/Moto%d.svg" % i] = badge_svg(i)
     files["motos/flame.svg"] = flame_svg()
     for k in range(1, 7):
         files["boxes/Box%d.svg" % k] = box_svg(k)

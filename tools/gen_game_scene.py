@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from scene_kit import call, el, hand, image, text, localize_tree, localization_manager  # noqa: E402
+from scene_kit import call, el, hand, image, notice, text, localize_tree, localization_manager  # noqa: E402
 
 
 SCENES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "scenes")
@@ -63,11 +63,11 @@ def hud():
                level_lock([128, 52]),
            ]),
         el("Button_Menu", [image("icons/settings"), button()], size=[60, 60], anchor=[1, 1], pos=[-40, -46]),
-        el("Box_money", [image("ui/panel", "#1d2b44cc", raycast_target=False)], size=[330, 86],
+        el("Box_money", [image("ui/panel", "#1d2b44cc", raycast_target=False)], size=[300, 78],
            children=[
-               el("icon", [image("icons/coin", raycast_target=False)], size=[58, 58], pos=[-128, 0]),
-               el("display_money", [text("0", 38, "#ffe14d", bold=True)], size=[250, 44], pos=[28, 12]),
-               el("display_money_persec", [text("0 sec", 22, "#d8e6ff")], size=[250, 28], pos=[28, -22]),
+               el("icon", [image("icons/coin", raycast_target=False)], size=[52, 52], pos=[-118, 0]),
+               el("display_money", [text("0", 34, "#ffe14d", bold=True)], size=[232, 40], pos=[24, 11]),
+               el("display_money_persec", [text("0", 20, "#d8e6ff")], size=[232, 26], pos=[24, -20]),
            ]),
         el("Box_progressbar", [image("ui/bar_bg", raycast_target=False)], size=[380, 26],
            children=[
@@ -120,12 +120,13 @@ def bottom_buttons():
                el("Image_LastBuyed_Background", [image("ui/panel", "#00000033", raycast_target=False)],
                   size=[74, 48], pos=[0, 10]),
                el("Image_LastBuyed_Moto", [image("motos/Moto1", raycast_target=False, preserve_aspect=True)],
-                  size=[50, 44], pos=[-8, 10]),
-               el("Image_LastBuyed", [image("icons/coin", raycast_target=False)], size=[20, 20], pos=[26, 24]),
+                  size=[46, 38], pos=[-8, 6]),
+               el("Image_LastBuyed", [image("icons/coin", raycast_target=False)], size=[20, 20], pos=[26, 14]),
                el("Text_LastBuyed", [text("300 ", 17, bold=True)], size=[82, 24], pos=[0, -27]),
                # Child 4: the tutorial's hand.
                hand("UIPointerHand_LastBuyed", [0, -74]),
                level_lock([84, 82]),
+               el("Text_LastBuyed_Name", [text("", 13, bold=True)], size=[80, 18], pos=[0, 29]),
            ]),
         el("Button_Shop", [image("ui/button_blue"), button()], size=[82, 82],
            children=[
@@ -169,7 +170,8 @@ def connection_panels():
 
 def world():
     return [
-        el("Main Camera", [{"type": "Camera", "ortho_size": 5, "depth": 0, "background": "#4a9b3f"}]),
+        el("Main Camera", [{"type": "Camera", "ortho_size": 5, "min_aspect": 0.5625, "depth": 0,
+                            "background": "#4a9b3f"}]),
         el("ScreenFit", [{"type": "ResizeAspect"}]),
         el("Background", [{"type": "SpriteRenderer", "sprite": "track/bg", "size": [5.7, 10.2], "order": -100}]),
         el("pista2", [{
@@ -185,7 +187,7 @@ def world():
                        {"type": "BoxCollider", "size": [0.8, 0.8], "is_trigger": True},
                        {"type": "Garbage", "openSprite": "garbage/garbage_open",
                         "closeSprite": "garbage/garbage_closed"}],
-           pos=[2.25, -3.7],
+           pos=[2.25, -3.74],
            children=[el("garbage_fx", [{"type": "SpriteRenderer", "sprite": "icons/sparkle", "size": [0.9, 0.9],
                                         "order": 6},
                                        {"type": "Animator", "kind": "boomboom"},
@@ -238,7 +240,8 @@ def scene():
     extra_world = [e for p in PARTS for e in part(p, "world")]
     extra_ui = [e for p in PARTS for e in part(p, "ui")]
     canvas = el("Canvas", [{"type": "Canvas"}], ui=True, size=[540, 960],
-                children=[pinned()] + extra_ui + connection_panels())
+                children=[pinned()] + extra_ui + [notice("Notice_Main", [0, -250])] +
+                connection_panels())
     elements = attach([localization_manager()] + world() + extra_world + [canvas])
     return {"name": "GameScene", "elements": localize_tree(elements)}
 

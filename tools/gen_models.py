@@ -30,7 +30,7 @@ COLUMNS = ["model", "price", "speed", "lap_s", "payback_s", "progress_value",
 
 # ------------------------------------------------------------------ design --
 
-SPEED_FIRST, SPEED_STEP = 1.5, 0.03             # world units per second
+SPEED_FIRST, SPEED_STEP = 1.68, 0.0336            # world units per second
 PAYBACK_FIRST, PAYBACK_LAST = 100.0, 300.0      # seconds of riding that pay a model's price
 
 

@@ -4,34 +4,8 @@ which stop the game while shown. Texts are keys of the language files; the
 presenters put the player's language in when they show.
 tools/gen_game_scene.py imports this."""
 
-import inspect
-import json
-import os
+from scene_kit import call as _call, el as _el, image as _image, text as _text, button as _button, label as _label
 
-from scene_kit import call as _call, el as _el, image as _image, text as _text, button as _button
-
-_LANG_DIR = os.path.join(os.path.dirname(__file__), "..", "data", "localization")
-
-
-def _english():
-    for name in ("localizedText_en-GB.json", "localizedText_en.json"):
-        path = os.path.join(_LANG_DIR, name)
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                return {i["key"]: i["value"] for i in json.load(f)["items"]}
-    return {}
-
-
-_EN = _english()
-
-
-def _label(key, size, color, **kw):
-    # A keyed text: where the kit keys texts itself it shows the English and
-    # carries the key; otherwise the key is the text and the presenters put
-    # the player's language in when they show.
-    if "key" in inspect.signature(_text).parameters:
-        return _text(_EN.get(key, key), size, color, key=key, **kw)
-    return _text(key, size, color, **kw)
 
 # The controls the steps bring in, on both presenters.
 _CONTROLS = {

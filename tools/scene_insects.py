@@ -4,33 +4,8 @@ pickup of the reward insect) and the money and screws that fly from the offers
 into their counters. The money-box offer panel itself is in scene_board.py.
 tools/gen_game_scene.py imports this."""
 
-import inspect
-import json
-import os
+from scene_kit import button, call, el, hand, image, label, text
 
-from scene_kit import button, call, el, hand, image, text
-
-_LANG_DIR = os.path.join(os.path.dirname(__file__), "..", "data", "localization")
-
-
-def _english():
-    for name in ("localizedText_en-GB.json", "localizedText_en.json"):
-        path = os.path.join(_LANG_DIR, name)
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                return {i["key"]: i["value"] for i in json.load(f)["items"]}
-    return {}
-
-
-_EN = _english()
-
-
-def _label(key, size, color="#ffffff", **kw):
-    # The English text of a language key; the key goes with it once the kit
-    # keys texts itself, so the player's language takes over.
-    if "key" in inspect.signature(text).parameters:
-        return text(_EN.get(key, key), size, color, key=key, **kw)
-    return text(_EN.get(key, key), size, color, **kw)
 
 # Stops of "RoadLine_Insects": in from off the left edge, zig-zagging over the
 # board and both sides of the track, below the money counter and the progress
@@ -60,7 +35,7 @@ def video_panel():
     ], size=[540, 960], active=False, children=[
         el("Image_Dim", [image("", "#000000b0")], size=[2000, 2000]),
         el("Image_Panel_Video", [image("ui/panel", "#2b3a55")], size=[440, 480], pos=[0, 10], children=[
-            el("Title_Video", [_label("video_offer_title", 38, bold=True)], size=[320, 56], pos=[-20, 190]),
+            el("Title_Video", [label("video_offer_title", 38, bold=True)], size=[320, 56], pos=[-20, 190]),
             el("Button_Video_Cerrar", [image("icons/close"), button(_offer("Close"))], size=[64, 64],
                pos=[186, 196]),
             el("Image_Video_Glow", [image("icons/bright", "#fff3a0", raycast_target=False),
@@ -68,7 +43,7 @@ def video_panel():
             el("Image_Video_Reward", [image("icons/coin", raycast_target=False, preserve_aspect=True)],
                size=[120, 120], pos=[0, 70]),
             el("Text_Video_Quantity", [text("0", 46, "#ffe14d", bold=True)], size=[400, 60], pos=[0, -30]),
-            el("Text_Video_Info", [_label("video_offer_info", 24, "#d8e6ff")], size=[400, 34],
+            el("Text_Video_Info", [label("video_offer_info", 24, "#d8e6ff")], size=[400, 34],
                pos=[0, -84]),
             el("Button_Video", [image("ui/button_orange"), button(_offer("Confirm")),
                                 {"type": "Animator", "kind": "pulse"}], size=[240, 84], pos=[0, -170], children=[
@@ -77,7 +52,7 @@ def video_panel():
                 el("Image_Video_Loading", [image("icons/sparkle", raycast_target=False),
                                            {"type": "Animator", "kind": "spin"}], size=[48, 48], pos=[-64, 0],
                    active=False),
-                el("Text_Video_Watch", [_label("video_offer_watch", 32, bold=True)], size=[140, 50], pos=[26, 0]),
+                el("Text_Video_Watch", [label("video_offer_watch", 32, bold=True)], size=[140, 50], pos=[26, 0]),
             ]),
             # Last, so it is drawn over the close button it points at.
             hand("Image_Video_Cerrar_PointerHand", [176, 140]),

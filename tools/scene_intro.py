@@ -11,33 +11,10 @@ the character's stage "Animated_Init" inside it:
 
 Texts are keys of the language files. tools/gen_game_scene.py imports this."""
 
-import inspect
-import json
-import os
-
-from scene_kit import el, image, text
-
-_LANG_DIR = os.path.join(os.path.dirname(__file__), "..", "data", "localization")
+from scene_kit import el, image, label, text
 
 
-def _english():
-    for name in ("localizedText_en-GB.json", "localizedText_en.json"):
-        path = os.path.join(_LANG_DIR, name)
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                return {i["key"]: i["value"] for i in json.load(f)["items"]}
-    return {}
-
-
-_EN = _english()
 _INK = "#1d1d2b"
-
-
-def _label(key, size, color, **kw):
-    # Shows the English; where the kit keys texts, the key follows the player's language.
-    if "key" in inspect.signature(text).parameters:
-        return text(_EN.get(key, key), size, color, key=key, **kw)
-    return text(_EN.get(key, key), size, color, **kw)
 
 
 def _sound(clip, on_awake=False, loop=False):
@@ -59,9 +36,9 @@ def _welcome():
            size=[400, 400], pos=[0, 260]),
         el("Image_Logo", [image("ui/logo", raycast_target=False, preserve_aspect=True)], size=[300, 188],
            pos=[0, 260]),
-        el("Text_Welcome_Title", [_label("intro_welcome_title", 46, "#ffe14d", bold=True)], size=[500, 64],
+        el("Text_Welcome_Title", [label("intro_welcome_title", 46, "#ffe14d", bold=True)], size=[500, 64],
            pos=[0, 110]),
-        el("Text_Welcome_Line", [_label("intro_welcome_line", 26, "#ffffff")], size=[460, 90], pos=[0, 40]),
+        el("Text_Welcome_Line", [label("intro_welcome_line", 26, "#ffffff")], size=[460, 90], pos=[0, 40]),
     ], True)
 
 
@@ -72,9 +49,9 @@ def _ready():
                el("Image_Ready_Rider", [image("ui/guide_rider", raycast_target=False, preserve_aspect=True),
                                         {"type": "Animator", "kind": "bob", "speed": 0.8}],
                   size=[150, 150], pos=[0, 150]),
-               el("Text_Ready_Title", [_label("intro_ready_title", 40, "#e8742c", bold=True)], size=[420, 56],
+               el("Text_Ready_Title", [label("intro_ready_title", 40, "#e8742c", bold=True)], size=[420, 56],
                   pos=[0, 40]),
-               el("Text_Ready_Line", [_label("intro_ready_line", 24, _INK)], size=[400, 100], pos=[0, -40]),
+               el("Text_Ready_Line", [label("intro_ready_line", 24, _INK)], size=[400, 100], pos=[0, -40]),
                el("Image_Ready_Box1", [image("boxes/Box5", raycast_target=False, preserve_aspect=True),
                                        {"type": "Animator", "kind": "boomboom"}], size=[80, 80], pos=[-60, -145]),
                el("Image_Ready_Box2", [image("boxes/Box5", raycast_target=False, preserve_aspect=True),
@@ -95,7 +72,7 @@ def _rider():
                          el("Image_Brr_Flake", [image("icons/snowflake", raycast_target=False),
                                                 {"type": "Animator", "kind": "spin", "speed": 0.6}],
                             size=[44, 44], pos=[-58, 2]),
-                         el("Text_Brr", [_label("intro_brr", 32, _INK, bold=True)], size=[130, 60], pos=[26, 2]),
+                         el("Text_Brr", [label("intro_brr", 32, _INK, bold=True)], size=[130, 60], pos=[26, 2]),
                      ]),
               ])
 

@@ -1,5 +1,7 @@
 """Small builders of scene descriptions shared by the scene generators."""
 
+import json
+import os
 import re
 
 
@@ -82,6 +84,26 @@ def localization_manager():
     return el("LocalizationManager", [{"type": "LocalizationManager"}])
 
 
+_LANG_DIR = os.path.join(os.path.dirname(__file__), "..", "data", "localization")
+
+
+def _english():
+    path = os.path.join(_LANG_DIR, "localizedText_en-GB.json")
+    if not os.path.exists(path):
+        return {}
+    with open(path, encoding="utf-8") as f:
+        return {i["key"]: i["value"] for i in json.load(f)["items"]}
+
+
+ENGLISH = _english()
+
+
+def label(key, size, color="#ffffff", **kw):
+    """A keyed text showing the key's English in the builders; the player's
+    language takes over in the game."""
+    return text(ENGLISH.get(key, key), size, color, key=key, **kw)
+
+
 def call(target, method, arg=None):
     """A button's call: {"target": "@Element", "call": "Component.Method"}."""
     c = {"target": "@" + target, "call": method}
@@ -97,6 +119,14 @@ def button(*calls, **kw):
         c["on_click"] = list(calls)
     c.update(kw)
     return c
+
+
+def notice(name, pos, width=460):
+    """A short message to the player (why a tap did nothing); hidden until said."""
+    return el(name, [image("ui/panel", "#1d2b44ee", raycast_target=False), {"type": "Notice"},
+                     {"type": "Animator", "kind": "pulse", "speed": 0.6}],
+              size=[width, 80], pos=pos, active=False,
+              children=[el("Text_" + name, [text("", 21, "#ffffff", bold=True)], size=[width - 32, 70])])
 
 
 def hand(name, pos):

@@ -8,10 +8,12 @@ from scene_kit import call as _call, el as _el, image as _image, text as _text, 
 
 
 def _reward(name, sprite, pos):
-    # A reward picture with its "+" amount under it.
-    return _el(name, [_image("ui/panel", "#1d2b44", raycast_target=False)], size=[110, 130], pos=pos, children=[
-        _el("Image_Icon", [_image(sprite, raycast_target=False, preserve_aspect=True)], size=[70, 70], pos=[0, 16]),
-        _el("Text_Amount", [_text("+0", 30, "#ffe14d", bold=True)], size=[100, 40], pos=[0, -40]),
+    # A reward picture with what it is over it (its text set from a key by the
+    # panel) and its "+" amount under it.
+    return _el(name, [_image("ui/panel", "#1d2b44", raycast_target=False)], size=[120, 140], pos=pos, children=[
+        _el("Text_Label", [_text("", 17, "#d8e6ff", bold=True)], size=[116, 24], pos=[0, 52]),
+        _el("Image_Icon", [_image(sprite, raycast_target=False, preserve_aspect=True)], size=[60, 60], pos=[0, 8]),
+        _el("Text_Amount", [_text("+0", 30, "#ffe14d", bold=True)], size=[100, 40], pos=[0, -44]),
     ])
 
 
@@ -32,8 +34,8 @@ def new_level_panel():
          "image_slot": "@Image_Slot_NewLevel", "celebration_flash": "@Image_Flash_NewLevel",
          "pointer_hand": "@Image_NewLevel_Cerrar_PointerHand"},
     ], size=[540, 960], active=False, children=[
-        # It closes by itself and merges go on under it: only its button takes touches.
-        _el("Image_Dim", [_image("", "#00000080", raycast_target=False)], size=[2000, 2000]),
+        # It closes by itself; while it shows, its dim takes the touches like every panel's.
+        _el("Image_Dim", [_image("", "#00000080")], size=[2000, 2000]),
         _el("Image_Panel_NewLevel", [_image("ui/panel", "#2b3a55", raycast_target=False)], size=[440, 560],
             pos=[0, 0]),
         _el("Title_NewLevel", [_image("ui/panel", "#e8742c", raycast_target=False)], size=[400, 90], pos=[0, 250]),
@@ -43,9 +45,9 @@ def new_level_panel():
             children=[_el("Text_Number_NewLevel", [_text("1", 48, "#2b3a55", bold=True)], size=[120, 60],
                           pos=[0, -4])]),
         _el("Text_Rewards_NewLevel", [_text("Your rewards", 24, "#d8e6ff", key="your_rewards")], size=[300, 34], pos=[0, 4]),
-        _reward("Image_Line_NewLevel", "track/arrow_full", [-130, -86]),
+        _reward("Image_Line_NewLevel", "track/arrow_full", [-135, -86]),
         _reward("Image_Screw_NewLevel", "icons/screw", [0, -86]),
-        _reward("Image_Slot_NewLevel", "slots/Slot_GrisOscuro", [130, -86]),
+        _reward("Image_Slot_NewLevel", "slots/Slot_GrisOscuro", [135, -86]),
         # The flying screws' template: a copy flies into the screws counter when the panel closes.
         _el("Particle_Screws", [
             {"type": "ParticleSystem", "sprite": "icons/screw", "max_particles": 3, "speed": 2.2, "spread": 120,
@@ -85,6 +87,7 @@ def new_moto_panel():
         _flash("Image_Flash_NewMoto", [0, -40], [300, 300], "sounds/level_up"),
         _el("Image_NewMoto", [_image("motos/Moto2", raycast_target=False, preserve_aspect=True)], size=[220, 180],
             pos=[0, -40]),
+        _el("Text_Name_NewMoto", [_text("", 32, "#ffe14d", bold=True)], size=[400, 44], pos=[0, -150]),
         *fireworks,
         _continue("Button_NewMoto_Cerrar", [_call("Panel_NewMoto", "NewMoto.Close")], [0, -230]),
         _hand("Image_NewMoto_Cerrar_PointerHand", [90, -260]),

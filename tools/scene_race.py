@@ -8,8 +8,8 @@ anchor, in the middle of the left side. A rider turns by two rules: on the
 straights (path fractions 0-0.13, 0.35-0.63 and 0.84-0.99) it points along its
 way; elsewhere it points along the circle about the origin through it. So the
 two sides are the straights and the curves run over the top and the bottom of
-the board, bowed towards circles about the origin as far as the board and the
-HUD (above y 2) and the buttons (below y -2.5) allow. `python3 scene_race.py`
+the board, bowed towards circles about the origin as far as the board, the
+unlock bar (above y 2.9) and the buttons (below y -3.3) allow. `python3 scene_race.py`
 prints where the fractions fall and how far the headings stray."""
 import bisect
 import math
@@ -19,12 +19,14 @@ from scene_kit import el
 
 
 # Clockwise from the start, in the middle of the left side. Mirror-symmetric
-# about x = 0; tuned with ride() below (mean heading error about 4.5 degrees).
+# about x = 0; tuned with ride() below (mean heading error about 4 degrees).
+# The straights over and under the board keep a rider's half width (0.35)
+# clear of the slots' edges (y 1.9 and -2.5), so no rider covers a moto.
 ANCHORS = [
-    (-2.19, -0.29), (-2.0, 1.07), (-1.64, 1.63), (-1.18, 1.95),
-    (0.0, 2.0), (1.18, 1.95), (1.64, 1.63), (2.0, 1.07),
-    (2.19, -0.29), (1.99, -1.74), (1.71, -2.19), (1.17, -2.5),
-    (0.0, -2.55), (-1.17, -2.5), (-1.71, -2.19), (-1.99, -1.74),
+    (-2.19, -0.29), (-2.05, 1.2), (-1.85, 1.95), (-1.2, 2.4),
+    (0.0, 2.45), (1.2, 2.4), (1.85, 1.95), (2.05, 1.2),
+    (2.19, -0.29), (2.05, -1.95), (1.8, -2.55), (1.2, -2.9),
+    (0.0, -2.95), (-1.2, -2.9), (-1.8, -2.55), (-2.05, -1.95),
 ]
 
 STRAIGHTS = [(0.0, 0.13), (0.35, 0.63), (0.84, 0.99)]

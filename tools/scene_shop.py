@@ -2,7 +2,7 @@
 equipment tabs, the entry prototypes the lists copy, the last-bought button's
 behaviour. tools/gen_game_scene.py imports this."""
 
-from scene_kit import el as _el, image as _image, text as _text, hand as _hand
+from scene_kit import el as _el, image as _image, text as _text, hand as _hand, notice as _notice
 
 
 MODELS = 42
@@ -146,6 +146,8 @@ def shop_panel():
         moto_entry(),
         equipment_entry(),
         plus_moto(),
+        # Over the bottom of the list, when a purchase is refused.
+        _notice("Notice_Shop", [0, -330]),
     ])
 
 

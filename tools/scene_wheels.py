@@ -69,6 +69,8 @@ def wheels_panel():
                   pos=[-60, 0]),
                el("Text_Wheel_Confirm", [text("Buy", 30, key="buy", bold=True)], size=[120, 50], pos=[20, 0]),
            ]),
+        # Last, so while a purchase runs it covers the panel's own buttons too.
+        loading_cover(),
     ])
 
 
@@ -78,7 +80,7 @@ def loading_cover():
 
 
 def ui():
-    return [wheels_panel(), loading_cover()]
+    return [wheels_panel()]
 
 
 def world():

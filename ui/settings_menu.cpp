@@ -1,5 +1,6 @@
 #include "ui/settings_menu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -216,7 +217,8 @@ void Menu::ShowStatistics() {
   SetTextOf(smashedInsects, DoubleToText(app->smashed_insects));
   SetTextOf(sprintsDone, DoubleToText(app->sprints_done));
   SetTextOf(levelReached, IntToText(app->level));
-  SetTextOf(playTime, PlayTimeText(program.play_time));
+  // What was saved, and the part of this run not saved yet.
+  SetTextOf(playTime, PlayTimeText(program.played_seconds + std::max(0.0, Time().time - program.played_counted)));
 }
 
 void Menu::TickGuideMarks() {

@@ -300,8 +300,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(Engine& e, std::string* error) {
   if (!impl->ttf) Log(std::string("text: cannot start SDL_ttf: ") + TTF_GetError());
   InitImages();
 
-  // The reference portrait size, shrunk to fit a smaller display.
-  int w = 540, h = 960;
+  // The size asked for (the reference portrait by default), shrunk to fit a smaller display.
+  int w = e.options().screen_w, h = e.options().screen_h;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
     float s = std::min({1.f, usable.h * 0.95f / h, usable.w * 0.95f / w});

@@ -14,7 +14,8 @@ class Engine;
 
 class SdlBackend : public Backend {
  public:
-  // A 540 x 960 resizable portrait window "motos" (smaller when the display is).
+  // A resizable window "motos" of the engine's screen size, 540 x 960 unless
+  // --size says otherwise (smaller when the display is).
   // Null with a reason when no window can be made. Sound that cannot start
   // leaves the game silent, not failed.
   static std::unique_ptr<SdlBackend> Create(Engine& e, std::string* error);

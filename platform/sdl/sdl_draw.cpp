@@ -7,6 +7,7 @@
 #include "platform/controls.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/panel_stack.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace motos::sdl {
@@ -115,11 +116,15 @@ struct SceneDrawer::Impl {
   std::vector<UiItem> ui;
   std::vector<Camera*> cameras;
   Clip current_clip;
+  // Shown panels are walked after the rest of their root (see PanelStack).
+  PanelStack::Layers layers;
+  Element* pass_root = nullptr;
 
   Impl(SDL_Renderer* ren, ImageCache& im) : r(ren), images(im) {}
 
   void Walk(Element* e, Aff wfx, float walpha, Aff ufx, float ualpha, Clip clip, std::vector<PendingClip> pending) {
     if (!e->active_self() || e->destroyed()) return;
+    if (e != pass_root && layers.Deferred(e)) return;
     float scale = Engine::Get().UiScale();
     for (auto* an : e->GetAll<Animator>()) {
       if (!an->enabled()) continue;
@@ -369,8 +374,9 @@ struct SceneDrawer::Impl {
   }
 
   void DrawWorld(Camera* cam, float W) {
-    if (cam->ortho_size <= 0) return;
-    float ppu = H / (2 * cam->ortho_size);
+    float half = cam->HalfHeight(static_cast<int>(W), static_cast<int>(H));
+    if (half <= 0) return;
+    float ppu = H / (2 * half);
     Vec3 cc = cam->element()->Position();
     int mask = cam->culling_mask;
     for (auto& it : world) {
@@ -509,8 +515,30 @@ struct SceneDrawer::Impl {
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(r, &ow, &oh) == 0 && ow > 0 && oh > 0)
       SDL_RenderSetScale(r, ow / W, oh / H);
-    if (Scene* s = eng.scene())
-      for (size_t i = 0; i < s->roots().size(); ++i) Walk(s->roots()[i].get(), {}, 1, {}, 1, {}, {});
+    layers = PanelStack::Current();
+    for (const PanelStack::Pass& p : layers.passes) {
+      pass_root = p.root;
+      // A panel's pass starts from what its parents' animations do to it.
+      Aff wfx, ufx;
+      float walpha = 1, ualpha = 1;
+      std::vector<Element*> chain;
+      for (Element* a = p.root->parent(); a; a = a->parent()) chain.push_back(a);
+      float scale = Engine::Get().UiScale();
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (auto* an : (*it)->GetAll<Animator>()) {
+          if (!an->enabled()) continue;
+          if ((*it)->is_ui) {
+            ufx = ufx.Then(AnimatorAff((*it)->Position().xy(), *an, scale));
+            ualpha *= an->visual_alpha;
+          } else {
+            wfx = wfx.Then(AnimatorAff((*it)->Position().xy(), *an, 1.f / kWorldPixelsPerUnit));
+            walpha *= an->visual_alpha;
+          }
+        }
+      Walk(p.root, wfx, walpha, ufx, ualpha, {}, {});
+    }
+    pass_root = nullptr;
+    layers = {};
     std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     std::stable_sort(world.begin(), world.end(),
                      [](const WorldItem& a, const WorldItem& b) { return a.sr->order < b.sr->order; });

@@ -90,9 +90,32 @@ TEST_F(SavedGameTest, FreshGameWritesTheDocumentedTexts) {
   EXPECT_EQ(t.others.substr(t.others.size() - 20), "|GuideMeteorology5:0");
   EXPECT_EQ(CountEntries(t.others), 34u + 7 + 27 + 34);
 
-  EXPECT_EQ(t.services, "PlayTime:1234.5|Ads:True");
+  EXPECT_EQ(t.services, "PlayTime:1234.5|Ads:True|Played:234.5");
   EXPECT_EQ(g.program.playerpref_data,
             t.moto + "#" + t.slot + "#" + t.money + "#" + t.others + "#" + t.services);
+}
+
+TEST_F(SavedGameTest, PlayedTimeCountsEachSecondOnceWhateverTheNumberOfSaves) {
+  // Seven minutes of play with a save every minute: the profile's figure is
+  // seven minutes, while the copy-ordering counter adds every save's total.
+  Game g;
+  g.Load({}, At(2026, 3, 10));
+  g.program.played_seconds = 600;  // earlier runs
+  g.program.played_counted = 0;
+  g.program.play_time = 0;
+  for (int minute = 1; minute <= 7; ++minute) PrepareSave(g.state, g.program, At(2026, 3, 10), minute * 60.0);
+  EXPECT_DOUBLE_EQ(g.program.played_seconds, 600 + 7 * 60);
+  EXPECT_DOUBLE_EQ(g.program.play_time, 60.0 * (1 + 2 + 3 + 4 + 5 + 6 + 7));
+  const SavedTexts t = PrepareSave(g.state, g.program, At(2026, 3, 10), 7 * 60.0);
+  EXPECT_NE(t.services.find("|Played:1020"), std::string::npos) << t.services;
+  ProgramState back;
+  back.played_seconds = 0;
+  ReadServicesText(t.services, back);
+  EXPECT_DOUBLE_EQ(back.played_seconds, 1020);
+  // Saves from before the figure existed read as nothing played yet.
+  ProgramState old;
+  EXPECT_EQ(ReadServicesText("PlayTime:50|Ads:True", old).rejected, 0u);
+  EXPECT_DOUBLE_EQ(old.played_seconds, 0);
 }
 
 TEST_F(SavedGameTest, FreshGameState) {

@@ -261,7 +261,7 @@ TEST_F(AdSdkTest, AnEngineGoingAwayTakesWhatWasShowingWithIt) {
 }
 
 TEST_F(AdSdkTest, ExitFlowAsksAndQuitsOnlyOnYes) {
-  EXPECT_FALSE(sdk().ShouldHandleExit()) << "a desktop build quits by itself";
+  EXPECT_TRUE(sdk().ShouldHandleExit()) << "the stand-in runs the exit flow on every platform";
   sdk().Exit();
   en().StepFrames(1);
   ASSERT_NE(en().Find("Panel_Ad_Exit"), nullptr);

@@ -179,8 +179,8 @@ TEST(Ads, PanelWaitPollsOnceASecondAndGrantsOnlyAWatchedVideo) {
 }
 
 TEST(Ads, BackKeyQuitsThroughTheSavingQuitUnlessTheSdkOrAnAdTakesIt) {
-  enum Case { kDesktop, kSdkExitFlow, kVideoOpen };
-  for (Case c : {kDesktop, kSdkExitFlow, kVideoOpen}) {
+  enum Case { kNoExitFlow, kSdkExitFlow, kVideoOpen };
+  for (Case c : {kNoExitFlow, kSdkExitFlow, kVideoOpen}) {
     SCOPED_TRACE(c);
     AdSdkSettings s;
     s.handles_exit = c == kSdkExitFlow;
@@ -193,8 +193,8 @@ TEST(Ads, BackKeyQuitsThroughTheSavingQuitUnlessTheSdkOrAnAdTakesIt) {
     a.g.engine().PushInput({InputEvent::Back, 0, {}});
     a.g.Run(0.1);
     EXPECT_TRUE(LogContains("Escape key was pressed."));
-    EXPECT_EQ(LogContains("Game exit"), c == kDesktop);
-    EXPECT_EQ(a.g.engine().quitting(), c == kDesktop);
+    EXPECT_EQ(LogContains("Game exit"), c == kNoExitFlow);
+    EXPECT_EQ(a.g.engine().quitting(), c == kNoExitFlow);
     EXPECT_EQ(AdSdk::Instance().exit_shown(), c == kSdkExitFlow);
     if (c == kVideoOpen) {
       EXPECT_FALSE(AdSdk::Instance().video_shown()) << "the back key closed the video";
@@ -202,7 +202,7 @@ TEST(Ads, BackKeyQuitsThroughTheSavingQuitUnlessTheSdkOrAnAdTakesIt) {
       EXPECT_EQ(a.ads().CheckShowRewardedVideo(), 0) << "closed early: never watched";
       EXPECT_EQ(a.ads().CheckShowRewardedVideo(), -1);
     }
-    if (c == kDesktop) {
+    if (c == kNoExitFlow) {
       a.g.engine().Run();  // delivers the quit
       EXPECT_TRUE(LogContains("OnApplicationQuit"));
       EXPECT_NE(a.g.Saved("services").find("Ads:True"), std::string::npos) << "the quit saved the game";

@@ -92,8 +92,12 @@ TEST(Release, EndLineDropShowsTheWayToTheStartLine) {
 
 TEST(Release, FingerLiftedOverAScreenControlSendsTheMotoBack) {
   Board b(Models{"Moto1"}, 15);
-  // Just inside the top of the quick-buy button, close enough to touch slot 14.
-  Rect button = b.engine().FindAmongAll("Button_LastBuyed")->ScreenRect();
+  // The quick-buy button moved up under slot 14, and the finger lifted just
+  // inside its top, close enough to touch the slot.
+  Element* quick = b.engine().FindAmongAll("Button_LastBuyed");
+  Vec2 under = b.Screen(Board::Centre(14) - Vec3{0, 0.85f, 0});
+  quick->SetPosition({under.x, under.y, 0});
+  Rect button = quick->ScreenRect();
   Vec3 over = b.engine().ScreenToWorld({button.cx, button.cy + button.hh - 3});
   ASSERT_TRUE(b.engine().PickUi(b.Screen(over)));
   ASSERT_LT(Board::Centre(14).y - over.y, 0.2f + 0.3f) << "the moto would touch slot 14";
@@ -157,7 +161,7 @@ TEST(Riding, StartLineDropRidesACopyAndDraggingTheBoardMotoTakesItOffEvenOverThe
   EXPECT_EQ(b.Models(3), (Models{"Moto1", "Moto2", ""})) << "the board moto stays on its slot";
   EXPECT_EQ(app.slot_moto_running["Slot1MotoRunning"], 1);
   EXPECT_EQ(Line(b).running_motos, 1);
-  EXPECT_EQ(b.g.TextOf("display_money_persec"), "3 sec") << "the turbo does not raise the income";
+  EXPECT_EQ(b.g.TextOf("display_money_persec"), "3 / sec") << "the turbo does not raise the income";
   b.Run(2);
   EXPECT_NE(copy->Position(), Board::Centre(1)) << "the copy rides";
 
@@ -170,7 +174,7 @@ TEST(Riding, StartLineDropRidesACopyAndDraggingTheBoardMotoTakesItOffEvenOverThe
   EXPECT_EQ(app.slot_moto_running["Slot1MotoRunning"], 0);
   EXPECT_EQ(app.slot_moto_percentage["Slot1MotoPercentage"], 0);
   EXPECT_EQ(Line(b).running_motos, 0);
-  EXPECT_EQ(b.g.TextOf("display_money_persec"), "0 sec");
+  EXPECT_EQ(b.g.TextOf("display_money_persec"), "0 / sec");
   Inventory::block_removing = false;
 }
 
@@ -194,7 +198,7 @@ TEST(Riding, MergingOntoARiderFreesItsLineAndClearsItsRecordFirst) {
   EXPECT_EQ(Line(b).running_motos, 0);
   EXPECT_EQ(app.slot_moto_running["Slot2MotoRunning"], 0);
   EXPECT_EQ(app.slot_moto_percentage["Slot2MotoPercentage"], 0);
-  EXPECT_EQ(b.g.TextOf("display_money_persec"), "0 sec");
+  EXPECT_EQ(b.g.TextOf("display_money_persec"), "0 / sec");
   b.Run(1);
   EXPECT_EQ(b.Models(3), (Models{"", "Moto2", ""}));
   EXPECT_FALSE(Board::RecordOn(2)->running);
@@ -238,7 +242,7 @@ TEST(Riding, ExchangedRiderTakesItsStoredRecordToItsNewSlotAndComesBackThereAfte
   Element* copy = back->moto_running.Get();
   ASSERT_TRUE(copy);
   EXPECT_LT(Distance(copy->Position(), {saved_x, saved_y, 0}), 0.5f) << "from where it was";
-  EXPECT_EQ(b.g.TextOf("display_money_persec"), "3 sec");
+  EXPECT_EQ(b.g.TextOf("display_money_persec"), "3 / sec");
 }
 
 }  // namespace

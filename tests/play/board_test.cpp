@@ -114,6 +114,21 @@ TEST(Boxes, MoneyBoxOffersTheLatestModelsPriceInTheNextLetterFromAThousand) {
   }
 }
 
+TEST(Boxes, AnOpenedBoxTakesItsHintHandWithIt) {
+  if (!FindTemplate("Icons/PointerHand", nullptr)) GTEST_SKIP() << "no pointer hand in this build";
+  for (const char* model : {"MoneyBox", "Moto1"}) {
+    SCOPED_TRACE(model);
+    Board b(BoardSave({}, 3));
+    ASSERT_TRUE(b.inv().Allocate(model, std::string(model) == "MoneyBox" ? "Box6" : "Box1", "", 0, false, false));
+    // Left alone, the box hints at itself.
+    for (int k = 0; k < 300 && b.Count("PointerHand(Clone)") == 0; ++k) b.Run(0.05);
+    ASSERT_EQ(b.Count("PointerHand(Clone)"), 1u);
+    b.Tap(Board::Centre(1));
+    b.Run(0.2);
+    EXPECT_EQ(b.Count("PointerHand(Clone)"), 0u) << "the hand stayed on the slot";
+  }
+}
+
 TEST(BoxQueue, WaitingRequestsBlockPurchasesAndTakeFreedSlotsWithinOnePass) {
   Board b(BoardSave({"Moto1", "Moto2", "Moto3"}, 3));
   Inventory& inv = b.inv();
@@ -260,12 +275,15 @@ TEST(ProgressBar, ShowsTheBoardsShareOfTheNextModelAndHidesForGoodAtTheEnd) {
   // The next model to unlock is Moto2; a Moto2 already on the board does not count.
   Board b(BoardSave({"Moto1", "Moto1", "Moto1", "Moto2"}, 4));
   Element* bar = b.engine().FindAmongAll("Image_ProgressBar");
-  EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "150%");
+  EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "100%") << "three halves of Moto2 read full, never 150%";
   EXPECT_FLOAT_EQ(bar->Get<Image>()->fill_amount, 1);
   EXPECT_EQ(b.engine().FindAmongAll("Image_ProgressBar_Moto1")->Get<Image>()->sprite, "motos/Moto1");
   EXPECT_EQ(b.engine().FindAmongAll("Image_ProgressBar_Moto")->Get<Image>()->sprite, "motos/silhouette/Moto2");
   b.DragSlot(1, b.engine().Find("garbage")->Position());
   EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "100%");
+  b.DragSlot(2, b.engine().Find("garbage")->Position());
+  EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "50%");
+  EXPECT_FLOAT_EQ(bar->Get<Image>()->fill_amount, 0.5f);
 
   std::string all;
   for (int n = 1; n <= 42; ++n) all += MotoKey(n, "Status") + ":1|";

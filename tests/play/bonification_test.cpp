@@ -171,13 +171,13 @@ TEST(Bonification, ThePanelShowsTheRidersBonusForTheMinutesAway) {
     const char* factor;
     const char* shown;
   } cases[] = {
-      // Moto1 pays 31 a lap: 31 x 1.2 x 30 each.
-      {{"Moto1", "Moto1"}, {1, 2}, 30, "1.2", "2.232 K"},
-      {{"Moto1", "Moto1"}, {2}, 30, "1", "930"},  // the moto left on its slot earns nothing
+      // Moto1 pays 32 a lap: 32 x 1.2 x 30 each.
+      {{"Moto1", "Moto1"}, {1, 2}, 30, "1.2", "2.304 K"},
+      {{"Moto1", "Moto1"}, {2}, 30, "1", "960"},  // the moto left on its slot earns nothing
       // Moto7: 1.4 K a lap.
       {{"Moto7"}, {1}, 30, "1", "42.000 K"},
-      {{"Moto7", "Moto1"}, {1, 2}, 30, "1", "42.930 K"},
-      {{"Moto1"}, {1}, 500, "1", "3.720 K"},  // two hours at most
+      {{"Moto7", "Moto1"}, {1, 2}, 30, "1", "42.960 K"},
+      {{"Moto1"}, {1}, 500, "1", "3.840 K"},  // two hours at most
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -197,7 +197,7 @@ TEST(Bonification, CollectPaysTheShownAmountOnceAndTheCloseSaves) {
     a.b.engine().StepFrames(1);
     a.panel().Close();  // a second close, as a double tap makes it
   });
-  EXPECT_EQ(paid, (std::map<std::string, float>{{"K", 42}, {"", 930}}));
+  EXPECT_EQ(paid, (std::map<std::string, float>{{"K", 42}, {"", 960}}));
   EXPECT_EQ(a.b.app().screws_save, 7) << "no multiplier used, no screws charged";
   E().clock().time_scale = 1;
   a.b.Run(1);
@@ -216,10 +216,10 @@ TEST(Bonification, ScrewsMultiplyOnceAndAreChargedOnlyAtTheClose) {
     const char* shown;
     int charged;
   } cases[] = {
-      {7, true, 1, "2.790 K", 5},
-      {7, true, 2, "2.790 K", 5},  // the second press finds the button used
-      {5, true, 1, "2.790 K", 5},
-      {4, false, 1, "930", 0},  // too few from the start: disabled, and a press does nothing
+      {7, true, 1, "2.880 K", 5},
+      {7, true, 2, "2.880 K", 5},  // the second press finds the button used
+      {5, true, 1, "2.880 K", 5},
+      {4, false, 1, "960", 0},  // too few from the start: disabled, and a press does nothing
   };
   for (auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.screws) + " screws, " + std::to_string(c.times) + " presses");
@@ -260,14 +260,14 @@ TEST(Bonification, TheVideoDoublesOnlyWhenWatchedAndIsOfferedOnce) {
         AdSdk::Instance().CloseVideo();
       }
       a.b.Run(sdk.video_seconds + 2.5);
-      const char* shown = how == kWatched ? "5.580 K" : "2.790 K";
+      const char* shown = how == kWatched ? "5.760 K" : "2.880 K";
       EXPECT_EQ(a.Shown(), shown);
       a.panel().MultipleMoney(kVideoFactor);  // used: no second video
       EXPECT_EQ(a.Shown(), shown);
       EXPECT_FALSE(a.Live("Button_Bonification_Video"));
     }
     auto paid = a.PaidBy([&] { a.panel().Close(); });
-    float want = how == kClosedEarly ? 2790 : 5580;
+    float want = how == kClosedEarly ? 2880 : 5760;
     EXPECT_FLOAT_EQ(paid["K"] * 1000 + paid[""], want);
     EXPECT_EQ(a.b.app().screws_save, 2);
     EXPECT_FALSE(a.El("Button_Bonification_Video")->FindChild("UIParticle")->active_self());

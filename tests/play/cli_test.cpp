@@ -63,7 +63,7 @@ TEST_F(Cli, HelpAndBadFlags) {
   Result h = Motos("--help");
   EXPECT_EQ(h.code, 0);
   for (const char* flag : {"--headless", "--minutes", "--seed", "--data-dir", "--lang", "--offline", "--installer",
-                           "--screenshot", "--at", "--input", "save dump", "save import", "save verify"})
+                           "--screenshot", "--at", "--size", "--input", "save dump", "save import", "save verify"})
     EXPECT_NE(h.out.find(flag), std::string::npos) << flag;
   Result bad = Motos("--frobnicate");
   EXPECT_EQ(bad.code, 2);
@@ -162,6 +162,28 @@ TEST_F(Cli, BadInputFileStopsWithItsLineNumber) {
   EXPECT_NE(r2.out.find("line 1: no active element named 'No_Such_Element'"), std::string::npos) << r2.out;
 }
 
+TEST_F(Cli, ScreenshotFrameIs540By960OrTheSizeAsked) {
+  struct Case {
+    const char* flag;
+    int w, h;
+  } cases[] = {{"", 540, 960}, {" --size 443x960", 443, 960}, {" --size 960X540", 960, 540}};
+  for (const Case& c : cases) {
+    std::string png = (dir / "shot.png").string();
+    Result r = Motos("--screenshot " + png + " --at 1" + c.flag + D());
+    ASSERT_EQ(r.code, 0) << c.flag << r.out;
+    SDL_Surface* s = IMG_Load(png.c_str());
+    ASSERT_NE(s, nullptr) << IMG_GetError();
+    EXPECT_EQ(s->w, c.w) << c.flag;
+    EXPECT_EQ(s->h, c.h) << c.flag;
+    SDL_FreeSurface(s);
+  }
+  for (const char* bad : {"540", "x960", "540x", "0x960", "-5x960", "540x96000", "63x960", "5.5x960", "540x960x2"}) {
+    Result r = Motos(std::string("--size ") + bad + D());
+    EXPECT_EQ(r.code, 2) << bad;
+    EXPECT_NE(r.out.find("--size needs WIDTHxHEIGHT"), std::string::npos) << bad << r.out;
+  }
+}
+
 TEST_F(Cli, EndlessRunsAndFolderInputsAreRefused) {
   fs::create_directories(dir / "a_folder");
   struct Case {
@@ -187,17 +209,6 @@ TEST_F(Cli, InputLinesAfterTheRunsEndAreWarnedAbout) {
   EXPECT_NE(r.out.find("line 2 (at 30 s) comes after the run ends at 6 s"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("line 3 (at 31 s)"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("line 1 ("), std::string::npos) << r.out;
-}
-
-TEST_F(Cli, ScreenshotIsA540By960Png) {
-  std::string png = (dir / "shot.png").string();
-  Result r = Motos("--screenshot " + png + " --at 2" + D());
-  ASSERT_EQ(r.code, 0) << r.out;
-  SDL_Surface* s = IMG_Load(png.c_str());
-  ASSERT_NE(s, nullptr) << IMG_GetError();
-  EXPECT_EQ(s->w, 540);
-  EXPECT_EQ(s->h, 960);
-  SDL_FreeSurface(s);
 }
 
 }  // namespace

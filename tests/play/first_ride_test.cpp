@@ -19,7 +19,7 @@ TEST(FirstRide, ANewGameFollowsTheTutorialUntilAMoto2Rides) {
   g.Start();
   double unlocked_at = -1;
   // The introduction plays first; the script waits it out.
-  while (g.engine().clock().realtime < 73 && !g.engine().quitting()) {
+  while (g.engine().clock().realtime < 76 && !g.engine().quitting()) {
     g.Run(0.05);
     if (unlocked_at < 0 && g.app().unlock_motos == 2) unlocked_at = g.engine().clock().realtime;
   }

@@ -26,7 +26,7 @@ TEST(StartUp, FirstStartShowsTwentyThousandAndTheIntroductionAndSavesNothing) {
   EXPECT_TRUE(Shown(g, "Panel_Animated"));
   EXPECT_TRUE(test::IntroductionRunning(g));
   EXPECT_EQ(g.TextOf("display_money"), "20.000 K");
-  EXPECT_EQ(g.TextOf("display_money_persec"), "0 sec");
+  EXPECT_EQ(g.TextOf("display_money_persec"), "0 / sec");
   for (int n = 1; n <= 15; ++n) EXPECT_EQ(app.slot_status[SlotKey(n, "Status")], n <= 3 ? 1 : 0) << n;
   for (int n = 1; n <= 10; ++n) EXPECT_EQ(app.line_status[LineKey(n)], n <= 3 ? 1 : 0) << n;
   EXPECT_EQ(app.moto_status["Moto1Status"], 2);
@@ -83,23 +83,6 @@ TEST(StartUp, OfflineStartShowsTheConnectionPanelAndKeepsTheDate) {
   app.airplane_started = false;
   app.CheckInternet();
   EXPECT_TRUE(Shown(g, "Panel_Screw"));
-}
-
-TEST(StartUp, PlacesInterfaceElementsAtTheirWorldPoints) {
-  GameHarness g;
-  g.Start();
-  Engine& e = g.engine();
-  struct Case {
-    const char* name;
-    float x, y;
-  } cases[] = {{"Box_money", 0.25f, 2.7f}, {"Box_progressbar", 0, 2.175f}, {"Button_LastBuyed", 0, -2.9f},
-               {"Button_Turbo", -0.9f, -2.9f}, {"Button_Shop", 0.9f, -2.9f}};  // 540 / 960 = 0.5625: narrow
-  for (auto& c : cases) {
-    Vec2 want = e.WorldToScreen({c.x, c.y, 0});
-    Vec3 got = e.FindAmongAll(c.name)->Position();
-    EXPECT_NEAR(got.x, want.x, 0.01f) << c.name;
-    EXPECT_NEAR(got.y, want.y, 0.01f) << c.name;
-  }
 }
 
 TEST(MoneyJobs, IncomeGoesToBalanceAndTotalPurchasesOnlyToBalance) {

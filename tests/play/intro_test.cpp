@@ -148,7 +148,7 @@ TEST(Introduction, FirstStartPlaysTheWholeShowAndHandsOverANewGame) {
     for (size_t i = 0; i < Program().final_letters.size(); ++i)
       EXPECT_EQ(m->GroupAt(i), Program().final_letters.NameAt(i) == "K" ? 20 : 0) << Program().final_letters.NameAt(i);
   EXPECT_EQ(s.g.TextOf("display_money"), "20.000 K");
-  EXPECT_EQ(s.g.TextOf("display_money_persec"), "0 sec");
+  EXPECT_EQ(s.g.TextOf("display_money_persec"), "0 / sec");
   EXPECT_EQ(app.turbo_factor, 1);
   for (int n = 1; n <= 15; ++n) {
     EXPECT_EQ(app.slot_status[SlotKey(n, "Status")], n <= 3 ? 1 : 0) << n;

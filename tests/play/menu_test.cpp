@@ -182,7 +182,10 @@ TEST(Menu, ProfileShowsTheLifetimeFigures) {
     app.videos_seen = 4;
     app.smashed_insects = 77;
     app.sprints_done = 1234567;
-    Program().play_time = 3 * 3600 + 7 * 60 + 59;
+    // Saved from earlier runs; the save counter play_time is not shown.
+    Program().played_seconds = 3 * 3600 + 7 * 60 + 59 - Time().time;
+    Program().played_counted = 0;
+    Program().play_time = 99 * 3600;
     t.Open();
     EXPECT_EQ(t.g.TextOf("Text_Menu_Coins"), c.coins);
     EXPECT_EQ(t.g.TextOf("Text_Menu_Level"), "12");

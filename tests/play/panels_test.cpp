@@ -74,6 +74,15 @@ TEST(NewLevelPanel, EachLevelGrantsItsRewardsAndClosingSavesAndFliesTheScrews) {
     EXPECT_EQ(p.Shown("Image_Slot_NewLevel") != nullptr, c.slot);
     EXPECT_TRUE(p.Shown("Image_Screw_NewLevel"));
     EXPECT_EQ(p.g.TextOf("Text_Amount"), "+1") << "first reward picture shows its amount";
+    // Each reward says what it is.
+    for (auto [picture, label] : {std::pair{"Image_Line_NewLevel", "Start place"},
+                                  std::pair{"Image_Screw_NewLevel", "Screws"},
+                                  std::pair{"Image_Slot_NewLevel", "Board slot"}}) {
+      Element* l = p.Any(picture)->FindChild("Text_Label");
+      ASSERT_NE(l, nullptr) << picture;
+      EXPECT_EQ(l->Get<Text>()->text, label) << picture;
+      EXPECT_EQ(p.Any(picture)->FindChild("Text_Amount")->Get<Text>()->text.rfind("+", 0), 0u) << picture;
+    }
     EXPECT_EQ(p.engine().analytics().Count("newLevel"), 1u);
     auto* hand = p.Any("Image_NewLevel_Cerrar_PointerHand")->Get<Image>();
     EXPECT_EQ(hand->enabled(), c.level == 1);

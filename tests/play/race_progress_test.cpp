@@ -42,11 +42,11 @@ TEST(MotoProgress, FirstMergeIntoAModelUnlocksItOnceAndItsPanelWaitsForTheLevelP
   Element* new_moto = PanelOrStandIn(b.engine(), "Panel_NewMoto");
   Element* new_level = PanelOrStandIn(b.engine(), "Panel_NewLevel");
   // At level 1 the level panel waits for the player instead of closing itself.
+  // It opens as the merge is let go (its dim takes the touches that follow).
   app.level = 1;
+  b.DragSlot(1, Board::Centre(2));
   new_level->SetActive(true);
   const size_t saves = LogCount("setting player prefs");
-
-  b.DragSlot(1, Board::Centre(2));
   b.Run(0.6);
   ASSERT_EQ(Board::RecordOn(2)->real_name, "Moto2");
   EXPECT_EQ(Status(app, "Moto2"), 1) << "its own list shows it in the shop";
@@ -61,10 +61,11 @@ TEST(MotoProgress, FirstMergeIntoAModelUnlocksItOnceAndItsPanelWaitsForTheLevelP
   EXPECT_FALSE(new_moto->active_self()) << "the level panel is open";
   b.Run(2);
   EXPECT_FALSE(new_moto->active_self());
-  // Selling the new moto meanwhile does not take its panel away.
+  // Selling the new moto before its panel comes does not take the panel away.
+  new_level->SetActive(false);
   b.DragSlot(2, b.engine().Find("garbage")->Position());
   EXPECT_EQ(Board::MotoOn(2), nullptr);
-  new_level->SetActive(false);
+  EXPECT_FALSE(new_moto->active_self());
   b.Run(1.05);
   EXPECT_TRUE(new_moto->active_self()) << "within a second of the level panel closing";
   EXPECT_EQ(Sprite(new_moto, "Image_OldMoto1"), "motos/Moto1");

@@ -4,6 +4,9 @@
 // riding on the real track.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -259,7 +262,7 @@ TEST(RaceSpeed, TurboAndEquipmentSpeedUpAndWeatherSlowsToACrawl) {
   for (const Case& c : cases) {
     app.turbo_factor = c.turbo;
     app.velocity_factor = c.velocity;
-    EXPECT_NEAR(step(), 1.77f * c.turbo * c.velocity * dt, 1e-4f) << c.turbo << " x " << c.velocity;
+    EXPECT_NEAR(step(), 1.9824f * c.turbo * c.velocity * dt, 1e-4f) << c.turbo << " x " << c.velocity;
   }
   // Into the rain: a crawl whatever the turbo, and back to speed once out.
   app.meteorology_name = "Rain";
@@ -271,7 +274,7 @@ TEST(RaceSpeed, TurboAndEquipmentSpeedUpAndWeatherSlowsToACrawl) {
   b.engine().StepFrames(1);
   EXPECT_FALSE(rec->meteorology_effect);
   EXPECT_FALSE(rider->Get<Animator>()->GetBool("meteorology"));
-  EXPECT_NEAR(step(), 1.77f * 2 * 1.9f * dt, 1e-4f);
+  EXPECT_NEAR(step(), 1.9824f * 2 * 1.9f * dt, 1e-4f);
 }
 
 // All 42 models ride the real track at once: the income per second each
@@ -361,6 +364,28 @@ TEST(ModelTable, TemplatesCarryTheTable) {
     ++rows;
   }
   EXPECT_EQ(rows, kMotoModels);
+}
+
+TEST(RiderBadge, TheModelNumberStaysUprightBesideTheTurningBike) {
+  Board b(BoardSave({"Moto3"}, 3));
+  b.DragSlot(1, StartLineDrop());
+  Element* rider = RiderOf(1);
+  ASSERT_NE(rider, nullptr);
+  EXPECT_EQ(rider->Get<SpriteRenderer>()->sprite, "motos/ride/Moto3") << "the bike without its disc";
+  Element* badge = rider->FindChild("Badge");
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->Get<SpriteRenderer>()->sprite, "motos/badge/Moto3");
+  float turned = 0;
+  for (int k = 0; k < 40; ++k) {  // round the first bend
+    b.Run(0.1);
+    turned = std::max(turned, std::fabs(rider->Rotation()));
+    EXPECT_NEAR(badge->Rotation(), 0.f, 0.01f) << "at " << rider->Rotation() << " degrees";
+    Vec3 off = badge->Position() - rider->Position();
+    EXPECT_NEAR(off.x, -0.275f, 0.01f);
+    EXPECT_NEAR(off.y, 0.275f, 0.01f);
+  }
+  EXPECT_GT(turned, 30.f) << "the bike did turn";
+  EXPECT_EQ(Board::MotoOn(1)->Get<SpriteRenderer>()->sprite, "motos/Moto3") << "the board moto keeps its disc";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,8 @@
 #include "platform/ad_sdk.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "core/number_text.h"
+#include "services/moto_names.h"
 #include "services/norvane_ads.h"
 #include "shop/roulette.h"
 #include "tests/play/play_support.h"
@@ -188,6 +191,12 @@ TEST(Roulette, StopsOnTheDrawnPrizeAndPaysItOnce) {
     seen.insert(prize);
     EXPECT_GE(took, 4.0) << prize;
     for (auto& [p, shape] : segment) EXPECT_EQ(w.NeedleOn(shape), p == prize) << prize << " needle on " << shape;
+    // The player reads what was won.
+    const std::map<std::string, std::string> won = {
+        {"20screws", "You won 20 screws!"}, {"5screws", "You won 5 screws!"}, {"turbo", "You won 150 s of turbo!"},
+        {"money", "You won " + FloatToText(money.value) + (money.letter.empty() ? "" : " " + money.letter) + "!"},
+        {"moto", "You won a " + MotoDisplayName(w.app().video_moto) + "!"}};
+    EXPECT_EQ(w.g.TextOf("Text_Roulette_Info"), won.at(prize));
     w.g.Run(1.0);  // the board pays its pending money
     Holdings after = Holdings::Of(w);
     EXPECT_EQ(after.screws - before.screws, prize == "20screws" ? 15 : prize == "5screws" ? 0 : -5) << prize;
@@ -277,6 +286,31 @@ TEST(Roulette, FreeSpinOnceThenThePaidSpinsAreBack) {
   EXPECT_EQ(w.app().screws_save, 7 + prize);
   EXPECT_EQ(w.app().roulette_pending_videos, 2);
   EXPECT_FALSE(w.Tap("ButtonFree"));
+}
+
+TEST(Roulette, FreeSpinThanksAndTheInfoLineDoNotOverlapAndReopeningInvitesAgain) {
+  Wheel w(7, 2);
+  Element* panel = w.El("Panel_Roulette");
+  for (int i : {5, 6}) panel->Child(i)->SetActive(false);
+  for (int i : {7, 8}) panel->Child(i)->SetActive(true);
+  panel->Get<Animator>()->Open();
+  w.g.Run(0.5);
+  Rect info = w.El("Text_Roulette_Info")->ScreenRect(), thanks = w.El("TextThanks")->ScreenRect(),
+       free = w.El("ButtonFree")->ScreenRect();
+  auto apart = [](Rect a, Rect b) {
+    return std::fabs(a.cx - b.cx) >= a.hw + b.hw || std::fabs(a.cy - b.cy) >= a.hh + b.hh;
+  };
+  EXPECT_TRUE(apart(info, thanks));
+  EXPECT_TRUE(apart(free, thanks));
+  EXPECT_EQ(w.g.TextOf("Text_Roulette_Info"), "Spin the wheel and win a prize!");
+  ASSERT_TRUE(w.Tap("ButtonFree"));
+  w.UntilStopped();
+  EXPECT_NE(w.g.TextOf("Text_Roulette_Info").rfind("You won ", 0), std::string::npos);
+  panel->Get<Animator>()->Close();
+  w.g.Run(1);
+  panel->Get<Animator>()->Open();
+  w.g.Run(0.5);
+  EXPECT_EQ(w.g.TextOf("Text_Roulette_Info"), "Spin the wheel and win a prize!");
 }
 
 TEST(Roulette, ClosesOnlyOnceStoppedAndSaves) {

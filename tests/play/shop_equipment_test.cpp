@@ -168,10 +168,10 @@ TEST(ShopEquipment, BuyingALevelOpensTheNextAtOnceAndRechecksTheOthers) {
 
 TEST(ShopEquipment, EarningsRecomputeTheIncomeAndDiscountsRelabelEveryPrice) {
   EquipmentGame g("WheelsSave:200", test::SlotText({"Moto12"}, 3) + "|Slot1MotoRunning:1");
-  EXPECT_EQ(g.TextOf("display_money_persec"), "4.000 K sec");
+  EXPECT_EQ(g.TextOf("display_money_persec"), "4.000 K / sec");
   g.OpenEquipment();
   ASSERT_TRUE(g.Tap("buy_Earning1"));
-  EXPECT_EQ(g.TextOf("display_money_persec"), "4.400 K sec");
+  EXPECT_EQ(g.TextOf("display_money_persec"), "4.400 K / sec");
   EXPECT_EQ(g.TextOf("display_earning"), "+10%");
   EXPECT_EQ(g.Entry("Moto12")->Get<ShopButtonMoto>()->earningsText->Get<Text>()->text, "4.400 K /s");
   ASSERT_TRUE(g.Tap("buy_Discount1"));
@@ -180,7 +180,7 @@ TEST(ShopEquipment, EarningsRecomputeTheIncomeAndDiscountsRelabelEveryPrice) {
   EXPECT_EQ(g.Entry("Moto1")->Get<ShopButtonMoto>()->discountText->Get<Text>()->text, "-5");
   EXPECT_EQ(g.TextOf("Text_LastBuyed"), "285 ");
   EXPECT_EQ(g.TextOf("display_discount"), "-5%");
-  EXPECT_EQ(g.TextOf("display_money_persec"), "4.400 K sec") << "a discount changes no income";
+  EXPECT_EQ(g.TextOf("display_money_persec"), "4.400 K / sec") << "a discount changes no income";
 }
 
 }  // namespace

@@ -78,6 +78,12 @@ TEST(ShopLastBuyed, FullBoardTakesNoMoney) {
   EXPECT_EQ(Money(), "20.000 K");
   EXPECT_EQ(g.Models(3), (std::vector<std::string>{"Moto2", "Moto3", "Moto4"}));
   EXPECT_FLOAT_EQ(g.app().moto_price["Moto1Price"], 300);
+  // The player is told why, on the main screen, for a few seconds.
+  Element* notice = g.engine().Find("Notice_Main");
+  ASSERT_NE(notice, nullptr) << "the refusal says why";
+  EXPECT_EQ(notice->GetInChildren<Text>()->text, "The board is full: merge or sell a moto to make room.");
+  g.Run(3);
+  EXPECT_EQ(g.engine().Find("Notice_Main"), nullptr);
 }
 
 }  // namespace

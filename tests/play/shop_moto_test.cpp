@@ -159,6 +159,11 @@ TEST(ShopMoto, MoneyPurchaseTakesNothingFromAFullBoardOrPastWaitingBoxes) {
     EXPECT_EQ(s.PriceLabel("Moto1"), "300 ");
     EXPECT_TRUE(s.Boxes().empty());
     EXPECT_FALSE(s.Entry("Moto1")->FindChild("PlusMoto"));
+    // Told why, inside the shop, over its dim.
+    Element* notice = s.engine().Find("Notice_Shop");
+    ASSERT_NE(notice, nullptr) << "the refusal says why";
+    EXPECT_EQ(notice->GetInChildren<Text>()->text, "The board is full: merge or sell a moto to make room.");
+    EXPECT_EQ(s.engine().Find("Notice_Main"), nullptr);
   }
   {
     Shop s(SaveWith("", {"Moto1", "Moto2"}, 3));

@@ -161,6 +161,10 @@ TEST(Wheels, PurchaseTakesTheMoneyGroupByGroupHoldingEarningsBack) {
   EXPECT_FALSE(w.Live("Button_Wheel_Confirm"));
   EXPECT_FALSE(w.Live("Button_Wheel_Cerrar"));
   EXPECT_TRUE(w.CoverShown());
+  // The cover lies over the panel's own buttons and takes their taps.
+  Rect close = w.Find("Button_Wheel_Cerrar")->ScreenRect();
+  Element* hit = w.engine().PickUi({close.cx, close.cy});
+  EXPECT_TRUE(hit && hit->name == "Panel_Loading") << (hit ? hit->name : "nothing");
   EXPECT_TRUE(Inventory::block_removing);
   w.inv().AccumulateMoney("K", 7);
 

@@ -1,0 +1,113 @@
+// A player bot for the balancing simulator. It plays the running game only
+// through a player's touches: taps on shown controls (as an --input file's
+// "tap NAME" does), and finger presses, moves and releases on world points
+// (taps on boxes, insects and weather, drags of motos). It reads the game's
+// state to choose, and never writes it.
+//
+//   SimBot bot(engine, BotHabits::For("active"));
+//   while (...) { bot.Step(); engine.Frame(1.0 / 60); }
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "shop/moto_shop.h"
+#include "shop/wheels.h"
+
+namespace motos {
+
+class Element;
+class LetterMoney;
+class Inventory;
+class ManagementApp;
+struct Item;
+
+// How a kind of player plays and comes back.
+// The base-10 exponent of an amount: 1.5 K is 3.18; nothing is -1.
+double MoneyLog10(const LetterMoney& m);
+
+struct BotHabits {
+  std::string style;        // "active", "casual" or "idle"
+  double visit_minutes;     // one stay in the game; < 0: never leaves
+  double away_minutes;      // away between two stays
+  double think_secs;        // between two looks at the screen when nothing was done
+  double reaction_secs;     // after a touch, before the next
+  double shop_every_secs;   // how often the shop is looked through
+  bool watches_videos;      // takes offers paid with a rewarded video
+  double video_gap_secs;    // at most one video in this long: a player's patience
+
+  // The habits of a style; nullopt-like empty style for an unknown name.
+  static BotHabits For(const std::string& style);
+  static const std::vector<std::string>& Styles();
+};
+
+class SimBot {
+ public:
+  SimBot(Engine& engine, BotHabits habits);
+  // Before each frame: feeds the touches due, or looks at the screen and starts the next one.
+  void Step();
+
+  // What the bot did, for the simulator's report.
+  long long taps = 0, drags = 0, purchases = 0;
+
+ private:
+  struct Timed {
+    long long frame;
+    InputEvent event;
+  };
+  bool Think();
+  // Touches.
+  bool TapUi(const std::string& name);
+  bool TapElement(Element* e);
+  void TapWorld(Vec3 at);
+  void DragWorld(Vec3 from, Vec3 to);
+  // Panels that are up, in the order a player meets them.
+  bool AnswerCovers();
+  bool BoardCovered() const;
+  bool CloseAnyPanel();
+  bool WorkShop();
+  bool WorkTurbo();
+  bool WorkWheels();
+  bool WorkMissions();
+  bool WorkRoulette();
+  bool WorkFidelity();
+  // The board.
+  bool OpenBoxes();
+  bool SmashPests();
+  bool MergeBestPair();
+  bool Ride();
+  bool SellForRoom();
+  bool Buy();
+  bool OpenRewardPanels();
+  bool BuyWheelsForEquipment();
+  // Reading.
+  bool Shown(const std::string& name) const;
+  bool Live(const std::string& name) const;
+  int FreeSlots() const;
+  // Whether the player would sit through a video now; WatchVideo notes one.
+  bool WantsVideo() const;
+  bool WatchVideo(Element* button);
+  int ModelIndex(const std::string& model) const;
+  // The cheapest next equipment item not owned (level before owned), or null.
+  const Item* NextEquipment() const;
+
+  Engine& e_;
+  BotHabits habits_;
+  std::deque<Timed> pending_;
+  double next_look_ = 0;
+  double next_shop_ = 0;
+  double next_rewards_ = 0;
+  double next_wheels_ = 0;
+  double next_video_ = 0;
+  bool shop_done_ = false;       // this shop visit bought what it could
+  bool equipment_tab_ = false;   // this shop visit is on the equipment tab
+  bool wheels_typed_ = false;
+  int mission_tab_ = 0;
+  bool claimed_ = false;        // this panel visit took something
+  double next_missions_ = 0;
+  WheelsTable wheels_;
+  std::vector<Item> equipment_;
+};
+
+}  // namespace motos
