@@ -1,15 +1,12 @@
 #include "core/threaded_job.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 
 namespace motos {
 
 struct ThreadedJob::State {
   mutable std::mutex m_Handle;  // guards every field below
-  std::condition_variable done_changed;  // told whenever m_IsDone is set
   bool m_IsDone = false;
   bool result = false;
   bool failed = false;
@@ -18,8 +15,6 @@ struct ThreadedJob::State {
 };
 
 namespace {
-
-constexpr std::chrono::microseconds kSpinFor{200};
 
 using Entry = void (*)(ThreadedJob::State&, const MoneyContext&, const JobParams&);
 
@@ -57,7 +52,6 @@ bool ThreadedJob::IsDone() const {
 void ThreadedJob::SetIsDone(bool done) {
   std::lock_guard<std::mutex> lock(state_->m_Handle);
   state_->m_IsDone = done;
-  state_->done_changed.notify_all();
 }
 
 bool ThreadedJob::result() const {
@@ -100,7 +94,6 @@ bool ThreadedJob::Init(std::string_view action, JobParams params) {
       state->failed = true;
       state->error = name + ": aborted";
       state->m_IsDone = true;
-      state->done_changed.notify_all();
       return;
     }
     entry(*state, context, params);
@@ -111,17 +104,9 @@ bool ThreadedJob::Init(std::string_view action, JobParams params) {
 
 bool ThreadedJob::WaitFor() {
   if (!started_) return false;
-  // The work is a few microseconds: the flag is checked over and over
-  // (yielding, so a worker on the same core can run) for about twice a
-  // thread's start on a quiet machine. A worker still waiting for a core on a
-  // loaded machine is then waited for asleep on the same locked flag, so the
-  // wait no longer takes a core from the worker and everything else.
-  const auto spin_until = std::chrono::steady_clock::now() + kSpinFor;
-  while (!IsDone() && std::chrono::steady_clock::now() < spin_until) std::this_thread::yield();
-  {
-    std::unique_lock<std::mutex> lock(state_->m_Handle);
-    state_->done_changed.wait(lock, [&] { return state_->m_IsDone; });
-  }
+  // The work is a few microseconds; spinning keeps the wait to the thread's
+  // start-up time. yield() lets the worker run on a busy machine.
+  while (!IsDone()) std::this_thread::yield();
   if (m_Thread.joinable()) {
     m_Thread.join();
     std::string err = error();
@@ -138,7 +123,6 @@ static void Finish(ThreadedJob::State& s, const Outcome& o) {
   s.failed = !o.error.empty();
   s.error = o.error;
   s.m_IsDone = true;
-  s.done_changed.notify_all();
 }
 
 namespace {
