@@ -52,16 +52,16 @@ def localized(comps):
     for c in comps:
         if c.get("type") != "Text":
             continue
-        spec = c.pop("_l10n", None)
+        l10n = c.pop("_l10n", None)
         if has:
             continue
         lt = {"type": "LocalizedText"}
-        if spec:
-            lt["key"] = spec["key"]
-            if spec["format"]:
-                lt["format"] = spec["format"]
-            if spec["number"] is not None:
-                lt["number"] = spec["number"]
+        if l10n:
+            lt["key"] = l10n["key"]
+            if l10n["format"]:
+                lt["format"] = l10n["format"]
+            if l10n["number"] is not None:
+                lt["number"] = l10n["number"]
         else:
             lt["format"] = "overwrite"
         out.append(lt)
