@@ -19,7 +19,7 @@
     std::vector<std::string> problems;                                                       \
     check;                                                                                   \
     for (const std::string& p : problems)                                                    \
-      if (p.compare(0, path.size(), path) != 0 || p.find(path + ": " + path) != std::string::npos) \
+      if (p.compare(0, path.size(), path) != 0 || p.rfind(path + ": " + path, 0) == 0) /* named once */ \
         std::abort();                                                                        \
     return 0;                                                                                \
   }

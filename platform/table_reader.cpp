@@ -121,6 +121,8 @@ TableReader& TableReader::NumberAbove(const char* key, double& into, double min,
 TableReader& TableReader::NumberAbove(const char* key, float& into, double min, double max) {
   double v = into;
   NumberAbove(key, v, min, max);
+  // A tiny number above the bound as a double can round to the bound as a float.
+  if (ok() && !(static_cast<float>(v) > min)) Fail(Entry(key), "must be a number above " + Num(min));
   if (ok()) into = static_cast<float>(v);
   return *this;
 }

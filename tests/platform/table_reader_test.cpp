@@ -46,6 +46,8 @@ TEST(TableReader, FieldsAreReadInRangeOrTheWholeTableFallsBack) {
        "t.json: \"count\": must be a whole number from 1 to 100"},
       {R"({"count": 7, "factor": 0})", 3,
        "t.json: \"factor\": must be a number above 0 and at most 10"},
+      // Above 0 as a double, 0 as the float the table holds.
+      {R"({"count": 7, "factor": 1e-50})", 3, "t.json: \"factor\": must be a number above 0"},
       {R"({"count": 7, "letter": "Q"})", 3, "t.json: \"letter\": must be \"K\" or \"M\""},
       {R"([1, 2])", 3, "t.json: not an object"},
       {R"({"count": )", 3, "t.json: is truncated"},
