@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/device.h"
+#include "platform/input_script.h"
 
 namespace motos {
 
@@ -91,14 +92,6 @@ bool ParseSize(const std::string& s, int* w, int* h) {
 constexpr double kMaxMinutes = 525600;
 constexpr double kMaxAtSeconds = kMaxMinutes * 60;
 
-bool ParseDouble(const std::string& s, double* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
 }  // namespace
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
@@ -142,11 +135,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     } else if (a == "--offline") {
       c.offline = true;
     } else if (a == "--minutes") {
-      if (!value(&v) || !ParseDouble(v, &c.minutes) || c.minutes < 0 || c.minutes > kMaxMinutes)
+      if (!value(&v) || !ParseFiniteNumber(v, &c.minutes) || c.minutes < 0 || c.minutes > kMaxMinutes)
         return fail("--minutes needs a number of minutes from 0 to 525600 (got '" + v + "')");
     } else if (a == "--seed") {
       double s;
-      if (!value(&v) || !ParseDouble(v, &s) || s < 0 || s > 4294967295.0 || s != std::floor(s))
+      if (!value(&v) || !ParseFiniteNumber(v, &s) || s < 0 || s > 4294967295.0 || s != std::floor(s))
         return fail("--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
       c.seed = static_cast<unsigned>(s);
       c.seed_given = true;
@@ -161,7 +154,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     } else if (a == "--screenshot") {
       if (!value(&c.screenshot) || c.screenshot.empty()) return fail("--screenshot needs a PNG file name");
     } else if (a == "--at") {
-      if (!value(&v) || !ParseDouble(v, &c.at) || c.at < 0 || c.at > kMaxAtSeconds)
+      if (!value(&v) || !ParseFiniteNumber(v, &c.at) || c.at < 0 || c.at > kMaxAtSeconds)
         return fail("--at needs a time in seconds from 0 to 31536000 (got '" + v + "')");
     } else if (a == "--size") {
       if (!value(&v) || !ParseSize(v, &c.width, &c.height))

@@ -24,6 +24,7 @@
 #include "platform/ad_sdk.h"
 #include "platform/backend.h"
 #include "platform/engine.h"
+#include "platform/input_script.h"
 #include "platform/log.h"
 #include "services/norvane_ads.h"
 
@@ -284,15 +285,6 @@ minutes without a rise of income per second or of the highest model).
 
 namespace {
 
-bool ParseNumber(const std::string& s, double* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
-
 // Runs the plotting script without a shell, so no folder name can become a command.
 int Plot(const std::string& script, const std::string& csv, const std::string& png) {
   // Debian's own interpreter first: it is the one python3-matplotlib serves.
@@ -359,10 +351,10 @@ int RunSimulateCommand(const std::vector<std::string>& args) {
     } else if (a == "--no-plot") {
       plot = false;
     } else if (a == "--hours") {
-      if (!ParseNumber(v, &d) || d <= 0 || d > 24 * 365) return fail("--hours needs a number of hours above 0 (got '" + v + "')");
+      if (!ParseFiniteNumber(v, &d) || d <= 0 || d > 24 * 365) return fail("--hours needs a number of hours above 0 (got '" + v + "')");
       hours = d, ++i;
     } else if (a == "--seed") {
-      if (!ParseNumber(v, &d) || d < 0 || d > 4294967295.0 || d != std::floor(d))
+      if (!ParseFiniteNumber(v, &d) || d < 0 || d > 4294967295.0 || d != std::floor(d))
         return fail("--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
       seed = static_cast<unsigned>(d), ++i;
     } else if (a == "--out") {

@@ -7,9 +7,8 @@
 #include "platform/engine.h"
 
 namespace motos {
-namespace {
 
-bool ParseNumber(const std::string& s, double* out) {
+bool ParseFiniteNumber(const std::string& s, double* out) {
   if (s.empty()) return false;
   char* end = nullptr;
   double v = std::strtod(s.c_str(), &end);
@@ -18,11 +17,14 @@ bool ParseNumber(const std::string& s, double* out) {
   return true;
 }
 
+namespace {
+
+
 bool ParseTarget(const std::string& s, InputTarget* t) {
   auto comma = s.find(',');
   if (comma != std::string::npos) {
     double x, y;
-    if (ParseNumber(s.substr(0, comma), &x) && ParseNumber(s.substr(comma + 1), &y)) {
+    if (ParseFiniteNumber(s.substr(0, comma), &x) && ParseFiniteNumber(s.substr(comma + 1), &y)) {
       t->is_point = true;
       t->point = {static_cast<float>(x), static_cast<float>(y)};
       return true;
@@ -54,7 +56,7 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, std::stri
     if (w.empty()) continue;
     InputAction a;
     a.line = n;
-    if (!ParseNumber(w[0], &a.at) || a.at < 0) return fail("'" + w[0] + "' is not a time in seconds");
+    if (!ParseFiniteNumber(w[0], &a.at) || a.at < 0) return fail("'" + w[0] + "' is not a time in seconds");
     if (a.at < last) return fail("times must not go backwards");
     last = a.at;
     if (w.size() < 2) return fail("an action is missing after the time");

@@ -14,6 +14,10 @@
 
 namespace motos {
 
+// A whole text as a finite number in the "C" notation ("1.5", "2e3"); false
+// for anything else, trailing characters included.
+bool ParseFiniteNumber(const std::string& s, double* out);
+
 class Engine;
 
 struct InputTarget {
