@@ -15,6 +15,7 @@
 #include "app/data_check.h"
 #include "platform/log.h"
 #include "platform/scene_file.h"
+#include "tests/run_command.h"
 
 namespace motos {
 namespace {
@@ -33,23 +34,10 @@ size_t Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-struct RunResult {
-  int code;
-  std::string out;
-};
+using test::RunResult;
 
 RunResult Motos(const std::string& env, const std::string& args) {
-  std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + env + " " + std::string(MOTOS_TEST_BIN_DIR) +
-                    "/motos " + args + " 2>&1";
-  RunResult r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  return test::RunCommand(test::MotosCommand(args, env));
 }
 
 class BadGameData : public ::testing::Test {

@@ -11,28 +11,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/run_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code;
-  std::string out;
-};
+using Result = motos::test::RunResult;
 
-Result Motos(const std::string& args) {
-  std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + std::string(MOTOS_TEST_BIN_DIR) + "/motos " +
-                    args + " 2>&1";
-  Result r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+Result Motos(const std::string& args) { return motos::test::RunCommand(motos::test::MotosCommand(args)); }
 
 class Cli : public ::testing::Test {
  protected:
