@@ -165,6 +165,11 @@ def connection_panels():
               [call("Panel_SaveProblem", "Animator.Close")],
               [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"}],
                   size=[400, 60], pos=[0, -20])]),
+        # A saved game that could not be read was kept aside: the game fills in the file's name.
+        panel("Panel_SaveDamaged", "save_damaged", "Your saved game could not be read. It was kept as:", "ok", "OK",
+              [call("Panel_SaveDamaged", "Animator.Close")],
+              [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"}],
+                  size=[400, 60], pos=[0, -20])]),
     ]
 
 

@@ -363,6 +363,10 @@ void SdlBackend::ShowError(const std::string& title, const std::string& text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), impl_ ? impl_->window : nullptr);
 }
 
+void SdlBackend::ShowErrorWithoutWindow(const std::string& title, const std::string& text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
 void SdlBackend::OpenLink(const std::string& url) {
   if (SDL_OpenURL(url.c_str()) != 0) Log("open link failed: " + url + ": " + SDL_GetError());
 }
