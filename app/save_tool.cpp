@@ -178,12 +178,12 @@ int Verify(const fs::path& store_path, const SaveToolConfig& config, std::ostrea
     err << "verify: FAILED" << kUnchanged << "\n";
     return 1;
   }
+  if (store->verdict == Verdict::kDamaged) err << store_path.string() << " is damaged: " << store->why << "\n";
   std::map<std::string, std::string> failed(store->failed_texts.begin(), store->failed_texts.end());
   std::size_t bad_texts = 0;
   if (store->verdict == Verdict::kDamaged && failed.empty() && !store->binding_ok &&
       store->binding.rfind("FAILED", 0) != 0) {
     // Damage of the file itself, before any text could be read.
-    err << store_path.string() << ": " << store->why << "\n";
     err << "verify: FAILED" << kUnchanged << "\n";
     return 1;
   }

@@ -169,8 +169,13 @@ TEST_F(SaveToolTest, StoreThatDoesNotAuthenticateIsReportedAndLeftInPlace) {
   for (const char* cmd : {"dump", "verify"}) {
     SCOPED_TRACE(cmd);
     EXPECT_EQ(Run({cmd, "--data-dir", Dir()}), 1);
-    EXPECT_NE(err_.str().find("cannot be read"), std::string::npos) << err_.str();
-    EXPECT_NE(err_.str().find((dir_ / kStoreFileName).string()), std::string::npos);
+    EXPECT_NE(err_.str().find(cmd == std::string("dump") ? "cannot be read" : "verify: FAILED"), std::string::npos)
+        << err_.str();
+    EXPECT_NE(err_.str().find((dir_ / kStoreFileName).string()), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("nothing was changed"), std::string::npos) << err_.str();
+    // Only what was found: nothing moved, no fresh store.
+    EXPECT_EQ(err_.str().find("kept it as"), std::string::npos) << err_.str();
+    EXPECT_EQ(err_.str().find("started with"), std::string::npos) << err_.str();
     EXPECT_EQ(out_.str().find("moto\t"), std::string::npos);
   }
   EXPECT_EQ(fs::file_size(dir_ / kStoreFileName), before);
