@@ -67,6 +67,9 @@ struct ProgramState {
   double played_seconds = 0;
   // The process's seconds already counted into played_seconds.
   double played_counted = 0;
+  // The player was told the saved game could not be read (once a process:
+  // a restart reloads the scene, not the store).
+  bool damaged_store_notice_shown = false;
 };
 
 // The one instance of the process.

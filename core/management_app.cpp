@@ -99,9 +99,6 @@ void ManagementApp::SetPlayerPrefData() {
 }
 
 namespace {
-// Once per process: a restart reloads the scene, not the store.
-bool damaged_notice_shown = false;
-
 // The name the kept file goes by, and the folder it lies in.
 std::string KeptAs(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -112,8 +109,10 @@ std::string KeptAs(const std::string& path) {
 
 void ManagementApp::ShowSaveProblem() {
   const PrefStoreOpenResult& opened = GameStoreOpened();
-  if (opened.status == PrefStoreStatus::kRecovered && !opened.moved_aside.empty() && !damaged_notice_shown) {
-    damaged_notice_shown = true;
+  ProgramState& program = Program();
+  if (opened.status == PrefStoreStatus::kRecovered && !opened.moved_aside.empty() &&
+      !program.damaged_store_notice_shown) {
+    program.damaged_store_notice_shown = true;
     Log("shown to the player: your saved game could not be read; it was kept as " + opened.moved_aside);
     if (Element* panel = E().FindAmongAll("Panel_SaveDamaged")) {
       if (Element* e = panel->FindChild("Image_Panel/Text_Reason"))
