@@ -81,7 +81,7 @@ TEST_F(StorePlace, TheSaveIsReadTheReasonShownAndNothingWritten) {
     std::string spoil, after, why;
   } cases[] = {
       {"read-only disk", "mount -o remount,ro " + mnt, "", "the folder " + mnt + " is on a read-only disk"},
-      // Space comes back before the game quits and saves: it must still not write.
+      // Space comes back only after the game has quit: nothing of that session was written.
       {"full disk", "dd if=/dev/zero of=" + mnt + "/fill bs=4k 2>/dev/null || true", "rm " + mnt + "/fill",
        "the disk holding " + mnt + " is full"},
   };
