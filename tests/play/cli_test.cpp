@@ -300,6 +300,11 @@ TEST_F(Cli, OneRunningGamePerPlayerFolder) {
   std::string pid;
   std::ifstream(pid_file) >> pid;
   ASSERT_FALSE(pid.empty());
+  // Whatever happens below, the first copy does not outlive the test.
+  struct Reaper {
+    std::string pid;
+    ~Reaper() { motos::test::RunCommand("kill -9 " + pid + " 2>/dev/null"); }
+  } reaper{pid};
   // It holds the folder once its lock file names it.
   bool holding = false;
   for (int i = 0; i < 200 && !holding; ++i) {
