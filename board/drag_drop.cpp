@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/board_links.h"
+#include "board/moto_look.h"
 #include "board/garbage.h"
 #include "board/management_moto.h"
 #include "board/movement.h"
@@ -204,7 +204,7 @@ void DragDrop::RunMotos(Element* moto, Element* copy, Element* start_line) {
   managementApp->slot_moto_running[SlotKey(mm->slot_occupied, "MotoRunning")] = 1;
   LetterValue share = Inventory::PerSecondShare(*managementApp, *mm);
   managementApp->AddMoneyPerSec(share.letter, share.value);
-  links::SetBodyMaterial(moto, "Materials/Transparency");
+  SetBodyMaterial(moto, "Materials/Transparency");
 }
 
 void DragDrop::StopRiding(ManagementMoto& mm, int slot) {
@@ -219,7 +219,7 @@ void DragDrop::StopRiding(ManagementMoto& mm, int slot) {
 
 void DragDrop::TakeOffTrack() {
   StopRiding(*management_moto, management_moto->slot_occupied);
-  links::SetBodyMaterial(element(), "Sprites/Default");
+  SetBodyMaterial(element(), "Sprites/Default");
   managementApp->DelayPointer();
 }
 
@@ -235,14 +235,14 @@ void DragDrop::SprintTutorial(Element* copy) {
           e->SetActive(true);
           if (Element* p = e->parent()) {
             p->SetActive(true);
-            links::Call(links::Find(p, "Dialogue"), "GuideViewed", "Sprint");
+            managementApp->hooks.GuideViewed(p, "Sprint");
           }
           done = true;
         }
       });
   } else {
     for (auto& child : canvas->children()) child->SetActive(child->name == "Panel_Dialogue_Sprint");
-    links::Call(links::Find(canvas, "Dialogue"), "GuideViewed", "Sprint");
+    managementApp->hooks.GuideViewed(canvas, "Sprint");
   }
   Vec3 at = copy->Position();
   if (Element* hand = managementApp->NewPointer("static", at, at))
@@ -350,7 +350,7 @@ void DragDrop::Merge(int n, SlotRecord& record, Element* target, int index) {
       d->SetActive(false);
       if (Element* p = d->parent()) {
         p->SetActive(false);
-        links::Call(links::Find(p, "Dialogue"), "GuideViewed", "Merge");
+        managementApp->hooks.GuideViewed(p, "Merge");
       }
     }
   }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "board/board_links.h"
+#include "board/moto_look.h"
 #include "board/drag_drop.h"
 #include "board/management_box.h"
 #include "board/management_moto.h"
@@ -190,7 +190,7 @@ bool Inventory::Allocate(const std::string& model, const std::string& box_name, 
       app->RemoveMoney(letter, price);
       app->IncrementMotoMoney(model, letter);
       app->last_buyed = model;
-      if (Element* lb = lastBuyed.Get()) links::Call(links::Find(lb, "LastBuyed"), "Refresh");
+      if (Element* lb = lastBuyed.Get()) app->hooks.RefreshLastBought(lb);
     }
     return true;
   }
@@ -235,7 +235,7 @@ void Inventory::InstantiateMotoRunning(SlotRecord& record) {
   if (!copy) return;
   mm->moto_running = copy;
   mm->running = true;
-  links::SetBodyMaterial(moto, "Materials/Transparency");
+  SetBodyMaterial(moto, "Materials/Transparency");
 }
 
 bool Inventory::IsMotosRunning() {

@@ -5,7 +5,6 @@
 #include "core/management_app.h"
 #include "services/localization.h"
 #include "services/moto_names.h"
-#include "shop/moto_shop.h"
 
 namespace motos {
 
@@ -110,8 +109,7 @@ Routine ManagementMoto::ShowPanelNewMoto(ElementRef panel) {
 }
 
 void ManagementMoto::RefreshShopList() {
-  if (Element* list = E().FindAmongAll("Content_Shop_Moto"))
-    if (auto* shop = list->Get<ShopScrollListMoto>()) shop->Refresh();
+  if (managementApp) managementApp->hooks.RefreshMotoList();
 }
 
 }  // namespace motos

@@ -3,7 +3,6 @@
 #include <clocale>
 #include <locale>
 
-#include "board/board_links.h"
 #include "board/inventory.h"
 #include "board/turbo.h"
 #include "core/box_queue_text.h"
@@ -12,7 +11,9 @@
 #include "core/number_text.h"
 #include "core/saved_game.h"
 #include "core/wall_clock.h"
+#include "game/game_hooks.h"
 #include "guide/animated_init.h"
+#include "shop/bonification.h"
 #include "platform/analytics.h"
 #include "platform/device.h"
 #include "services/norvane_ads.h"
@@ -51,6 +52,7 @@ void AfterFirstSceneLoaded() { Log("After first Scene loaded"); }
 
 void ManagementApp::Awake() {
   Log("awake management");
+  WireGameHooks(hooks);
   scene_loaded_at = Time().realtime;
   if (!E().device().InternetReachable()) airplane_started = true;
 }
@@ -177,7 +179,7 @@ void ManagementApp::Start() {
   // The offline bonus panel, when time away and riders say so.
   if (auto minutes = OfflineBonusMinutes(*this, Inventory::IsMotosRunning()))
     if (Element* panel = E().FindAmongAll("Panel_Bonification")) {
-      links::SetField(links::Find(panel, "Bonification"), "minutes", *minutes);
+      if (auto* b = panel->Get<Bonification>()) b->minutes = *minutes;
       panel->SetActive(true);
     }
   DisplayLevel();

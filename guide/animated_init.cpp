@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "board/board_links.h"
 #include "board/drag_drop.h"
 #include "board/inventory.h"
 #include "board/management_box.h"

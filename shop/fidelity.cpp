@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "board/board_links.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
 #include "platform/particles.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "board/board_links.h"
 #include "board/inventory.h"
 #include "board/start_line.h"
 #include "core/management_app.h"

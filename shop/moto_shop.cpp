@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "board/board_links.h"
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
@@ -188,8 +187,7 @@ void ShopScrollList::OnDisable() {
     app->guide[GuideKey("Store2")] = 1;
     if (Element* d = E().FindAmongAll("Panel_Dialogue_LastBuyed")) {
       ShowWithParent(d, true);
-      Component* dialogue = d->parent() ? links::Find(d->parent(), "Dialogue") : nullptr;
-      if (!dialogue || !links::Call(dialogue, "GuideViewed", "LastBuyed"))
+      if (!d->parent() || !app->hooks.GuideViewed(d->parent(), "LastBuyed"))
         Log("the last-bought dialogue has no Dialogue to mark the step viewed");
     }
   } else if (dialogue_active) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "board/board_links.h"
 #include "core/management_app.h"
 #include "platform/analytics.h"
 #include "services/norvane_ads.h"
@@ -35,7 +34,8 @@ bool OpenDialogue(const char* panel, const char* step) {
   d->SetActive(true);
   if (Element* layer = d->parent()) {
     layer->SetActive(true);
-    if (!links::Call(links::Find(layer, "Dialogue"), "GuideViewed", step))
+    ManagementApp* app = FindManagementApp();
+    if (!app || !app->hooks.GuideViewed(layer, step))
       Log(std::string("new moto: the layer of ") + panel + " has no Dialogue to mark the step " + step);
   }
   return true;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "board/board_links.h"
+#include "ui/popup_text.h"
 #include "core/management_app.h"
 #include "platform/particles.h"
 
@@ -35,11 +35,11 @@ void SendScrewsFlying(Element* p, int amount, int max_flying) {
     return;
   }
   ps->max_particles = std::min(amount, max_flying);
-  if (Component* counted = links::Find(p, "ManagementParticle")) {
+  if (auto* counted = p->Get<ManagementParticle>()) {
     // The counter counts them up one by one as they arrive.
-    links::SetField(counted, "amount", amount);
-    links::SetField(counted, "less_amount", 1);
-    links::SetField(counted, "counter", "screws");
+    counted->amount = amount;
+    counted->less_amount = 1;
+    counted->counter = ManagementParticle::kScrewsCounter;
   } else {
     ps->on_done = [] {
       if (ManagementApp* a = FindManagementApp()) a->DisplayScrews(0);
