@@ -286,6 +286,10 @@ void Inventory::RestoreBoard() {
   ManagementApp* app = App();
   if (!app) return;
   if (slots_pos.empty()) BuildSlotTable();
+  // A save cannot have more riders than open lines; a damaged one that does
+  // keeps the extra motos on their slots.
+  int free_lines = 0;
+  for (int n = 1; n <= ProgramState::max_lines; ++n) free_lines += ValueOr(app->line_status, LineKey(n), 0) == 1;
   for (size_t i = 0; i < slots_pos.size(); ++i) {
     int n = static_cast<int>(i) + 1;
     if (ValueOr(app->slot_status, SlotKey(n, "Status"), 0) != 1) continue;
@@ -294,7 +298,14 @@ void Inventory::RestoreBoard() {
     std::string model = ValueOr(app->slot_moto, SlotKey(n, "Moto"), std::string());
     if (model.empty()) continue;
     if (!InstantiateMoto(model, slots_pos[i], n)) continue;
-    if (ValueOr(app->slot_moto_running, SlotKey(n, "MotoRunning"), 0) == 1) InstantiateMotoRunning(slots_pos[i]);
+    if (ValueOr(app->slot_moto_running, SlotKey(n, "MotoRunning"), 0) != 1) continue;
+    if (free_lines == 0) {
+      Log("slot " + std::to_string(n) + ": a rider beyond the open lines stays on its slot");
+      app->slot_moto_running[SlotKey(n, "MotoRunning")] = 0;
+      continue;
+    }
+    --free_lines;
+    InstantiateMotoRunning(slots_pos[i]);
   }
 }
 

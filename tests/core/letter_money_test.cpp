@@ -248,6 +248,16 @@ TEST_F(LetterMoneyTest, BadIncrementsLeaveAmountUnchanged) {
     EXPECT_EQ(MergeAddMoney(m, c.inc), c.want);
     EXPECT_EQ(m, before);
   }
+  // The thousandths overflow the group below while the group itself fits:
+  // the increment before is undone too.
+  const LetterMoney near_full = Amount({{"", 2147483000}, {"K", 20}});
+  LetterMoney near = near_full;
+  EXPECT_EQ(MergeAddMoney(near, {{"K", 1.0f}, {"K", 0.999f}}), MoneyStatus::GroupOverflow);
+  EXPECT_EQ(near, near_full);
+  near = near_full;
+  EXPECT_EQ(MergeAddMoney(near, {{"K", 0.647f}}), MoneyStatus::Ok) << "exactly the largest group";
+  EXPECT_EQ(G(near, ""), 2147483647);
+
   LetterMoney m = before;
   const GroupIncrement outside[] = {{682, 1.0f}};
   EXPECT_EQ(MergeAddMoneyAt(m, outside), MoneyStatus::UnknownLetter);

@@ -558,6 +558,11 @@ TEST_F(SavedGameTest, MinutesSinceSaveAcrossYears) {
       {At(2026, 8, 1), At(2026, 2, 1), 0},                    // 181 days back
       // Further ahead than half a year reads as a save from the year before.
       {At(2027, 11, 1), At(2027, 2, 1), 92 * 24 * 60},
+      // At the limit: less than half a year ahead is a clock moved back; from
+      // exactly half a year on, the year before's reading (365 days less) wins.
+      {At(2027, 2, 1) + minutes(kClockBackMinutes - 1), At(2027, 2, 1), 0},
+      {At(2027, 2, 1) + minutes(kClockBackMinutes), At(2027, 2, 1), 365 * 24 * 60 - kClockBackMinutes},
+      {At(2027, 2, 1) + minutes(kClockBackMinutes + 1), At(2027, 2, 1), 365 * 24 * 60 - kClockBackMinutes - 1},
       // The count has no year, so of two readings a year apart the nearer wins:
       // a save 364 days old reads as a clock moved back by 2 days.
       {At(2025, 6, 1, 0, 0), At(2026, 5, 31, 0, 0), 0},

@@ -187,6 +187,17 @@ TEST(Riding, StartLineDropWithEveryLineBusyGoesBack) {
   EXPECT_EQ(b.Models(4), (Models{"Moto1", "Moto2", "Moto3", "Moto4"}));
 }
 
+TEST(Riding, ASaveWithMoreRidersThanOpenLinesFillsTheLinesAndNoMore) {
+  auto save = test::BoardSave({"Moto1", "Moto2", "Moto3", "Moto4"}, 4);
+  for (int n = 1; n <= 4; ++n) save["slot"] += "|" + SlotKey(n, "MotoRunning") + ":1";
+  Board b(save);
+  ASSERT_EQ(Line(b).total_arrows, ProgramState::min_lines);
+  EXPECT_EQ(Line(b).running_motos, ProgramState::min_lines);
+  int riders = 0;
+  for (int n = 1; n <= 4; ++n) riders += Board::RecordOn(n)->running ? 1 : 0;
+  EXPECT_EQ(riders, ProgramState::min_lines);
+}
+
 TEST(Riding, MergingOntoARiderFreesItsLineAndClearsItsRecordFirst) {
   Board b(Models{"Moto1", "Moto1", ""}, 3);
   ManagementApp& app = b.app();
