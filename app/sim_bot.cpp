@@ -441,7 +441,7 @@ bool SimBot::OpenRewardPanels() {
   ManagementApp* app = FindManagementApp();
   double now = e_.clock().realtime;
   // Turbo: the screws go on riding time while no turbo runs.
-  if (app->turbo_time <= 0 && Turbo::time_amount <= 0 && app->screws_save >= Turbo::amount && Live("Button_Turbo") &&
+  if (app->turbo_time <= 0 && Turbo::Wide().time_amount <= 0 && app->screws_save >= Turbo::Wide().amount && Live("Button_Turbo") &&
       FindStartLine() && FindStartLine()->running_motos > 0) {
     if (TapUi("Button_Turbo")) return true;
   }

@@ -32,7 +32,7 @@ uint64_t IdOf(const SlotRecord& r) {
   return v <= 0 ? 0 : static_cast<uint64_t>(v);
 }
 
-Element* SlotObject(int n) { return E().Find(Inventory::slot_name + "_" + std::to_string(n)); }
+Element* SlotObject(int n) { return E().Find(Inventory::Wide().slot_name + "_" + std::to_string(n)); }
 
 const char* kRunningKeys[] = {"MotoRunning", "MotoPositionX", "MotoPositionY", "MotoTargetPositionX",
                               "MotoTargetPositionY", "MotoPercentage"};
@@ -256,7 +256,7 @@ void DragDrop::Sell() {
   if (inventory) inventory->AccumulateMoney(mm.revenue_letter, mm.revenue_amount);
   int n = mm.slot_occupied;
   if (SlotRecord* r = Inventory::Slot(n)) {
-    Inventory::motos.erase(IdOf(*r));
+    Inventory::Wide().motos.erase(IdOf(*r));
     (*r)["moto_id"] = 0;
   }
   managementApp->slot_moto[SlotKey(n, "Moto")] = "";
@@ -278,8 +278,8 @@ void DragDrop::TakeSlot(int n) {
 
 void DragDrop::SlotDrop() {
   ManagementMoto& mm = *management_moto;
-  for (int n = 1; n <= static_cast<int>(Inventory::slots_pos.size()); ++n) {
-    SlotRecord& rec = Inventory::slots_pos[n - 1];
+  for (int n = 1; n <= static_cast<int>(Inventory::Wide().slots_pos.size()); ++n) {
+    SlotRecord& rec = Inventory::Wide().slots_pos[n - 1];
     if (rec["active"] != 1) continue;
     Element* slot_object = SlotObject(n);
     if (!CollidersTouch(element(), slot_object)) continue;
@@ -330,7 +330,7 @@ void DragDrop::Exchange(Element* other, Element* target_slot_object, SlotRecord&
   Element* dragged_moto = dragged.element();
   dragged_moto->SetPosition(target_slot_object->Position());
   double dragged_id = static_cast<double>(dragged_moto->id());
-  for (auto& r : Inventory::slots_pos)
+  for (auto& r : Inventory::Wide().slots_pos)
     if (r["moto_id"] == dragged_id) r["moto_id"] = target_record["moto_id"];
   managementApp->slot_moto[SlotKey(m, "Moto")] = om->real_name;
   // The stored rider goes with its moto, so a restart puts it back under the right one.
@@ -375,10 +375,10 @@ Routine DragDrop::MergeMotos(SlotRecord& record, Element* dragged, Element* targ
   if (merged) merged->SetActive(false);
   record["moto_id"] = merged ? static_cast<double>(merged->id()) : 0;
   if (SlotRecord* own = Inventory::Slot(m)) (*own)["moto_id"] = 0;
-  Inventory::motos.erase(target->id());
-  Inventory::motos.erase(dragged->id());
+  Inventory::Wide().motos.erase(target->id());
+  Inventory::Wide().motos.erase(dragged->id());
   if (merged) {
-    Inventory::motos[merged->id()] = merged;
+    Inventory::Wide().motos[merged->id()] = merged;
     merged->Get<ManagementMoto>()->slot_occupied = n;
   }
   managementApp->slot_moto[SlotKey(n, "Moto")] = merged ? next : "";

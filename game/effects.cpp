@@ -17,7 +17,7 @@ void ManagementApp::SetMoneyPerSec() {
   for (size_t i = 0; i < p.final_letters.size(); ++i) p.money_persec_letters.SetGroupAt(i, 0);
   // The riders' incomes per second, from the motos on the board.
   MoneyIncrements incs;
-  for (auto& [id, ref] : Inventory::motos)
+  for (auto& [id, ref] : Inventory::Wide().motos)
     if (Element* m = ref.Get())
       if (auto* mm = m->Get<ManagementMoto>(); mm && mm->running) {
         LetterValue v = IncomePerSecond(mm->revenue_persec_amount, mm->revenue_persec_letter);

@@ -71,7 +71,7 @@ void ManagementApp::RestartGame(bool save) {
   p.money_persec_letters.Clear();
   p.final_letters.Clear();
   Inventory::ResetBoard();
-  Turbo::time_amount = 0;
+  Turbo::Wide().time_amount = 0;
   E().LoadScene("Loading");
 }
 

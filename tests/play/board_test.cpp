@@ -246,7 +246,7 @@ TEST(PeriodicBox, DropsEveryTwentySecondsOnceInsectsAreTaught) {
     b.Run(1.1);
     auto boxes = Boxes(b);
     ASSERT_EQ(boxes.size(), c.boxes_after_16s) << c.name;
-    if (c.others.find("Insects:1") != std::string::npos) { EXPECT_EQ(Inventory::next_box, 35) << c.name; }
+    if (c.others.find("Insects:1") != std::string::npos) { EXPECT_EQ(Inventory::Wide().next_box, 35) << c.name; }
     for (Element* e : boxes) {
       auto* box = e->Get<ManagementBox>();
       if (e->name == "Box6(Clone)")
@@ -271,11 +271,11 @@ TEST(PendingMoney, IncomesWithinHalfASecondArriveAsOnePaymentAndWaitWhileBlocked
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"20.000 K", "90.000 K"}));
   EXPECT_TRUE(inv.money_letters.empty());
-  Inventory::block_removing = true;
+  Inventory::Wide().block_removing = true;
   inv.AccumulateMoney("", 500);
   b.Run(3);
   EXPECT_EQ(Money(), "90.000 K");
-  Inventory::block_removing = false;
+  Inventory::Wide().block_removing = false;
   b.Run(0.6);
   EXPECT_EQ(Money(), "90.500 K");
 }
@@ -348,7 +348,7 @@ TEST(Restart, ResetsTheRecordsAndRebuildsTheBoardWithRestingBoxesAsMotos) {
     EXPECT_EQ(Board::Rec(n)["moto_id"], 0) << n;
     EXPECT_EQ(Board::Rec(n)["box"], 0) << n;
   }
-  EXPECT_TRUE(Inventory::motos.empty());
+  EXPECT_TRUE(Inventory::Wide().motos.empty());
   UntilGameScene(b);
   EXPECT_TRUE(Boxes(b).empty());
   EXPECT_EQ(b.Models(4), (std::vector<std::string>{"Moto3", "Moto2", "", ""}));
