@@ -106,8 +106,9 @@ class ManagementApp : public Behaviour, public GameState {
   // A screen hand counts as showing while its image is switched on.
   static bool ScreenHandShowing(Element* hand);
   static void ShowScreenHand(Element* hand, bool on);
-  // The seconds between two hints: 2 in the early tutorial, next_pointer_secs after it.
+  // The seconds between two hints: kEarlyHintSeconds in the early tutorial, next_pointer_secs after it.
   int PointerPeriod() const;
+  static constexpr int kEarlyHintSeconds = 2;
 
   // Levels, currencies, alerts, effects.
   void AddScrews(int amount, bool display);

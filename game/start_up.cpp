@@ -14,6 +14,8 @@
 #include "game/game_hooks.h"
 #include "guide/animated_init.h"
 #include "shop/bonification.h"
+#include "shop/last_buyed.h"
+#include "ui/settings_menu.h"
 #include "platform/analytics.h"
 #include "platform/device.h"
 #include "services/norvane_ads.h"
@@ -188,13 +190,11 @@ void ManagementApp::Start() {
   LockUnreachedControls();
   // The last-bought button waits, switched off in the scene, for the state read above.
   if (Element* b = E().FindAmongAll("Button_LastBuyed"))
-    for (auto& c : b->components())
-      if (std::string_view(c->TypeName()) == "LastBuyed") c->SetEnabled(true);
+    for (auto* c : b->GetAll<LastBuyed>()) c->SetEnabled(true);
   // The sound and music buttons wait the same way: their icons follow the settings just read.
   for (const char* name : {"Button_Music", "Button_Sound"})
     if (Element* b = E().FindAmongAll(name))
-      for (auto& c : b->components())
-        if (std::string_view(c->TypeName()) == "MusicSound") c->SetEnabled(true);
+      for (auto* c : b->GetAll<MusicSound>()) c->SetEnabled(true);
   E().analytics().CustomEvent("gameStart", {{"language", E().device().SystemLanguage()},
                                             {"level", static_cast<long long>(level)},
                                             {"motos", static_cast<long long>(unlock_motos)},

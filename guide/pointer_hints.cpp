@@ -95,7 +95,7 @@ Routine ManagementApp::SlidePointer(ElementRef hand, Vec3 to) {
 }
 
 int ManagementApp::PointerPeriod() const {
-  return Guide("Insects") == 1 || Guide("Menu") == 1 ? next_pointer_secs : 2;
+  return Guide("Insects") == 1 || Guide("Menu") == 1 ? next_pointer_secs : kEarlyHintSeconds;
 }
 
 void ManagementApp::DelayPointer() { next_pointer = WholeNow() + PointerPeriod(); }

@@ -203,10 +203,10 @@ void ShopScrollList::OnDisable() {
         Log("onInterstitialShown");
         if (Element* roulette = E().FindAmongAll("Panel_Roulette")) {
           // The free-spin state: no video or screws buttons, the thanks and the free spin.
-          for (int i : {5, 6})
-            if (Element* c = roulette->Child(i)) c->SetActive(false);
-          for (int i : {7, 8})
-            if (Element* c = roulette->Child(i)) c->SetActive(true);
+          for (const char* name : {"ButtonVideo", "ButtonScrews"})
+            if (Element* c = roulette->FindChild(name)) c->SetActive(false);
+          for (const char* name : {"TextThanks", "ButtonFree"})
+            if (Element* c = roulette->FindChild(name)) c->SetActive(true);
           if (auto* anim = roulette->Get<Animator>())
             anim->Open();
           else

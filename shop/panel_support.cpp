@@ -4,6 +4,7 @@
 
 #include "ui/popup_text.h"
 #include "core/management_app.h"
+#include "platform/controls.h"
 #include "platform/particles.h"
 
 namespace motos {
@@ -20,6 +21,22 @@ void DialogueLayerAside::Hide(Element* own_dialogue, Element* layer) {
     layer->SetActive(false);
     hidden_ = true;
   }
+}
+
+bool OpenRewardPanel(Element* e) {
+  auto* a = e->Get<Animator>();
+  if (!e->active_self()) {
+    if (a)
+      a->Open();
+    else
+      e->SetActive(true);
+    return false;
+  }
+  if (a && !a->GetBool("opened")) {
+    a->Open();
+    return true;
+  }
+  return false;
 }
 
 void DialogueLayerAside::Restore(Element* layer) {
