@@ -341,7 +341,7 @@ void Inventory::SetProgressBar(bool update_images) {
   if (!box || !box->active_self()) return;
   std::string next, before;
   for (size_t i = 0; i < app->list_motos.size(); ++i)
-    if (ValueOr(app->moto_status, app->list_motos[i] + "Status", 0) == 0) {
+    if (ValueOr(app->moto_status, app->list_motos[i] + "Status", 0) == ToInt(MotoStatus::kLocked)) {
       next = app->list_motos[i];
       before = i > 0 ? app->list_motos[i - 1] : "";
       break;

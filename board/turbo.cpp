@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "board/panel_controls.h"
 #include "board/inventory.h"
 #include "board/management_moto.h"
 #include "core/management_app.h"
@@ -46,10 +47,6 @@ namespace {
 
 const Color kGrey{0.5f, 0.5f, 0.5f, 1};
 
-void SetText(const ElementRef& ref, const std::string& s) {
-  if (Element* e = ref.Get())
-    if (auto* t = e->Get<Text>()) t->text = s;
-}
 
 // A panel button on or off; `attention` is its looping animation, which
 // starts afresh when it comes back.
@@ -65,14 +62,6 @@ void SetButton(const ElementRef& ref, bool on, bool attention = false) {
 }
 
 // A screen hand shows while its image and animation are on.
-void ShowHand(Element* hand, bool on) {
-  if (!hand) return;
-  if (auto* i = hand->Get<Image>()) i->SetEnabled(on);
-  if (auto* a = hand->Get<Animator>()) {
-    a->phase = 0;
-    a->SetEnabled(on);
-  }
-}
 
 void ShowFlame(Element* copy, bool on) {
   Element* flame = copy->Child(0);
@@ -176,7 +165,7 @@ void Turbo::Refresh() {
   // The guided purchase: one step, then confirm. A player without the screws
   // for it is not shut in a panel that cannot be left.
   if (screws >= Wide().amount) {
-    ShowHand(pointerHandAdd.Get(), true);
+    ShowHand(pointerHandAdd.Get(), true, HandAnimation::kFromStart);
     if (Element* p = panel_turbo.Get())
       if (Element* close = p->FindChild("Button_Turbo_Cerrar")) SetButton(close, false);
     SetButton(buttonAddScrews, true, true);
@@ -207,8 +196,8 @@ void Turbo::AddTime() {
   SetButton(buttonRemoveScrews, true);
   SetButton(buttonConfirm, true);
   if (InTutorial()) {
-    ShowHand(pointerHandAdd.Get(), false);
-    ShowHand(pointerHandConfirm.Get(), true);
+    ShowHand(pointerHandAdd.Get(), false, HandAnimation::kFromStart);
+    ShowHand(pointerHandConfirm.Get(), true, HandAnimation::kFromStart);
     SetButton(buttonAddScrews, false, true);
     SetButton(buttonRemoveScrews, false);
     SetButton(buttonConfirm, true);
@@ -252,7 +241,7 @@ void Turbo::ApplyTurboTime(float seconds_to_add) {
   app->turbo_time = Wide().time_amount;
   if (!counting_) StartRoutine(StartCountdown());
   if (InTutorial()) {
-    ShowHand(pointerHandConfirm.Get(), false);
+    ShowHand(pointerHandConfirm.Get(), false, HandAnimation::kFromStart);
     if (Element* p = panel_turbo.Get())
       if (Element* close = p->FindChild("Button_Turbo_Cerrar")) SetButton(close, true);
     SetButton(buttonRemoveScrews, true);

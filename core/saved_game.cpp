@@ -196,7 +196,7 @@ const EntryTable& MotoTable() {
   static const EntryTable table = [] {
     EntryTable t;
     for (int n = 1; n <= kMotoModels; ++n) {
-      t.Add(MotoKey(n, "Status"), IntInto(&GameState::moto_status, MotoKey(n, "Status"), 0, 4));
+      t.Add(MotoKey(n, "Status"), IntInto(&GameState::moto_status, MotoKey(n, "Status"), 0, kMaxMotoStatus));
       t.Add(MotoKey(n, "Letter"), [key = MotoKey(n, "Letter")](std::string_view v, Target& tg) -> const char* {
         if (!StandardNames().Contains(v)) return "not a group name";
         tg.state->moto_letter[key] = std::string(v);
@@ -697,7 +697,7 @@ std::string FillMotoKeys(GameState& state) {
     state.moto_letter.try_emplace(model + "Letter", std::string(e.letter));
     state.moto_price.try_emplace(model + "Price", ParseFloat(e.price).value_or(1.0f));
     state.moto_screws[model + "Screws"] = e.screws;
-    if (status->second == 3) state.video_moto = model;
+    if (status->second == ToInt(MotoStatus::kVideo)) state.video_moto = model;
   }
   return highest;
 }
@@ -708,13 +708,13 @@ bool ApplyUnlockCorrection(GameState& state, std::string_view highest_unlocked) 
   state.free_box = std::string(row->free_box);
   state.rewarded_box = std::string(row->rewarded_box);
   state.money_box = std::string(row->money_box);
-  auto set = [&](std::string_view model, int status) {
-    if (!model.empty()) state.moto_status[std::string(model) + "Status"] = status;
+  auto set = [&](std::string_view model, MotoStatus status) {
+    if (!model.empty()) state.moto_status[std::string(model) + "Status"] = ToInt(status);
   };
-  for (std::string_view m : row->status1) set(m, 1);
-  for (std::string_view m : row->status2) set(m, 2);
-  set(row->status3, 3);
-  set(row->status4, 4);
+  for (std::string_view m : row->status1) set(m, MotoStatus::kShown);
+  for (std::string_view m : row->status2) set(m, MotoStatus::kMoney);
+  set(row->status3, MotoStatus::kVideo);
+  set(row->status4, MotoStatus::kScrews);
   return true;
 }
 
