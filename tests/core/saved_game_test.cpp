@@ -88,6 +88,14 @@ TEST_F(SavedGameTest, FreshGameWritesTheDocumentedTexts) {
                             "|GuideWelcome:1|", "|GuideLastBuyed2:0|"})
     EXPECT_NE(t.others.find(entry), std::string::npos) << entry;
   EXPECT_EQ(t.others.substr(t.others.size() - 20), "|GuideMeteorology5:0");
+  // The single-value keys come first, in the one table's order.
+  std::vector<std::string_view> written;
+  for (std::size_t pos = 0; written.size() < OthersSingleKeys().size();) {
+    const std::size_t colon = t.others.find(':', pos);
+    written.push_back(std::string_view(t.others).substr(pos, colon - pos));
+    pos = t.others.find('|', colon) + 1;
+  }
+  EXPECT_EQ(written, OthersSingleKeys());
   EXPECT_EQ(CountEntries(t.others), 34u + 7 + 27 + 34);
 
   EXPECT_EQ(t.services, "PlayTime:1234.5|Ads:True|Played:234.5");
