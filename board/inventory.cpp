@@ -49,6 +49,12 @@ double Get(const SlotRecord& r, const char* key) {
   return it == r.end() ? 0 : it->second;
 }
 
+bool StillFalling(const ElementRef& ref) {
+  Element* e = ref.Get();
+  auto* mb = e ? e->Get<ManagementBox>() : nullptr;
+  return mb && !mb->landed;
+}
+
 bool FreeForAllocate(const SlotRecord& r) {
   return IdOf(r) == 0 && Get(r, "active") == 1 && Get(r, "box") == 0;
 }
@@ -139,6 +145,18 @@ void Inventory::PayPending() {
   app->ShowParticle("Particle_Money_Display", nullptr, 0, 0, 0, "", 0, 0);
 }
 
+void Inventory::PayPendingNow() {
+  if (!money_letters.empty() && !block_removing) PayPending();
+}
+
+std::vector<BoxRequest> Inventory::BoxesToSave() {
+  std::vector<BoxRequest> out;
+  for (const FallingBox& f : falling_)
+    if (StillFalling(f.box)) out.push_back(f.request);
+  out.insert(out.end(), box_queue.begin(), box_queue.end());
+  return out;
+}
+
 Routine Inventory::BoxQueueRoutine() {
   for (;;) {
     co_await WaitRealtime(1.5);
@@ -178,6 +196,11 @@ bool Inventory::Allocate(const std::string& model, const std::string& box_name, 
       mb->position = {x, y, 0};
       mb->moto_slot = n;
       mb->StartRoutine(mb->CheckFalling());
+      // Until it lands, only this list knows the box: a save keeps it to drop again.
+      if (mb->IsMotoBox()) {
+        std::erase_if(falling_, [](const FallingBox& f) { return !StillFalling(f.box); });
+        falling_.push_back({box, {model, box_name}});
+      }
     } else {
       if (!InstantiateMoto(model, rec, n)) return false;
       if (app) app->slot_moto[SlotKey(n, "Moto")] = model;

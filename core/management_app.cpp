@@ -72,6 +72,7 @@ void ManagementApp::SetPlayerPrefData() {
   ProgramState& program = Program();
   if (Guide("Welcome") == 1) {
     Log("setting player prefs");
+    if (pay_pending) pay_pending();
     SavedTexts t = PrepareSave(*this, program, NowUtc(), Time().time);
     PrefStore& store = GameStore();
     store.SetString("moto", t.moto);
