@@ -361,6 +361,7 @@ const EntryTable& OthersTable() {
       t.Add(EquipmentKey(name), IntInto(&GameState::equipment, EquipmentKey(name), 0, 1));
     for (const std::string& name : GuideNames())
       t.Add(GuideKey(name), IntInto(&GameState::guide, GuideKey(name), 0, 1));
+    add_bool("FirstOfferShown", &GameState::first_offer_shown);
     t.Seal();
     return t;
   }();
@@ -532,6 +533,7 @@ std::string SetPrefsOthers(const GameState& s, const ProgramState& program) {
     const std::string key = GuideKey(name);
     w.Add(key, IntToText(ValueOr(s.guide, key, 0)));
   }
+  w.Add("FirstOfferShown", BoolToText(s.first_offer_shown));
   return w.Take();
 }
 
