@@ -381,14 +381,24 @@ void Inventory::SetProgressBar(bool update_images) {
   for (auto& [id, ref] : motos)
     if (auto* mm = RecordOf(ref.Get()))
       if (mm->progress_value != target) sum += mm->progress_value;
+  // A landed box still closed counts as the moto it holds: the save already
+  // has it on its slot, and the next start shows it there as a moto.
+  for (size_t i = 0; i < slots_pos.size(); ++i) {
+    if (Get(slots_pos[i], "box") != 1 || IdOf(slots_pos[i]) != 0) continue;
+    const std::string inside = ValueOr(app->slot_moto, SlotKey(static_cast<int>(i) + 1, "Moto"), std::string());
+    if (inside.empty()) continue;
+    double value = TemplateProgressValue(inside);
+    if (value != target) sum += value;
+  }
   double ratio = sum / target;
   Element* bar = progressbar.Get();
   if (!bar) return;
   if (auto* img = bar->Get<Image>()) img->fill_amount = static_cast<float>(std::min(1.0, ratio));
   int saved = std::fegetround();
   std::fesetround(FE_TONEAREST);
-  // The board can hold more than the next model is worth; the bar reads full then.
-  double percent = std::nearbyint(std::min(1.0, ratio) * 100 * 100) / 100;
+  // The board can hold more than the next model is worth: the fill stops at
+  // full, the text goes on ("150%").
+  double percent = std::nearbyint(ratio * 100 * 100) / 100;
   std::fesetround(saved);
   if (auto* t = bar->GetInChildren<Text>(true)) t->text = DoubleToText(percent) + "%";
 }

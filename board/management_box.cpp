@@ -57,6 +57,7 @@ void ManagementBox::Land() {
   if (IsMotoBox()) managementApp->slot_moto[SlotKey(moto_slot, "Moto")] = moto_name;
   landed = true;
   bool welcomed = managementApp->Guide("Welcome") == 1;
+  if (welcomed && IsMotoBox() && inventory) inventory->SetProgressBar(false);
   if (welcomed && managementApp->Guide("Merge") == 0)
     if (Element* d = E().FindAmongAll("Panel_Dialogue_Merge")) {
       d->SetActive(true);
