@@ -129,6 +129,9 @@ class ManagementApp : public Behaviour, public GameState {
   // Store links.
   static std::string GetInstallerName(const std::string& installer_package);
   static std::string StoreLink(const std::string& store_name, const std::string& id);
+  // The same store's web page of the game, for a device that cannot open the
+  // store's own scheme (a desktop).
+  static std::string StoreWebPage(const std::string& store_name, const std::string& id);
   void RateUs();
 
   // Seconds of real time since this scene was loaded.

@@ -42,6 +42,11 @@ class AnimatedInit : public Behaviour {
   static const std::vector<std::string>& ShowMotos();
 
   void Start() override;
+  // The closing cards' buttons: the card shown is put away. The cards stay
+  // until the player has read them.
+  void CloseCard();
+  // The card on screen: 1 the welcome, 2 "your first bikes", 0 none.
+  int card_shown() const { return card_shown_; }
 
  private:
   Routine InitLinesSlots();
@@ -72,6 +77,7 @@ class AnimatedInit : public Behaviour {
   float level_progress_before_ = 0;
   unsigned long long weather_ = 0;  // the snow's routine, stopped by the show
   ElementRef pinned_;               // the main-screen controls, hidden at the end
+  int card_shown_ = 0, card_closed_ = 0;
 };
 
 }  // namespace motos

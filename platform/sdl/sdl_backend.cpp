@@ -363,8 +363,12 @@ void SdlBackend::ShowError(const std::string& title, const std::string& text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), impl_ ? impl_->window : nullptr);
 }
 
-void SdlBackend::OpenLink(const std::string& url) {
-  if (SDL_OpenURL(url.c_str()) != 0) Log("open link failed: " + url + ": " + SDL_GetError());
+bool SdlBackend::OpenLink(const std::string& url) {
+  // SDL runs the desktop's opener (xdg-open) without a shell, with the link
+  // as one argument, and reports when it found no handler for the scheme.
+  if (SDL_OpenURL(url.c_str()) == 0) return true;
+  Log("open link failed: " + url + ": " + SDL_GetError());
+  return false;
 }
 
 // ---- offscreen ----------------------------------------------------------------
