@@ -73,7 +73,7 @@ def _guide_entry(name, step, label, i):
         _el("Text_Label", [_text("- %s: " % label, 20, "#d8e6ff", key=key_of(label), format="guide", align="left")], size=[150, 30], pos=[-137, 0]),
         # What the topic is about, after the colon.
         _el("Text_About", [_text(GUIDE_ABOUT[name], 17, "#ffffff", key="guide_about_" + name.lower(), align="left")],
-            size=[250, 30], pos=[65, 0]),
+            size=[236, 30], pos=[60, 0]),
         # The mark is ticked once the topic has been read; it is no switch of its own.
         _el("Toggle_Guide_" + name, [_image("", "#0d1626", raycast_target=False),
                                      {"type": "Toggle", "interactable": False,
