@@ -45,8 +45,6 @@ class AnimatedInit : public Behaviour {
   // The closing cards' buttons: the card shown is put away. The cards stay
   // until the player has read them.
   void CloseCard();
-  // The card on screen: 1 the welcome, 2 "your first bikes", 0 none.
-  int card_shown() const { return card_shown_; }
 
  private:
   Routine InitLinesSlots();
@@ -77,6 +75,8 @@ class AnimatedInit : public Behaviour {
   float level_progress_before_ = 0;
   unsigned long long weather_ = 0;  // the snow's routine, stopped by the show
   ElementRef pinned_;               // the main-screen controls, hidden at the end
+  // The closing card on screen (1 the welcome, 2 "your first bikes", 0 none)
+  // and the last one the player put away.
   int card_shown_ = 0, card_closed_ = 0;
 };
 
