@@ -367,6 +367,11 @@ void SdlBackend::ShowError(const std::string& title, const std::string& text) {
 bool SdlBackend::OpenLink(const std::string& url) {
   // SDL runs the desktop's opener (xdg-open) without a shell, with the link
   // as one argument, and reports when it found no handler for the scheme.
+#ifdef __EMSCRIPTEN__
+  // A browser opens a new tab for any link and never says whether the scheme
+  // worked: only web pages are handed to it.
+  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
+#endif
   if (SDL_OpenURL(url.c_str()) == 0) return true;
   Log("open link failed: " + url + ": " + SDL_GetError());
   return false;
