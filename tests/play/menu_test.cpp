@@ -247,7 +247,9 @@ TEST(Menu, EveryGuideLineHasItsTextAfterTheColon) {
       EXPECT_EQ(l.rfind("- ", 0), 0u);
       EXPECT_EQ(l.substr(l.size() - 2), ": ");
       EXPECT_GE(a.size(), 6u) << "something after the colon";
-      if (lines == 0 && *c.run) EXPECT_EQ(l + "|" + a, c.run);
+      if (lines == 0 && *c.run) {
+        EXPECT_EQ(l + "|" + a, c.run);
+      }
       // Side by side in the row, the label first.
       Rect lr = label->ScreenRect(), ar = about->ScreenRect(), row = entry->ScreenRect();
       EXPECT_LE(lr.cx + lr.hw, ar.cx - ar.hw + 1);
