@@ -71,9 +71,6 @@ struct Purchase {
   std::function<void(Shop&)> buy;
   // The saved entries that show the price was paid once, and their values.
   std::map<std::string, std::string> paid_once;
-  // Every frame of the fall, or its first, middle and last few: the other
-  // kinds go the same way, so they are sampled to keep the test short.
-  bool every_frame;
 };
 
 const std::vector<Purchase>& Purchases() {
@@ -83,19 +80,16 @@ const std::vector<Purchase>& Purchases() {
          s.Open();
          ASSERT_TRUE(s.Tap("buy_Moto1"));
        },
-       {{"MoneySave", "700"}, {"MoneySaveK", "19"}, {"Moto1Price", "336"}},
-       true},
+       {{"MoneySave", "700"}, {"MoneySaveK", "19"}, {"Moto1Price", "336"}}},
       {"with screws in the shop", "Moto2",
        [](Shop& s) {
          s.Open();
          ASSERT_TRUE(s.Tap("buy_Moto2"));
        },
-       {{"ScrewsSave", "94"}, {"MoneySaveK", "20"}},
-       false},
+       {{"ScrewsSave", "94"}, {"MoneySaveK", "20"}}},
       {"as a rewarded box", "Moto1",
        [](Shop& s) { ASSERT_TRUE(s.inv().Allocate("Moto1", "Box3", "", 0, true, false)); },
-       {{"MoneySaveK", "20"}, {"Moto1Price", "300"}},
-       false},
+       {{"MoneySaveK", "20"}, {"Moto1Price", "300"}}},
   };
   return kCases;
 }
@@ -127,36 +121,33 @@ int SavedCount(const std::map<std::string, std::string>& saved, const std::strin
 TEST(QuitDuringAFall, TheBoxComesBackAtTheNextStartAndIsPaidOnceWhateverTheFrame) {
   for (const Purchase& p : Purchases()) {
     SCOPED_TRACE(p.what);
-    // How many frames the fall lasts in this game.
-    int fall_frames = 0;
+    // The quit's save at every frame of the fall, the landing one and the one
+    // after: what the store holds when the game ends at that frame (a quit
+    // ends the game right after this save).
+    std::vector<std::map<std::string, std::string>> at_frame;
     {
       Shop s(EmptyBoard());
       p.buy(s);
       if (HasFatalFailure()) return;
       ASSERT_TRUE(AnyFalling(s));
-      while (AnyFalling(s) && fall_frames < 600) {
-        s.engine().StepFrames(1);
-        ++fall_frames;
-      }
-      ASSERT_GT(fall_frames, 10) << "the box fell for a while";
-      ASSERT_LT(fall_frames, 600);
-    }
-    // A quit at each of those frames, the landing one and the one after.
-    for (int frame = 0; frame <= fall_frames + 1; ++frame) {
-      const bool sampled = frame <= 1 || frame == fall_frames / 2 || frame >= fall_frames - 1;
-      if (!p.every_frame && !sampled) continue;
-      SCOPED_TRACE("quit " + std::to_string(frame) + " frames into the fall of " + std::to_string(fall_frames));
-      std::map<std::string, std::string> saved;
-      {
-        Shop s(EmptyBoard());
-        p.buy(s);
-        s.engine().StepFrames(frame);
+      int after_landing = -1;
+      while (after_landing < 1 && at_frame.size() < 600) {
         s.app().OnApplicationQuit();
-        saved = Stored(s.g);
+        at_frame.push_back(Stored(s.g));
+        s.engine().StepFrames(1);
+        if (after_landing >= 0 || !AnyFalling(s)) ++after_landing;
       }
+    }
+    const int fall_frames = static_cast<int>(at_frame.size()) - 2;
+    ASSERT_GT(fall_frames, 10) << "the box fell for a while";
+    ASSERT_LT(fall_frames, 590);
+    for (int frame = 0; frame < static_cast<int>(at_frame.size()); ++frame) {
+      SCOPED_TRACE("quit " + std::to_string(frame) + " frames into the fall of " + std::to_string(fall_frames));
+      std::map<std::string, std::string>& saved = at_frame[frame];
       for (auto& [key, value] : p.paid_once) EXPECT_EQ(SavedValue(saved, key), value) << key;
       EXPECT_EQ(SavedCount(saved, p.model), 1) << saved["slot"].substr(0, 80) << " / " << saved[kBoxQueueKey];
       // The next start, at a few of the frames: the box drops again, and only once.
+      const bool sampled = frame <= 1 || frame == fall_frames / 2 || frame >= fall_frames - 1;
       if (!sampled) continue;
       Board next(saved);
       next.Run(4);  // the queue's pass and the fall
