@@ -142,7 +142,7 @@ void Inventory::PayPending() {
 }
 
 void Inventory::PayPendingNow() {
-  if (!money_letters.empty() && !block_removing) PayPending();
+  if (!money_letters.empty() && !Wide().block_removing) PayPending();
 }
 
 std::vector<BoxRequest> Inventory::BoxesToSave() {
@@ -390,8 +390,8 @@ void Inventory::SetProgressBar(bool update_images) {
       if (mm->progress_value != target) sum += mm->progress_value;
   // A landed box still closed counts as the moto it holds: the save already
   // has it on its slot, and the next start shows it there as a moto.
-  for (size_t i = 0; i < slots_pos.size(); ++i) {
-    if (Get(slots_pos[i], "box") != 1 || IdOf(slots_pos[i]) != 0) continue;
+  for (size_t i = 0; i < Wide().slots_pos.size(); ++i) {
+    if (Get(Wide().slots_pos[i], "box") != 1 || IdOf(Wide().slots_pos[i]) != 0) continue;
     const std::string inside = ValueOr(app->slot_moto, SlotKey(static_cast<int>(i) + 1, "Moto"), std::string());
     if (inside.empty()) continue;
     double value = TemplateProgressValue(inside);

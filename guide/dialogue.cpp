@@ -24,7 +24,7 @@ bool Dialogue::BoxesToOpenFirst() {
   ManagementApp* app = FindManagementApp();
   if (!app) return false;
   std::set<std::string> seen;
-  for (auto& [id, ref] : Inventory::motos)
+  for (auto& [id, ref] : Inventory::Wide().motos)
     if (auto* mm = Inventory::RecordOf(ref.Get()))
       if (!seen.insert(mm->real_name).second) return false;  // a pair to merge stands there
   for (int n = 1; n <= ProgramState::max_slots; ++n) {

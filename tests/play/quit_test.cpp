@@ -38,7 +38,7 @@ std::vector<ManagementBox*> BoxesOf(Board& b) {
 // Every moto of a model the player has: on a slot, in a box, or waiting for a slot.
 int Owned(Board& b, const std::string& model) {
   int n = 0;
-  for (auto& [id, ref] : Inventory::motos)
+  for (auto& [id, ref] : Inventory::Wide().motos)
     if (auto* mm = Inventory::RecordOf(ref.Get()); mm && mm->real_name == model) ++n;
   for (ManagementBox* mb : BoxesOf(b))
     if (mb->moto_name == model) ++n;
