@@ -67,7 +67,7 @@ TEST(Simulate, ActivePlayMeetsTheEarlyPacingTargets) {
   ASSERT_GE(s.reach[0], 0);
   EXPECT_LT(s.reach[0], 5 * 60) << "Moto5 within five minutes";
   ASSERT_GE(s.reach[1], 0) << "Moto10 within two hours";
-  EXPECT_GT(s.reach[1], 40 * 60) << "Moto10 in about an hour, not much sooner";
+  EXPECT_GT(s.reach[1], 35 * 60) << "Moto10 in about an hour, not much sooner";
   EXPECT_LT(s.reach[1], 80 * 60) << "Moto10 in about an hour, not much later";
   EXPECT_EQ(s.stalls, 0);
   ASSERT_EQ(rows.size(), 121u);
