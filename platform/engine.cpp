@@ -51,6 +51,13 @@ bool Engine::Exists() { return g_engine != nullptr; }
 void Engine::SetScreenSize(int w, int h) {
   screen_w_ = std::max(1, w);
   screen_h_ = std::max(1, h);
+  // The screen's canvases take the new size at once, so whatever lays itself
+  // out against them this frame sees the screen as a start at this size does.
+  if (scene_)
+    scene_->Walk([](Element* e) {
+      if (e->destroyed()) return;
+      for (auto* c : e->GetAll<Canvas>()) c->Fit();
+    });
 }
 
 float Engine::UiScale() const { return std::min(screen_w_ / kRefW, screen_h_ / kRefH); }

@@ -4,6 +4,8 @@
 // and every hint hand points at what it hints at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,6 +89,62 @@ TEST(Layout, ShopHeaderKeepsClearOfItselfAtEveryShape) {
               << Named(s) << " " << tab << ": " << ListingLine(header[i]) << " covers " << ListingLine(r);
       }
     }
+}
+
+// A live resize (a window resized, a phone turned, a browser bar sliding
+// away) lays everything out as a start at that size does: the same elements
+// in the same places, to the pixel.
+TEST(Layout, LiveResizeLaysOutAsAStartAtThatSize) {
+  struct Case {
+    Shape from;
+    std::vector<Shape> through;  // the sizes it passes, the last one compared
+  } cases[] = {
+      {{540, 960}, {{720, 960}}},
+      {{540, 960}, {{400, 700}}},
+      {{540, 960}, {{720, 960}, {540, 960}}},
+      {{443, 960}, {{432, 960}}},
+      {{720, 960}, {{443, 960}}},
+  };
+  auto lines = [](Engine& e) {
+    std::vector<std::string> out;
+    for (const ListedElement& l : Listing(e)) {
+      // The banner comes and goes with the ad service, which outlives a game in
+      // this process: the second game of a test may not be shown one.
+      if (l.name.rfind("Image_Ad_Banner", 0) == 0) continue;
+      std::string line = ListingLine(l);
+      out.push_back(line.substr(0, line.find('\t', line.find('\t') + 1)));  // name and rectangle
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    Shape to = c.through.back();
+    std::string what = Named(c.from) + " to " + Named(to);
+    test::Board resized(test::BoardSave({"Moto1", "Moto2"}, 3, kTaught), Sized(c.from));
+    resized.Run(0.5);
+    for (Shape s : c.through) {
+      InputEvent ev{InputEvent::Resize};
+      ev.w = s.w;
+      ev.h = s.h;
+      resized.engine().PushInput(ev);
+      resized.Run(0.5);
+    }
+    resized.Run(1);
+    std::vector<std::string> after = lines(resized.engine());
+    // As long a run, so the looping effects stand where they stood.
+    test::Board fresh(test::BoardSave({"Moto1", "Moto2"}, 3, kTaught), Sized(to));
+    fresh.Run(1.5 + 0.5 * static_cast<double>(c.through.size()));
+    std::vector<std::string> start = lines(fresh.engine());
+    EXPECT_GT(start.size(), 50u) << what;
+    std::sort(after.begin(), after.end());
+    std::sort(start.begin(), start.end());
+    std::vector<std::string> only_after, only_start;
+    std::set_difference(after.begin(), after.end(), start.begin(), start.end(), std::back_inserter(only_after));
+    std::set_difference(start.begin(), start.end(), after.begin(), after.end(), std::back_inserter(only_start));
+    std::string diff;
+    for (auto& l : only_after) diff += "\n  after the resize: " + l;
+    for (auto& l : only_start) diff += "\n  at a start:       " + l;
+    EXPECT_TRUE(diff.empty()) << what << diff;
+  }
 }
 
 }  // namespace
