@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/element_listing.h"
+#include "platform/input_script.h"
+#include "platform/physics.h"
 #include "platform/sdl/sdl_backend.h"
 #include "tests/play/board_play.h"
 
@@ -144,6 +149,74 @@ TEST(Layout, LiveResizeLaysOutAsAStartAtThatSize) {
     for (auto& l : only_after) diff += "\n  after the resize: " + l;
     for (auto& l : only_start) diff += "\n  at a start:       " + l;
     EXPECT_TRUE(diff.empty()) << what << diff;
+  }
+}
+
+bool IsHand(const std::string& name) {
+  return name.rfind("PointerHand", 0) == 0 || name.rfind("UIPointerHand_", 0) == 0 ||
+         name.find("_PointerHand") != std::string::npos;
+}
+
+// Something a hand may point at: a control (or a picture on one), or a world
+// thing the finger acts on (whatever has a collider, a slot, a start-line place).
+bool Pointable(const Element* e) {
+  if (IsHand(e->name)) return false;
+  for (const Element* a = e; a; a = a->parent()) {
+    if (a->is_ui) {
+      if (a->Get<Button>() || a->Get<Toggle>()) return true;
+      continue;
+    }
+    if (a->name.rfind("Slot_", 0) == 0) return true;
+    for (auto* c : a->GetAll<BoxCollider>())
+      if (c->enabled() && a->layer != kIgnoreRaycastLayer) return true;
+  }
+  return false;
+}
+
+// Every hint hand points at something: through the first minutes of a new
+// game (the introduction, the tutorial's first merges, purchases and ride), a
+// hand that stands still covers what it hints at, at every shape.
+TEST(Layout, HintHandsPointAtTheirTargets) {
+  for (Shape s : kShapes) {
+    test::GameHarness g({}, Sized(s));
+    std::string err;
+    auto script = InputScript::Load(g.engine().DataPath("demo/first_ride.txt"), &err);
+    ASSERT_TRUE(script) << err;
+    g.engine().SetInputScript(std::make_unique<InputScript>(std::move(*script)));
+    g.Start();
+    std::map<uint64_t, std::string> last;  // where each hand stood at the last look
+    std::set<uint64_t> moved;
+    int looked = 0;
+    while (g.engine().clock().realtime < 95 && !g.engine().quitting()) {
+      g.Run(0.5);
+      std::vector<ListedElement> list = Listing(g.engine());
+      std::map<uint64_t, std::string> now;
+      for (const ListedElement& hand : list) {
+        if (!hand.element.Get() || !IsHand(hand.name)) continue;
+        // Where it is placed: its animation bobs it about that place.
+        std::string at = ListingLine(hand);
+        Vec3 p = hand.element->Position();
+        now[hand.element.id()] = std::to_string(std::lround(p.x * 100)) + "," + std::to_string(std::lround(p.y * 100));
+        auto before = last.find(hand.element.id());
+        if (before == last.end()) continue;
+        if (before->second != now[hand.element.id()]) {  // on its way
+          moved.insert(hand.element.id());
+          continue;
+        }
+        ++looked;
+        // A sliding hand goes when it arrives: one that stops on its way points at nothing.
+        EXPECT_FALSE(hand.world && moved.count(hand.element.id()))
+            << Named(s) << " at " << g.engine().clock().realtime << " s: " << at << " stopped on its way";
+        std::string covered;
+        for (const ListedElement& o : list)
+          if (o.element.Get() && Pointable(o.element.Get()) && Overlap(hand, o)) covered += " " + o.name;
+        EXPECT_FALSE(covered.empty()) << Named(s) << " at " << g.engine().clock().realtime << " s: " << at
+                                      << " points at nothing";
+      }
+      last = std::move(now);
+    }
+    ASSERT_FALSE(g.engine().quitting()) << g.engine().input_script()->error();
+    EXPECT_GT(looked, 5) << Named(s);
   }
 }
 
