@@ -187,6 +187,8 @@ TEST(Layout, HintHandsPointAtTheirTargets) {
     std::map<uint64_t, std::string> last;  // where each hand stood at the last look
     std::set<uint64_t> moved;
     int looked = 0;
+    // The show's own hands come and go with it; the player's minutes follow it.
+    g.Run(40);
     while (g.engine().clock().realtime < 95 && !g.engine().quitting()) {
       g.Run(0.5);
       std::vector<ListedElement> list = Listing(g.engine());
