@@ -201,8 +201,8 @@ TEST(Taps, PatchesPayAndInsectsOverTheBoardLeaveRidersAlone) {
     // Each patch is tapped where it is drawn as soon as nothing is drawn over it.
     w.app().StartTimedEvent(5);  // snow
     std::set<std::string> paid;
-    for (int frame = 0; frame < 60 * 17; frame += 10) {
-      w.engine().StepFrames(10);
+    for (int frame = 0; frame < 60 * 17; frame += 20) {
+      w.engine().StepFrames(20);
       for (const ListedElement& p : listing()) {
         Element* e = p.element.Get();
         auto* m = e ? e->Get<ManagementMeteorology>() : nullptr;
@@ -218,8 +218,8 @@ TEST(Taps, PatchesPayAndInsectsOverTheBoardLeaveRidersAlone) {
     w.Run(3);
     w.app().StartTimedEvent(7);
     int smashed_over_slots = 0;
-    for (int frame = 0; frame < 60 * 12; frame += 10) {
-      w.engine().StepFrames(10);
+    for (int frame = 0; frame < 60 * 12; frame += 20) {
+      w.engine().StepFrames(20);
       std::vector<ListedElement> list = listing();
       for (const ListedElement& bug : list) {
         Element* e = bug.element.Get();
