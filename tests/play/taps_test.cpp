@@ -97,6 +97,15 @@ struct Walk : test::Board {
     std::string err;
     ASSERT_TRUE(ListDrawnElements(engine(), &list, &err)) << err;
     const float H = static_cast<float>(shape.h);
+    // What takes touches, with where a control is laid out (it takes them there too).
+    struct Taker {
+      const ListedElement* item;
+      Rect laid;
+    };
+    std::vector<Taker> takers;
+    for (const ListedElement& o : list)
+      if (Element* oe = o.element.Get(); oe && (o.world ? Owner(oe) != nullptr : TakesTouch(oe)))
+        takers.push_back({&o, oe->is_ui ? oe->ScreenRect() : Rect{}});
     std::set<std::pair<long, long>> tried;
     for (size_t i = 0; i < list.size(); ++i) {
       Element* e = list[i].element.Get();
@@ -110,17 +119,14 @@ struct Walk : test::Board {
       // else the last world thing that has a collider. A centre within a
       // pixel of another target's edge is too close to call.
       auto top_at = [&](int reach, const ListedElement** top_ui, const ListedElement** top_world) {
-        for (const ListedElement& o : list) {
-          Element* oe = o.element.Get();
-          if (!oe) continue;
-          // A control takes touches where it is laid out too.
-          Rect laid = oe->is_ui ? oe->ScreenRect() : Rect{};
+        for (const Taker& t : takers) {
+          const ListedElement& o = *t.item;
           int corners = 0;
           for (float dx : {-1.f, 1.f})
             for (float dy : {-1.f, 1.f})
-              corners += o.Contains(x + dx, y + dy) || (oe->is_ui && laid.Contains({x + dx, H - y - dy}));
+              corners += o.Contains(x + dx, y + dy) || (!o.world && t.laid.Contains({x + dx, H - y - dy}));
           if (reach > 0 ? corners == 0 : corners < 4) continue;
-          if (o.world ? Owner(oe) != nullptr : TakesTouch(oe)) *(o.world ? top_world : top_ui) = &o;
+          *(o.world ? top_world : top_ui) = &o;
         }
         return *top_ui ? Owner((*top_ui)->element.Get()) : *top_world ? Owner((*top_world)->element.Get()) : nullptr;
       };
