@@ -85,12 +85,9 @@ void VideoRewarded::OnEnable() {
   bool first_offer = app && app->Guide("Insects2") == 0 && !reward_without_video;
   ShowHand(pointer_hand.Get(), first_offer, HandAnimation::kFromStart);
   if (first_offer) app->guide[GuideKey("Insects2")] = 1;
-  if (!fitted_) {
-    fitted_ = true;
-    if (IsWidePanelScreen())
-      for (int i = 0; i < 2; ++i)
-        if (Element* c = element()->Child(i)) c->local_position.y += 10;
-  }
+  if (wide_fit_.Begin(element()))
+    for (int i = 0; i < 2; ++i)
+      if (Element* c = element()->Child(i)) c->local_position.y += 10;
 }
 
 void VideoRewarded::ShowAmount() {

@@ -31,7 +31,8 @@ std::string Named(Shape s) { return std::to_string(s.w) + "x" + std::to_string(s
 
 const std::string kTaught = std::string(test::kBoardGuide) +
                             "|GuideInsects:1|GuideInsects2:1|GuideMeteorology:1|GuideMeteorology2:1|GuideTurbo2:1|"
-                            "GuideStore:1|GuideTurbo:1|GuideMenu:1|GuideMission:1|GuideRoulette:1|GuideWheels:1";
+                            "GuideStore:1|GuideStore2:1|GuideLastBuyed:1|GuideLastBuyed2:1|GuideTurbo:1|GuideMenu:1|GuideMission:1|"
+                            "GuideRoulette:1|GuideWheels:1";
 
 EngineOptions Sized(Shape s) {
   EngineOptions o;
@@ -148,6 +149,62 @@ TEST(Layout, LiveResizeLaysOutAsAStartAtThatSize) {
     std::string diff;
     for (auto& l : only_after) diff += "\n  after the resize: " + l;
     for (auto& l : only_start) diff += "\n  at a start:       " + l;
+    EXPECT_TRUE(diff.empty()) << what << diff;
+  }
+}
+
+// A panel first opened at one shape and opened again after the screen crossed
+// the wide line shows as it does when first opened at the new shape.
+TEST(Layout, APanelOpenedAgainAfterAResizeShowsAsAtAStart) {
+  struct Case {
+    const char* open;
+    const char* close;
+    const char* panel;
+    Shape first, then;
+  } cases[] = {
+      {"Button_Shop", "Button_Shop_Cerrar", "Panel_Shop", {540, 960}, {720, 960}},
+      {"Button_Shop", "Button_Shop_Cerrar", "Panel_Shop", {720, 960}, {443, 960}},
+      {"Button_Mission", "Button_Mission_Cerrar", "Panel_Mission", {540, 960}, {720, 960}},
+      {"Button_Mission", "Button_Mission_Cerrar", "Panel_Mission", {720, 960}, {540, 960}},
+  };
+  auto panel_lines = [](Engine& e, const char* panel) {
+    std::vector<std::string> out;
+    for (const ListedElement& l : Listing(e))
+      // A hint hand bobs with the clock, which differs between the two games.
+      if (l.element.Get() && Under(l.element.Get(), panel) && l.name.find("PointerHand") == std::string::npos) {
+        std::string line = ListingLine(l);
+        out.push_back(line.substr(0, line.find('\t', line.find('\t') + 1)));
+      }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  for (const Case& c : cases) {
+    std::string what = std::string(c.panel) + " " + Named(c.first) + " then " + Named(c.then);
+    test::Board b(test::BoardSave({"Moto1"}, 3, kTaught), Sized(c.first));
+    ASSERT_TRUE(b.engine().TapElement(b.engine().Find(c.open))) << what;
+    b.Run(1.5);
+    b.engine().TapElement(b.engine().Find(c.close));
+    b.Run(1.5);
+    ASSERT_EQ(b.engine().Find(c.panel), nullptr) << what << ": closed";
+    InputEvent ev{InputEvent::Resize};
+    ev.w = c.then.w;
+    ev.h = c.then.h;
+    b.engine().PushInput(ev);
+    b.Run(0.5);
+    ASSERT_TRUE(b.engine().TapElement(b.engine().Find(c.open))) << what;
+    b.Run(1.5);
+    std::vector<std::string> again = panel_lines(b.engine(), c.panel);
+    test::Board fresh(test::BoardSave({"Moto1"}, 3, kTaught), Sized(c.then));
+    ASSERT_TRUE(fresh.engine().TapElement(fresh.engine().Find(c.open))) << what;
+    fresh.Run(1.5);
+    std::vector<std::string> first = panel_lines(fresh.engine(), c.panel);
+    EXPECT_GT(first.size(), 5u) << what;
+    std::vector<std::string> only_again, only_first;
+    std::set_difference(again.begin(), again.end(), first.begin(), first.end(), std::back_inserter(only_again));
+    std::set_difference(first.begin(), first.end(), again.begin(), again.end(), std::back_inserter(only_first));
+    std::string diff;
+    for (auto& l : only_again) diff += "\n  opened again: " + l;
+    for (auto& l : only_first) diff += "\n  first opened: " + l;
     EXPECT_TRUE(diff.empty()) << what << diff;
   }
 }
