@@ -126,7 +126,7 @@ void MovementInsects::OnTap() {
   } else {
     if (Element* up = E().Instantiate("Icons/Turbo2Up")) {
       up->SetPosition(element()->Position());
-      if (app->Guide("Insects2") == 0)
+      if (app->Guide(GuideStep::kInsects2) == 0)
         if (Element* hurry = up->Child(0)) hurry->SetActive(true);
     }
     PrepareOffer();

@@ -54,13 +54,13 @@ void ManagementBox::Land() {
   if (!managementApp) return;
   // From now on a save holds the model on the slot; a restart shows it as a moto.
   if (IsMotoBox()) managementApp->slot_moto[SlotKey(moto_slot, "Moto")] = moto_name;
-  bool welcomed = managementApp->Guide("Welcome") == 1;
-  if (welcomed && managementApp->Guide("Merge") == 0)
+  bool welcomed = managementApp->Guide(GuideStep::kWelcome) == 1;
+  if (welcomed && managementApp->Guide(GuideStep::kMerge) == 0)
     if (Element* d = E().FindAmongAll("Panel_Dialogue_Merge")) {
       d->SetActive(true);
       if (d->parent()) d->parent()->SetActive(true);
     }
-  if (welcomed && managementApp->Guide("Run") == 0)
+  if (welcomed && managementApp->Guide(GuideStep::kRun) == 0)
     if (Element* hand = E().Instantiate("Icons/PointerHand")) {
       hand->SetPosition({position.x, position.y - 0.4f, 0});
       pointer = hand;

@@ -70,7 +70,7 @@ void ManagementApp::DrawFaded(Element* e, std::initializer_list<const char*> chi
 void ManagementApp::SetPlayerPrefData() {
   Log("SetPlayerPrefData");
   ProgramState& program = Program();
-  if (Guide("Welcome") == 1) {
+  if (Guide(GuideStep::kWelcome) == 1) {
     Log("setting player prefs");
     SavedTexts t = PrepareSave(*this, program, NowUtc(), Time().time);
     PrefStore& store = GameStore();
@@ -267,7 +267,7 @@ void ManagementApp::DisplayLevel() {
 
 void ManagementApp::SetFlagAlert() {
   Element* b = ButtonFlag.Get();
-  if (Guide("Mission") != 1) {
+  if (Guide(GuideStep::kMission) != 1) {
     DrawFaded(b, {}, true);
     return;
   }
@@ -283,7 +283,7 @@ void ManagementApp::SetFlagAlert() {
 
 void ManagementApp::SetRouletteAlert() {
   Element* b = ButtonRoulette.Get();
-  if (Guide("Roulette") == 1) {
+  if (Guide(GuideStep::kRoulette) == 1) {
     bool on = roulette_pending_videos > 0;
     if (b && b->Child(0)) b->Child(0)->SetActive(on);
     if (Element* g = BrightRoulette.Get()) g->SetActive(on);

@@ -95,7 +95,7 @@ Routine ManagementApp::SlidePointer(ElementRef hand, Vec3 to) {
 }
 
 int ManagementApp::PointerPeriod() const {
-  return Guide("Insects") == 1 || Guide("Menu") == 1 ? next_pointer_secs : kEarlyHintSeconds;
+  return Guide(GuideStep::kInsects) == 1 || Guide(GuideStep::kMenu) == 1 ? next_pointer_secs : kEarlyHintSeconds;
 }
 
 void ManagementApp::DelayPointer() { next_pointer = WholeNow() + PointerPeriod(); }
@@ -119,7 +119,7 @@ bool ManagementApp::PairHint() {
 }
 
 bool ManagementApp::RideHint(bool need_run_step) {
-  if (need_run_step && Guide("Run") != 1) return false;
+  if (need_run_step && Guide(GuideStep::kRun) != 1) return false;
   Element* line = E().Find("start_line");
   auto* start_line = line ? line->Get<StartLine>() : nullptr;
   if (!start_line || !start_line->Check()) return false;

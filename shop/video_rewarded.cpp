@@ -82,9 +82,9 @@ void VideoRewarded::OnEnable() {
   if (!canvas_dialogue) canvas_dialogue = E().FindAmongAll("Canvas_DIALOGUE");
   dialogue_aside_.Hide(nullptr, canvas_dialogue.Get());
   if (!pointer_hand) pointer_hand = element()->FindChild("Image_Video_Cerrar_PointerHand");
-  bool first_offer = app && app->Guide("Insects2") == 0 && !reward_without_video;
+  bool first_offer = app && app->Guide(GuideStep::kInsects2) == 0 && !reward_without_video;
   ShowHand(pointer_hand.Get(), first_offer, HandAnimation::kFromStart);
-  if (first_offer) app->guide[GuideKey("Insects2")] = 1;
+  if (first_offer) app->guide[GuideKey(GuideStep::kInsects2)] = 1;
   if (!fitted_) {
     fitted_ = true;
     if (IsWidePanelScreen())
