@@ -339,4 +339,34 @@ std::string ManagementApp::StoreLink(const std::string& store, const std::string
 
 void ManagementApp::RateUs() { E().device().OpenLink(StoreLink(Program().installer_name, E().device().package_id())); }
 
+// ------------------------------------------------------------------ hands --
+
+bool ManagementApp::CheckTouchOnUI() { return Engine::Exists() && E().CheckTouchOnUI(); }
+
+bool ManagementApp::ScreenHandShowing(Element* hand) {
+  auto* image = hand ? hand->Get<Image>() : nullptr;
+  return image && image->enabled() && hand->ActiveInHierarchy();
+}
+
+void ManagementApp::ShowScreenHand(Element* hand, bool on) {
+  if (!hand) return;
+  if (on && !hand->active_self()) hand->SetActive(true);
+  if (auto* image = hand->Get<Image>()) image->SetEnabled(on);
+  if (auto* animation = hand->Get<Animator>()) animation->SetEnabled(on);
+}
+
+void ManagementApp::PointerTo(Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
+  if (hooks.pointer_to) hooks.pointer_to(hand, mode, from, to);
+}
+
+Element* ManagementApp::NewPointer(const std::string& mode, Vec3 from, Vec3 to) {
+  return hooks.new_pointer ? hooks.new_pointer(mode, from, to) : nullptr;
+}
+
+int ManagementApp::PointerPeriod() const {
+  return Guide(GuideStep::kInsects) == 1 || Guide(GuideStep::kMenu) == 1 ? next_pointer_secs : kEarlyHintSeconds;
+}
+
+void ManagementApp::DelayPointer() { next_pointer = static_cast<int>(std::floor(Time().time)) + PointerPeriod(); }
+
 }  // namespace motos

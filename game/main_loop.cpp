@@ -4,6 +4,7 @@
 #include "board/inventory.h"
 #include "board/turbo.h"
 #include "core/management_app.h"
+#include "guide/pointer_hints.h"
 #include "core/number_text.h"
 #include "platform/device.h"
 
@@ -33,10 +34,10 @@ void ManagementApp::Update() {
   }
   // 3. The early tutorial: its dialogues, then its hints.
   if (Guide(GuideStep::kWelcome) == 1 && Guide(GuideStep::kInsects) == 0 && Guide(GuideStep::kMenu) == 0) {
-    if (!new_panel()) EarlyTutorialTriggers();
+    if (!new_panel()) hints::EarlyTutorialTriggers(*this);
     if (now > next_pointer) {
       next_pointer = whole + kEarlyHintSeconds;
-      if (PairHint() || RideHint(true)) return;
+      if (hints::PairHint(*this) || hints::RideHint(*this, true)) return;
       if (unlock_motos > 2) {
         Element* hand = E().FindAmongAll("UIPointerHand_LastBuyed");
         if (hand && !ScreenHandShowing(hand)) PointerTo(hand, "static", {}, {});
@@ -47,8 +48,8 @@ void ManagementApp::Update() {
   // 4. Later hints.
   if (now > next_pointer && Guide(GuideStep::kInsects) == 1) {
     next_pointer = next_pointer_secs + whole;
-    if (PairHint() || RideHint(false)) return;
-    LaterHints();
+    if (hints::PairHint(*this) || hints::RideHint(*this, false)) return;
+    hints::LaterHints(*this);
   }
 }
 

@@ -54,7 +54,7 @@ void AfterFirstSceneLoaded() { Log("After first Scene loaded"); }
 
 void ManagementApp::Awake() {
   Log("awake management");
-  WireGameHooks(hooks);
+  WireGameHooks(*this);
   scene_loaded_at = Time().realtime;
   if (!E().device().InternetReachable()) airplane_started = true;
 }
