@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/data_check.h"
@@ -170,7 +171,7 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
         played += kStep;
         ManagementApp* app = FindManagementApp();
         // The introduction plays first; the player's clock starts when it ends.
-        if (app && welcomed_at < 0 && app->Guide("Welcome") == 1) welcomed_at = played;
+        if (app && welcomed_at < 0 && app->Guide(GuideStep::kWelcome) == 1) welcomed_at = played;
         if (app && app->unlock_motos > track.reached) {
           track.reached = app->unlock_motos;
           if (track.sum.first_new_model_s < 0 && app->unlock_motos >= 2)
@@ -327,16 +328,26 @@ class ProgressBar {
 
 }  // namespace
 
-int RunSimulateCommand(const std::vector<std::string>& args) {
+namespace {
+
+// What `motos simulate` was asked for.
+struct SimulateCommand {
   double hours = 8;
   unsigned seed = 1;
   std::string out;
-  std::string styles = "all";
+  std::vector<std::string> styles;
   bool plot = true;
-  auto fail = [](const std::string& m) {
-    std::fprintf(stderr, "motos simulate: %s (see motos simulate --help)\n", m.c_str());
-    return 2;
-  };
+  std::string data_root;  // MOTOS_DATA_ROOT, or empty for the built-in data
+};
+
+int SimulateFail(const std::string& m) {
+  std::fprintf(stderr, "motos simulate: %s (see motos simulate --help)\n", m.c_str());
+  return 2;
+}
+
+// Reads the flags; an exit code when the command ends here (help, a bad flag).
+std::optional<int> ParseSimulateArgs(const std::vector<std::string>& args, SimulateCommand& c) {
+  std::string styles = "all";
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string v = i + 1 < args.size() ? args[i + 1] : "";
@@ -347,83 +358,71 @@ int RunSimulateCommand(const std::vector<std::string>& args) {
     } else if (a == "--headless") {
       // Always headless; ./run play adds it.
     } else if (a == "--no-plot") {
-      plot = false;
+      c.plot = false;
     } else if (a == "--hours") {
-      if (!ParseFiniteNumber(v, &d) || d <= 0 || d > 24 * 365) return fail("--hours needs a number of hours above 0 (got '" + v + "')");
-      hours = d, ++i;
+      if (!ParseFiniteNumber(v, &d) || d <= 0 || d > 24 * 365)
+        return SimulateFail("--hours needs a number of hours above 0 (got '" + v + "')");
+      c.hours = d, ++i;
     } else if (a == "--seed") {
       if (!ParseFiniteNumber(v, &d) || d < 0 || d > 4294967295.0 || d != std::floor(d))
-        return fail("--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
-      seed = static_cast<unsigned>(d), ++i;
+        return SimulateFail("--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
+      c.seed = static_cast<unsigned>(d), ++i;
     } else if (a == "--out") {
-      if (v.empty()) return fail("--out needs a folder");
-      out = v, ++i;
+      if (v.empty()) return SimulateFail("--out needs a folder");
+      c.out = v, ++i;
     } else if (a == "--style") {
-      if (v.empty()) return fail("--style needs active, casual, idle or all");
+      if (v.empty()) return SimulateFail("--style needs active, casual, idle or all");
       styles = v, ++i;
     } else {
-      return fail("unknown flag '" + a + "'");
+      return SimulateFail("unknown flag '" + a + "'");
     }
   }
-  if (out.empty()) return fail("--out DIR is needed");
-  std::vector<std::string> list;
+  if (c.out.empty()) return SimulateFail("--out DIR is needed");
   if (styles == "all") {
-    list = BotHabits::Styles();
+    c.styles = BotHabits::Styles();
   } else {
     std::stringstream ss(styles);
     for (std::string s; std::getline(ss, s, ',');) {
-      if (BotHabits::For(s).style.empty()) return fail("unknown style '" + s + "' (active, casual, idle or all)");
-      list.push_back(s);
+      if (BotHabits::For(s).style.empty()) return SimulateFail("unknown style '" + s + "' (active, casual, idle or all)");
+      c.styles.push_back(s);
     }
   }
-  std::error_code ec;
-  std::filesystem::create_directories(out, ec);
-  if (ec) {
-    std::fprintf(stderr, "motos simulate: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
-    return 1;
-  }
-  std::string data_root;
-  if (const char* root = std::getenv("MOTOS_DATA_ROOT"); root && *root) data_root = root;
+  if (const char* root = std::getenv("MOTOS_DATA_ROOT"); root && *root) c.data_root = root;
+  return std::nullopt;
+}
 
-  // A broken install stops here, before hours of play on defaults.
-  if (auto problem = CheckGameData(data_root.empty() ? std::string(MOTOS_DATA_DIR) : data_root)) {
-    std::fprintf(stderr, "motos simulate: the game's files are damaged: %s\n", problem->c_str());
-    return kExitBadGameData;
-  }
-  std::vector<SimRow> rows;
+// Each style's game from a new start, with a progress bar.
+std::vector<SimSummary> PlayStyles(const SimulateCommand& c, std::vector<SimRow>& rows) {
   std::vector<SimSummary> sums;
-  for (auto& style : list) {
+  for (auto& style : c.styles) {
     ProgressBar bar(style);
     SimOptions o;
-    o.hours = hours;
-    o.seed = seed;
+    o.hours = c.hours;
+    o.seed = c.seed;
     o.style = style;
-    o.work_dir = (std::filesystem::path(out) / ("game-" + style)).string();
-    o.data_root = data_root;
+    o.work_dir = (std::filesystem::path(c.out) / ("game-" + style)).string();
+    o.data_root = c.data_root;
     o.progress = [&bar](double share) { bar.Show(share); };
     sums.push_back(Simulate(o, &rows));
     bar.Done(sums.back().wall_seconds);
   }
-  std::string csv = (std::filesystem::path(out) / "progress.csv").string();
-  {
-    std::ofstream f(csv, std::ios::trunc);
-    f << SimCsv(rows);
-    if (!f) {
-      std::fprintf(stderr, "motos simulate: cannot write %s\n", csv.c_str());
-      return 1;
-    }
-  }
+  return sums;
+}
+
+void PrintSummary(const SimulateCommand& c, const std::vector<SimSummary>& sums) {
   std::printf("%s", SimSummaryTable(sums).c_str());
   for (auto& s : sums)
     std::printf("%s: %.2f s of wall time per simulated hour; %lld taps, %lld drags, %lld purchases\n",
-                s.style.c_str(), s.wall_seconds / hours, s.taps, s.drags, s.purchases);
-  std::printf("wrote %s\n", csv.c_str());
-  if (!plot) return 0;
-  std::filesystem::path root = data_root.empty() ? std::filesystem::path(MOTOS_DATA_DIR) : std::filesystem::path(data_root);
+                s.style.c_str(), s.wall_seconds / c.hours, s.taps, s.drags, s.purchases);
+}
+
+// progress.png beside the CSV, drawn by tools/plot_progress.py.
+int DrawProgress(const SimulateCommand& c, const std::string& csv) {
+  std::filesystem::path root =
+      c.data_root.empty() ? std::filesystem::path(MOTOS_DATA_DIR) : std::filesystem::path(c.data_root);
   std::string script = (root.parent_path() / "tools" / "plot_progress.py").string();
-  std::string png = (std::filesystem::path(out) / "progress.png").string();
-  int rc = Plot(script, csv, png);
-  if (rc != 0) {
+  std::string png = (std::filesystem::path(c.out) / "progress.png").string();
+  if (Plot(script, csv, png) != 0) {
     std::fprintf(stderr,
                  "motos simulate: progress.png not drawn (python3 %s failed; it needs python3-matplotlib); "
                  "the CSV is written\n",
@@ -432,6 +431,38 @@ int RunSimulateCommand(const std::vector<std::string>& args) {
   }
   std::printf("wrote %s\n", png.c_str());
   return 0;
+}
+
+}  // namespace
+
+int RunSimulateCommand(const std::vector<std::string>& args) {
+  SimulateCommand c;
+  if (auto done = ParseSimulateArgs(args, c)) return *done;
+  std::error_code ec;
+  std::filesystem::create_directories(c.out, ec);
+  if (ec) {
+    std::fprintf(stderr, "motos simulate: cannot create %s: %s\n", c.out.c_str(), ec.message().c_str());
+    return 1;
+  }
+  // A broken install stops here, before hours of play on defaults.
+  if (auto problem = CheckGameData(c.data_root.empty() ? std::string(MOTOS_DATA_DIR) : c.data_root)) {
+    std::fprintf(stderr, "motos simulate: the game's files are damaged: %s\n", problem->c_str());
+    return kExitBadGameData;
+  }
+  std::vector<SimRow> rows;
+  const std::vector<SimSummary> sums = PlayStyles(c, rows);
+  std::string csv = (std::filesystem::path(c.out) / "progress.csv").string();
+  {
+    std::ofstream f(csv, std::ios::trunc);
+    f << SimCsv(rows);
+    if (!f) {
+      std::fprintf(stderr, "motos simulate: cannot write %s\n", csv.c_str());
+      return 1;
+    }
+  }
+  PrintSummary(c, sums);
+  std::printf("wrote %s\n", csv.c_str());
+  return c.plot ? DrawProgress(c, csv) : 0;
 }
 
 }  // namespace motos

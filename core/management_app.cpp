@@ -70,7 +70,7 @@ void ManagementApp::DrawFaded(Element* e, std::initializer_list<const char*> chi
 void ManagementApp::SetPlayerPrefData() {
   Log("SetPlayerPrefData");
   ProgramState& program = Program();
-  if (Guide("Welcome") == 1) {
+  if (Guide(GuideStep::kWelcome) == 1) {
     Log("setting player prefs");
     if (pay_pending) pay_pending();
     SavedTexts t = PrepareSave(*this, program, NowUtc(), Time().time);
@@ -310,7 +310,7 @@ void ManagementApp::DisplayLevel() {
 
 void ManagementApp::SetFlagAlert() {
   Element* b = ButtonFlag.Get();
-  if (Guide("Mission") != 1) {
+  if (Guide(GuideStep::kMission) != 1) {
     DrawFaded(b, {}, true);
     return;
   }
@@ -326,7 +326,7 @@ void ManagementApp::SetFlagAlert() {
 
 void ManagementApp::SetRouletteAlert() {
   Element* b = ButtonRoulette.Get();
-  if (Guide("Roulette") == 1) {
+  if (Guide(GuideStep::kRoulette) == 1) {
     bool on = roulette_pending_videos > 0;
     if (b && b->Child(0)) b->Child(0)->SetActive(on);
     if (Element* g = BrightRoulette.Get()) g->SetActive(on);
@@ -396,5 +396,35 @@ void ManagementApp::RateUs() {
   const std::string& id = E().device().package_id();
   E().device().OpenLink(StoreLink(store, id), StoreWebPage(store, id));
 }
+
+// ------------------------------------------------------------------ hands --
+
+bool ManagementApp::CheckTouchOnUI() { return Engine::Exists() && E().CheckTouchOnUI(); }
+
+bool ManagementApp::ScreenHandShowing(Element* hand) {
+  auto* image = hand ? hand->Get<Image>() : nullptr;
+  return image && image->enabled() && hand->ActiveInHierarchy();
+}
+
+void ManagementApp::ShowScreenHand(Element* hand, bool on) {
+  if (!hand) return;
+  if (on && !hand->active_self()) hand->SetActive(true);
+  if (auto* image = hand->Get<Image>()) image->SetEnabled(on);
+  if (auto* animation = hand->Get<Animator>()) animation->SetEnabled(on);
+}
+
+void ManagementApp::PointerTo(Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
+  if (hooks.pointer_to) hooks.pointer_to(hand, mode, from, to);
+}
+
+Element* ManagementApp::NewPointer(const std::string& mode, Vec3 from, Vec3 to) {
+  return hooks.new_pointer ? hooks.new_pointer(mode, from, to) : nullptr;
+}
+
+int ManagementApp::PointerPeriod() const {
+  return Guide(GuideStep::kInsects) == 1 || Guide(GuideStep::kMenu) == 1 ? next_pointer_secs : kEarlyHintSeconds;
+}
+
+void ManagementApp::DelayPointer() { next_pointer = static_cast<int>(std::floor(Time().time)) + PointerPeriod(); }
 
 }  // namespace motos

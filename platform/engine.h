@@ -193,6 +193,13 @@ class Engine {
  private:
   void ProcessInput();
   void HandleEvent(const InputEvent& ev);
+  // The steps of HandleEvent: the app's own events (true when it was one),
+  // then a finger's record and its press, drag or release.
+  bool HandleAppEvent(const InputEvent& ev);
+  Finger& FingerOf(const InputEvent& ev);
+  void FingerDown(Finger& f, const InputEvent& ev, bool primary);
+  void FingerMove(Finger& f, const InputEvent& ev, bool primary);
+  void FingerUp(Finger& f, const InputEvent& ev, bool primary);
   void DeliverQuit();
   void SwapScene();
   void StartPending();

@@ -237,8 +237,8 @@ void Menu::TickGuideMarks() {
   for (const Mark& m : marks)
     if (app->Guide(m.step) == 1)
       if (Toggle* t = ToggleOf(*m.toggle)) t->SetIsOn(true);
-  if (Element* b = box_guide_missions.Get()) b->SetActive(app->Guide("Mission") != 0);
-  if (Element* b = box_guide_roulette.Get()) b->SetActive(app->Guide("Roulette") != 0);
+  if (Element* b = box_guide_missions.Get()) b->SetActive(app->Guide(GuideStep::kMission) != 0);
+  if (Element* b = box_guide_roulette.Get()) b->SetActive(app->Guide(GuideStep::kRoulette) != 0);
 }
 
 void Menu::GuideViewed(const std::string& step) {
