@@ -67,9 +67,13 @@ struct Game {
   }
 };
 
+// One timed frame, a function of its own so callgrind can count just these
+// (--toggle-collect=*TimedFrame*) and name each rider's share.
+[[gnu::noinline]] void TimedFrame(Engine& engine) { engine.Frame(1.0 / 60.0); }
+
 void BM_BusyFrameUpdate(benchmark::State& state) {
   Game g(false);
-  for (auto _ : state) g.engine->Frame(1.0 / 60.0);
+  for (auto _ : state) TimedFrame(*g.engine);
 }
 
 void BM_BusyFrameDraw(benchmark::State& state) {
