@@ -2,25 +2,68 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <memory>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/scene.h"
 
 namespace motos {
 namespace {
-std::unordered_map<uint64_t, Element*>& Registry() {
-  static std::unordered_map<uint64_t, Element*> r;
+// Element by object number. Numbers are handed out in order and never
+// reused, so the table is pages of consecutive numbers; a page whose
+// elements are all gone is freed. A look-up is two array reads (every
+// ElementRef goes through it, many times a frame).
+class ElementTable {
+ public:
+  static constexpr uint64_t kPageBits = 10;
+  static constexpr uint64_t kPageSize = uint64_t{1} << kPageBits;
+
+  void Insert(uint64_t id, Element* e) {
+    const uint64_t p = id >> kPageBits;
+    if (p >= pages_.size()) pages_.resize(p + 1);
+    if (!pages_[p]) pages_[p] = std::make_unique<Page>();
+    Page& page = *pages_[p];
+    page.slot[id & (kPageSize - 1)] = e;
+    ++page.used;
+  }
+  void Erase(uint64_t id) {
+    const uint64_t p = id >> kPageBits;
+    if (p >= pages_.size() || !pages_[p]) return;
+    Page& page = *pages_[p];
+    Element*& slot = page.slot[id & (kPageSize - 1)];
+    if (!slot) return;
+    slot = nullptr;
+    // A page still being handed out stays; a finished, empty one goes.
+    if (--page.used == 0 && p != (g_next >> kPageBits)) pages_[p].reset();
+  }
+  Element* Find(uint64_t id) const {
+    const uint64_t p = id >> kPageBits;
+    if (p >= pages_.size()) return nullptr;
+    const Page* page = pages_[p].get();
+    return page ? page->slot[id & (kPageSize - 1)] : nullptr;
+  }
+  uint64_t g_next = 1;
+
+ private:
+  struct Page {
+    Element* slot[kPageSize] = {};
+    uint32_t used = 0;
+  };
+  std::vector<std::unique_ptr<Page>> pages_;
+};
+
+ElementTable& Registry() {
+  static ElementTable r;
   return r;
 }
-uint64_t g_next_id = 1;
 }  // namespace
 
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   bool was = IsLive();
   enabled_ = on;
-  Element::TouchTree();
+  if (!drawn_only_) Element::TouchTree();
   bool now = IsLive();
   if (!element_ || !element_->scene() || !element_->scene()->running()) return;
   if (!was && now) {
@@ -45,20 +88,16 @@ Element* ElementRef::Get() const {
   return Element::ById(id_);
 }
 
-Element::Element(std::string n) : name(std::move(n)), id_(g_next_id++) { Registry()[id_] = this; }
+Element::Element(std::string n) : name(std::move(n)), id_(Registry().g_next++) { Registry().Insert(id_, this); }
 
 Element::~Element() {
-  TouchTree();
+  TouchTreeFor();
   children_.clear();
   components_.clear();
-  Registry().erase(id_);
+  Registry().Erase(id_);
 }
 
-Element* Element::ById(uint64_t id) {
-  auto& r = Registry();
-  auto it = r.find(id);
-  return it == r.end() ? nullptr : it->second;
-}
+Element* Element::ById(uint64_t id) { return Registry().Find(id); }
 
 Element* Element::Child(int i) const {
   if (i < 0 || i >= ChildCount()) return nullptr;
@@ -70,7 +109,7 @@ Element* Element::AddChild(std::unique_ptr<Element> child) {
   raw->parent_ = this;
   raw->SetSceneRecursive(scene_);
   children_.push_back(std::move(child));
-  TouchTree();
+  raw->TouchTreeFor();
   return raw;
 }
 
@@ -79,7 +118,7 @@ void Element::SetParent(Element* new_parent) {
   for (Element* p = new_parent; p; p = p->parent_)
     if (p == this) return;  // would make a cycle
   Scene* s = scene_;
-  TouchTree();
+  TouchTreeFor();
   std::unique_ptr<Element> self;
   if (parent_) {
     auto& v = parent_->children_;
@@ -118,7 +157,7 @@ void Element::SetAsLastSibling() {
   auto self = std::move(*it);
   v->erase(it);
   v->push_back(std::move(self));
-  TouchTree();
+  TouchTreeFor();
 }
 
 Element* Element::FindChild(std::string_view path) const {
@@ -146,7 +185,7 @@ void Element::SetActive(bool on) {
   if (active_ == on) return;
   bool was = ActiveInHierarchy();
   active_ = on;
-  TouchTree();
+  TouchTreeFor();
   ChangeActiveState(was, ActiveInHierarchy());
 }
 
@@ -194,7 +233,7 @@ Component* Element::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->element_ = this;
   components_.push_back(std::move(c));
-  TouchTree();
+  TouchTreeFor();
   if (scene_ && scene_->running() && raw->IsLive()) {
     raw->awoken_ = true;
     raw->Awake();
@@ -211,9 +250,16 @@ void Element::SetSceneRecursive(Scene* s) {
   for (auto& c : children_) c->SetSceneRecursive(s);
 }
 
+bool Element::DrawnOnlyLeaf() const {
+  if (!children_.empty()) return false;
+  for (auto& c : components_)
+    if (!c->drawn_only_) return false;
+  return true;
+}
+
 void Element::MarkDestroyed() {
   destroyed_ = true;
-  TouchTree();
+  TouchTreeFor();
   for (auto& c : children_) c->MarkDestroyed();
 }
 

@@ -54,6 +54,10 @@ class Component {
   // every frame).
   enum class EngineKind : uint8_t { kOther, kCollider, kBody };
   EngineKind engine_kind_ = EngineKind::kOther;
+  // Only drawn: no Start, no Update, no physics. The engine's lists leave
+  // such components out, so an element holding nothing else (a particle)
+  // comes and goes without the lists being collected again.
+  bool drawn_only_ = false;
 
  private:
   friend class Element;
@@ -132,6 +136,12 @@ class Element {
   // list of live components while this stays the same.
   static uint64_t TreeVersion() { return tree_version_; }
   static void TouchTree() { ++tree_version_; }
+  // TouchTree for a change of this element alone; nothing to tell when it
+  // holds only drawn components and no children.
+  void TouchTreeFor() const {
+    if (!DrawnOnlyLeaf()) ++tree_version_;
+  }
+  bool DrawnOnlyLeaf() const;
 
   // Components.
   template <class T>

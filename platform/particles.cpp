@@ -58,6 +58,8 @@ void ParticleSystem::Play(int count) {
 }
 
 void ParticleSystem::Update() {
+  // Nothing flying and nothing to report: most systems wait for a Play.
+  if (parts_.empty() && !played_) return;
   float dt = static_cast<float>(Time().unscaled_delta);
   Element* self = element();
   bool ui = self->is_ui;
