@@ -25,6 +25,7 @@ namespace motos {
 namespace {
 
 std::string g_source_dir;
+int g_screen_w = 0, g_screen_h = 0;  // --size WxH: the window asked for
 
 // The game as RunGame brings it up, on a private copy of the busy save,
 // run for a few seconds so the riders are out and the panels settled.
@@ -45,6 +46,10 @@ struct Game {
     opts.seed = 7;
     opts.seed_given = true;
     opts.data_dir = dir;
+    if (g_screen_w > 0) {
+      opts.screen_w = g_screen_w;
+      opts.screen_h = g_screen_h;
+    }
     engine = std::make_unique<Engine>(opts);
     if (windowed) {
       std::string err;
@@ -106,6 +111,17 @@ BENCHMARK(BM_SaveBusy)->Unit(benchmark::kMicrosecond)->Iterations(50)->UseRealTi
 }  // namespace motos
 
 int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--size") == 0) {
+      if (std::sscanf(argv[i + 1], "%dx%d", &motos::g_screen_w, &motos::g_screen_h) != 2 ||
+          motos::g_screen_w <= 0 || motos::g_screen_h <= 0) {
+        std::fprintf(stderr, "--size wants WxH, e.g. 1080x1920\n");
+        return 2;
+      }
+      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      break;
+    }
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--data-dir") == 0) {
       motos::g_source_dir = argv[i + 1];

@@ -34,6 +34,7 @@ void ParticleSystem::Play(int count) {
   Element* self = element();
   bool ui = self->is_ui;
   for (int i = 0; i < n; ++i) {
+    SpriteRenderer* picture = nullptr;
     auto p = std::make_unique<Element>("particle");
     p->is_ui = ui;
     if (ui) {
@@ -48,11 +49,12 @@ void ParticleSystem::Play(int count) {
       sr->color = color;
       sr->size = {size, size};
       sr->order = 100;
+      picture = sr;
     }
     float a = (direction + E().RandomFloat(-spread / 2, spread / 2)) * 3.14159265f / 180.f;
     float sp = speed * E().RandomFloat(0.5f, 1.f);
     Element* raw = E().Adopt(std::move(p), self);
-    parts_.push_back({raw, {std::cos(a) * sp, std::sin(a) * sp}, 0});
+    parts_.push_back({raw, {std::cos(a) * sp, std::sin(a) * sp}, 0, picture});
   }
   total_ += n;
 }
@@ -92,7 +94,7 @@ void ParticleSystem::Update() {
     if (!tgt && p.age > lifetime) {
       E().Destroy(e);
       p.e = ElementRef();
-    } else if (auto* sr = e->Get<SpriteRenderer>()) {
+    } else if (auto* sr = p.sr) {
       sr->color.a = color.a * std::clamp(1.f - p.age / std::max(0.01f, lifetime), 0.f, 1.f);
     }
     // Homing particles give up after a long while so nothing lingers.
