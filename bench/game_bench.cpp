@@ -6,17 +6,20 @@
 // so every run starts from the same save. bench/run_frame.sh runs it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/management_app.h"
 #include "platform/ad_sdk.h"
 #include "platform/backend.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/scene.h"
 #include "platform/sdl/sdl_backend.h"
 #include "services/localization.h"
 #include "services/norvane_ads.h"
@@ -63,6 +66,17 @@ struct Game {
     AfterFirstSceneLoaded();
     // Headless while settling: the window's frames would wait for the display.
     engine->SetBackend(&headless);
+    // The loading screen reads the game scene on a thread of its own, in real
+    // time: frames run until the game scene is up (else a fast machine would
+    // time the loading screen), then 8 s of play settle the board.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(engine->scene() && engine->scene()->name() == "GameScene") &&
+           std::chrono::steady_clock::now() < give_up) {
+      engine->Frame(1.0 / 60.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!(engine->scene() && engine->scene()->name() == "GameScene"))
+      std::fprintf(stderr, "the game scene did not load\n");
     engine->StepSeconds(8);
     if (window) engine->SetBackend(window.get());
   }
@@ -87,7 +101,14 @@ void BM_BusyFrameDraw(benchmark::State& state) {
     state.SkipWithError("no window (set SDL_VIDEODRIVER=dummy)");
     return;
   }
-  for (auto _ : state) g.window->Render(*g.engine);
+  // The game moves on between drawings (the riders ride), as in play; only
+  // the drawing is timed.
+  for (auto _ : state) {
+    state.PauseTiming();
+    g.engine->Frame(1.0 / 60.0, false);
+    state.ResumeTiming();
+    g.window->Render(*g.engine);
+  }
 }
 
 void BM_SaveBusy(benchmark::State& state) {

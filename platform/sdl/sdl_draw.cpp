@@ -373,7 +373,23 @@ struct SceneDrawer::Impl {
     return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a * alpha)};
   }
 
-  void DrawWorld(Camera* cam, float W) {
+  // One world sprite as it is drawn this frame.
+  struct WorldDraw {
+    const std::string* sprite;
+    Quad q;
+    SDL_Color col;
+    std::string glow;  // a halo behind it, which breathes: never cached
+    Uint8 glow_alpha = 255;
+    bool Same(const WorldDraw& o) const {
+      return *sprite == *o.sprite && glow.empty() && o.glow.empty() && q.c.x == o.q.c.x && q.c.y == o.q.c.y &&
+             q.ux.x == o.q.ux.x && q.ux.y == o.q.ux.y && q.uy.x == o.q.uy.x && q.uy.y == o.q.uy.y &&
+             col.r == o.col.r && col.g == o.col.g && col.b == o.col.b && col.a == o.col.a;
+    }
+  };
+  std::vector<WorldDraw> draws;
+
+  void WorldDraws(Camera* cam, float W, std::vector<WorldDraw>& out) {
+    out.clear();
     float half = cam->HalfHeight(static_cast<int>(W), static_cast<int>(H));
     if (half <= 0) return;
     float ppu = H / (2 * half);
@@ -393,14 +409,106 @@ struct SceneDrawer::Impl {
       q.ux = q.ux * ppu;
       q.uy = q.uy * ppu;
       float alpha = it.alpha * (IsFadedMaterial(sr->material) ? kFaded : 1.f);
-      if (!sr->material.empty())
-        if (std::string glow = GlowPicture(sr->material); !glow.empty()) {
-          // A halo behind the picture that breathes a little.
-          float k = 1.7f + 0.15f * std::sin(static_cast<float>(Time().realtime) * 6.f);
-          Picture(glow, {q.c, q.ux * k, q.uy * k}, "none", 1, Col(Color{1, 1, 1, 1}, alpha));
-        }
-      Picture(sr->sprite, q, "none", 1, Col(sr->color, alpha));
+      WorldDraw d{&sr->sprite, q, Col(sr->color, alpha), {}, Byte(alpha)};
+      if (!sr->material.empty()) d.glow = GlowPicture(sr->material);
+      out.push_back(std::move(d));
     }
+  }
+
+  void DrawOne(const WorldDraw& d) {
+    if (!d.glow.empty()) {
+      // A halo behind the picture that breathes a little.
+      float k = 1.7f + 0.15f * std::sin(static_cast<float>(Time().realtime) * 6.f);
+      Picture(d.glow, {d.q.c, d.q.ux * k, d.q.uy * k}, "none", 1, SDL_Color{255, 255, 255, d.glow_alpha});
+    }
+    Picture(*d.sprite, d.q, "none", 1, d.col);
+  }
+
+  void DrawWorld(Camera* cam, float W) {
+    WorldDraws(cam, W, draws);
+    for (const auto& d : draws) DrawOne(d);
+  }
+
+  // The bottom of the world (the ground, the track, the slots) rarely
+  // changes: the cleared screen and the sprites below the first one that
+  // moved are kept in a texture of the screen's size and copied, unscaled
+  // and unblended, so only what lies above is drawn again. The texture has
+  // the screen's pixel format, so its pixels are the ones a direct drawing
+  // gives. A run of sprites goes in once it is the same two frames running.
+  struct LayerCache {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    SDL_Color clear{};
+    std::vector<WorldDraw> drawn;  // what the texture holds, bottom first
+    std::vector<WorldDraw> last;   // the previous frame's sprites
+    ~LayerCache() {
+      if (tex) SDL_DestroyTexture(tex);
+    }
+  };
+  LayerCache cache;
+  bool cache_on = true;
+
+  static bool SameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+  bool MakeCacheTexture(int w, int h) {
+    if (cache.tex && cache.w == w && cache.h == h) return true;
+    if (cache.tex) SDL_DestroyTexture(cache.tex);
+    cache.tex = nullptr;
+    cache.drawn.clear();
+    // Only a window's format is known for sure (an offscreen drawing draws
+    // one frame anyway).
+    SDL_Window* win = SDL_RenderGetWindow(r);
+    Uint32 format = win ? SDL_GetWindowPixelFormat(win) : SDL_PIXELFORMAT_UNKNOWN;
+    if (format == SDL_PIXELFORMAT_UNKNOWN) return false;
+    cache.tex = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!cache.tex) return false;
+    SDL_SetTextureBlendMode(cache.tex, SDL_BLENDMODE_NONE);
+    cache.w = w;
+    cache.h = h;
+    return true;
+  }
+
+  // Clears to `clear` and draws the world of `cam`, the unchanged bottom
+  // from the cache.
+  void DrawWorldCached(Camera* cam, float W, SDL_Color clear) {
+    WorldDraws(cam, W, draws);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(r, &ow, &oh);
+    // The run of sprites that did not change since the last frame.
+    std::size_t same = 0;
+    while (same < draws.size() && same < cache.last.size() && draws[same].Same(cache.last[same])) ++same;
+    auto holds = [&] {
+      if (!cache.tex || cache.w != ow || cache.h != oh || !SameColor(cache.clear, clear)) return false;
+      if (cache.drawn.empty() || cache.drawn.size() > draws.size()) return false;
+      for (std::size_t i = 0; i < cache.drawn.size(); ++i)
+        if (!draws[i].Same(cache.drawn[i])) return false;
+      return true;
+    };
+    std::size_t from = 0;
+    // Kept while it holds and nothing more has stayed still since.
+    if (holds() && cache.drawn.size() >= same) {
+      from = cache.drawn.size();
+    } else if (same > 0 && ow > 0 && oh > 0 && MakeCacheTexture(ow, oh) && SDL_SetRenderTarget(r, cache.tex) == 0) {
+      SDL_RenderSetScale(r, ow / W, oh / H);
+      SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 255);
+      SDL_RenderClear(r);
+      for (std::size_t i = 0; i < same; ++i) DrawOne(draws[i]);
+      SDL_SetRenderTarget(r, nullptr);
+      SDL_RenderSetScale(r, ow / W, oh / H);
+      cache.drawn.assign(draws.begin(), draws.begin() + static_cast<std::ptrdiff_t>(same));
+      cache.clear = clear;
+      from = same;
+    }
+    if (from > 0) {
+      SDL_RenderSetScale(r, 1, 1);
+      SDL_RenderCopy(r, cache.tex, nullptr, nullptr);
+      SDL_RenderSetScale(r, ow / W, oh / H);
+    } else {
+      SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 255);
+      SDL_RenderClear(r);
+    }
+    for (std::size_t i = from; i < draws.size(); ++i) DrawOne(draws[i]);
+    cache.last.swap(draws);
   }
 
   // The size at which a label fits its box; remembered per text and box.
@@ -546,13 +654,25 @@ struct SceneDrawer::Impl {
       SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
       SDL_RenderClear(r);
     }
+    // The last camera that clears wipes what the ones before drew: its world
+    // may come from the cache.
+    Camera* base = nullptr;
+    for (Camera* cam : cameras)
+      if (cam->clear) base = cam;
+    const bool cached = cache_on && base && base->culling_mask != 0;
     for (Camera* cam : cameras) {
+      SDL_Color bg{Byte(cam->background.r), Byte(cam->background.g), Byte(cam->background.b), 255};
+      if (cached && cam == base) {
+        DrawWorldCached(cam, W, bg);
+        continue;
+      }
       if (cam->clear) {
-        SDL_SetRenderDrawColor(r, Byte(cam->background.r), Byte(cam->background.g), Byte(cam->background.b), 255);
+        SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
         SDL_RenderClear(r);
       }
       if (cam->culling_mask != 0) DrawWorld(cam, W);
     }
+    if (!cached) cache.last.clear();
     for (auto& it : ui) DrawUi(it);
     SetClip(Clip{});
     world.clear();
@@ -565,5 +685,9 @@ SceneDrawer::SceneDrawer(SDL_Renderer* r) : images_(r) { impl_ = std::make_uniqu
 SceneDrawer::~SceneDrawer() { impl_.reset(); }
 
 void SceneDrawer::Draw(Engine& e) { impl_->Draw(e); }
+void SceneDrawer::SetLayerCache(bool on) {
+  impl_->cache_on = on;
+  if (!on) impl_->cache.last.clear();
+}
 
 }  // namespace motos::sdl

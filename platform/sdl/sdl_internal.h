@@ -176,6 +176,8 @@ class SceneDrawer {
   ~SceneDrawer();
   // Draws the whole frame (no present).
   void Draw(Engine& e);
+  // The unchanged bottom of the world kept in a texture (on by default).
+  void SetLayerCache(bool on);
   ImageCache& images() { return images_; }
 
  private:
