@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace motos {
 
@@ -67,30 +68,48 @@ void ParticleSystem::Update() {
   bool ui = self->is_ui;
   float unit = ui ? 100.f * E().UiScale() : 1.f;  // particle speeds are in world-like units
   Element* tgt = target.Get();
-  for (auto& p : parts_) {
-    Element* e = p.e.Get();
-    if (!e) continue;
-    p.age += dt;
-    Vec3 pos = e->Position();
-    if (tgt && p.age > home_delay) {
+  // The particles' parent and the target stay where they are through the
+  // loop (only the particles move), so their part of every particle's
+  // transform is worked out once; a callback may move anything, and both
+  // are worked out again after one.
+  std::optional<Element::ChildFrame> frame;
+  std::optional<Vec3> goal_at;
+  auto goal_now = [&] {
+    if (!goal_at) {
       Vec3 goal = tgt->Position();
       if (tgt->is_ui && !ui) goal = E().ScreenToWorld({goal.x, goal.y});
       if (!tgt->is_ui && ui) {
         Vec2 s = E().WorldToScreen(goal);
         goal = {s.x, s.y, 0};
       }
+      goal_at = goal;
+    }
+    return *goal_at;
+  };
+  for (auto& p : parts_) {
+    Element* e = p.e.Get();
+    if (!e) continue;
+    p.age += dt;
+    if (!frame || frame->parent() != e->parent()) frame.emplace(e->parent());
+    Vec3 pos = frame->PositionOf(*e);
+    if (tgt && p.age > home_delay) {
+      Vec3 goal = goal_now();
       Vec3 next = MoveTowards(pos, goal, home_speed * unit * dt);
-      e->SetPosition(next);
+      frame->SetPositionOf(*e, next);
       if (Distance(next, goal) < 0.05f * unit) {
         ++arrived_;
         E().Destroy(e);
         p.e = ElementRef();
-        if (on_arrive) on_arrive(arrived_, total_);
+        if (on_arrive) {
+          on_arrive(arrived_, total_);
+          frame.reset();
+          goal_at.reset();
+        }
       }
       continue;
     }
     p.v.y -= gravity * dt;
-    e->SetPosition({pos.x + p.v.x * unit * dt, pos.y + p.v.y * unit * dt, pos.z});
+    frame->SetPositionOf(*e, {pos.x + p.v.x * unit * dt, pos.y + p.v.y * unit * dt, pos.z});
     if (!tgt && p.age > lifetime) {
       E().Destroy(e);
       p.e = ElementRef();
