@@ -36,7 +36,33 @@ void LetterNames::BuildStandard() {
   }
 }
 
+// The place of a name in the standard list, or -1 for a name not of its form.
+int LetterNames::StandardIndex(std::string_view name) {
+  switch (name.size()) {
+    case 0:
+      return 0;
+    case 1:
+      switch (name[0]) {
+        case 'K': return 1;
+        case 'M': return 2;
+        case 'B': return 3;
+        case 'T': return 4;
+        case 'Q': return 5;
+        default: return -1;
+      }
+    case 2: {
+      const unsigned x = static_cast<unsigned char>(name[0]) - 'A';
+      const unsigned y = static_cast<unsigned char>(name[1]) - 'A';
+      if (x >= 26 || y >= 26) return -1;
+      return static_cast<int>(6 + x * 26 + y);
+    }
+    default:
+      return -1;
+  }
+}
+
 void LetterNames::Clear() {
+  standard_ = true;
   names_.clear();
   index_.clear();
   short_.clear();
@@ -78,6 +104,7 @@ bool LetterNames::Append(std::string_view name) {
   if (Pack(name, key)) InsertShort(key, index);
   else index_.emplace(std::string(name), index);
   names_.emplace_back(name);
+  if (StandardIndex(name) != index) standard_ = false;
   return true;
 }
 
@@ -87,6 +114,11 @@ const std::string& LetterNames::NameAt(std::size_t index) const {
 }
 
 int LetterNames::IndexOf(std::string_view name) const {
+  if (standard_) {
+    // Every name present has its standard place; one of another form is absent.
+    const int i = StandardIndex(name);
+    return i >= 0 && static_cast<std::size_t>(i) < names_.size() ? i : -1;
+  }
   uint64_t key;
   if (Pack(name, key)) {
     if (short_.empty()) return -1;
