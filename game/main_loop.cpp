@@ -32,7 +32,9 @@ void ManagementApp::Update() {
     next_interstitial = next_interstitial_secs + whole;
   }
   // 3. The early tutorial: its dialogues, then its hints.
-  if (Guide("Welcome") == 1 && Guide("Insects") == 0 && Guide("Menu") == 0) {
+  // "Insects" first: once the early tutorial is over it alone answers (each
+  // look-up builds a key and searches the guide's table).
+  if (Guide("Insects") == 0 && Guide("Welcome") == 1 && Guide("Menu") == 0) {
     if (!new_panel()) EarlyTutorialTriggers();
     if (now > next_pointer) {
       next_pointer = whole + 2;
