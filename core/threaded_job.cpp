@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace motos {
 
@@ -15,8 +16,6 @@ struct ThreadedJob::State {
 };
 
 namespace {
-
-using Entry = void (*)(ThreadedJob::State&, const MoneyContext&, const JobParams&);
 
 struct Outcome {
   bool result = false;
@@ -33,7 +32,7 @@ ThreadedJob::ThreadedJob(MoneyContext context, JobLog log)
     : context_(context), log_(std::move(log)), state_(std::make_shared<State>()) {}
 
 ThreadedJob::~ThreadedJob() {
-  if (m_Thread.joinable()) m_Thread.join();
+  m_Thread.Join();
 }
 
 void ThreadedJob::Log(const std::string& line) const {
@@ -87,19 +86,28 @@ bool ThreadedJob::Init(std::string_view action, JobParams params) {
     Log("default");
     return false;
   }
-  m_Thread = std::thread([state = state_, context = context_, params = std::move(params),
-                          name = std::string(action), entry] {
-    if (state->aborted.load()) {
-      std::lock_guard<std::mutex> lock(state->m_Handle);
-      state->failed = true;
-      state->error = name + ": aborted";
-      state->m_IsDone = true;
-      return;
-    }
-    entry(*state, context, params);
-  });
+  params_ = std::move(params);
+  entry_ = entry;
+  action_ = std::string(action);
+  if (!m_Thread.Start(&ThreadedJob::RunWorker, this)) {
+    Log("no worker thread for " + action_);
+    return false;
+  }
   started_ = true;
   return true;
+}
+
+void ThreadedJob::RunWorker(void* job) {
+  auto* self = static_cast<ThreadedJob*>(job);
+  State& state = *self->state_;
+  if (state.aborted.load()) {
+    std::lock_guard<std::mutex> lock(state.m_Handle);
+    state.failed = true;
+    state.error = self->action_ + ": aborted";
+    state.m_IsDone = true;
+    return;
+  }
+  self->entry_(state, self->context_, self->params_);
 }
 
 bool ThreadedJob::WaitFor() {
@@ -108,7 +116,7 @@ bool ThreadedJob::WaitFor() {
   // start-up time. yield() lets the worker run on a busy machine.
   while (!IsDone()) std::this_thread::yield();
   if (m_Thread.joinable()) {
-    m_Thread.join();
+    m_Thread.Join();
     std::string err = error();
     if (!err.empty()) Log(err);
   }

@@ -18,9 +18,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "core/letter_money.h"
+#include "core/worker_thread.h"
 
 namespace motos {
 
@@ -80,10 +80,16 @@ class ThreadedJob {
   static void RunAddMoneyPerSec(State& s, const MoneyContext& c, const JobParams& p);
   static void RunRemoveMoneyPerSec(State& s, const MoneyContext& c, const JobParams& p);
 
+  using Entry = void (*)(State&, const MoneyContext&, const JobParams&);
+  static void RunWorker(void* job);
+
   MoneyContext context_;
   JobLog log_;
   std::shared_ptr<State> state_;
-  std::thread m_Thread;
+  JobParams params_;   // the worker's copy; untouched by this thread meanwhile
+  Entry entry_ = nullptr;
+  std::string action_;
+  WorkerThread m_Thread;
   bool started_ = false;
   bool initialised_ = false;
 };

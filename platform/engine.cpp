@@ -614,7 +614,7 @@ void Engine::CollectLive(std::vector<Component*>& out) const {
     walk_stack_.pop_back();
     if (!e->active_ || e->destroyed_) continue;
     for (auto& c : e->components_)
-      if (c->enabled_) out.push_back(c.get());
+      if (c->enabled_ && !c->drawn_only_) out.push_back(c.get());
     const auto& ch = e->children_;
     for (size_t i = ch.size(); i-- > 0;) walk_stack_.push_back(ch[i].get());
   }

@@ -188,6 +188,8 @@ class SceneDrawer {
   // there in drawing order (world sprites, then screen controls); `pixels`
   // false then spares the drawing itself.
   void Draw(Engine& e, std::vector<ListedElement>* listing = nullptr, bool pixels = true);
+  // The unchanged bottom of the world kept in a texture (on by default).
+  void SetLayerCache(bool on);
   ImageCache& images() { return images_; }
 
  private:

@@ -181,6 +181,67 @@ TEST_F(RenderTest, ScreenshotShowsSpritesControlsAndBackground) {
   SDL_FreeSurface(s);
 }
 
+// The bottom of the world kept in a texture between frames draws the same
+// pixels as drawing everything each time: both ways side by side over frames
+// where nothing moves, where a sprite on top moves, and where one at the
+// bottom does (which starts the kept layer again).
+TEST_F(RenderTest, KeptWorldLayerDrawsTheSamePixels) {
+  auto* ground = Sprite("Ground", {0, 0, 0}, "test/white");
+  ground->size = {5, 9};
+  ground->color = {0.3f, 0.6f, 0.2f, 1};
+  auto* half = Sprite("Half", {-1, 1, 0}, "test/red");
+  half->color = {1, 1, 1, 0.5f};
+  half->order = 1;
+  auto* turned = Sprite("Turned", {1, -1, 0}, "test/white");
+  turned->order = 2;
+  turned->element()->local_rotation = 30;
+  auto* rider = Sprite("Rider", {0, 2, 0}, "test/red");
+  rider->order = 5;
+  rider->color = {0.2f, 0.2f, 1, 0.8f};
+  Run();
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  struct Out {
+    SDL_Window* win;
+    SDL_Renderer* r;
+    std::unique_ptr<sdl::SceneDrawer> drawer;
+    std::vector<uint32_t> px = std::vector<uint32_t>(540 * 960);
+  } kept, plain;
+  for (Out* o : {&kept, &plain}) {
+    o->win = SDL_CreateWindow("kept layer", 0, 0, 540, 960, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(o->win, nullptr) << SDL_GetError();
+    o->r = SDL_CreateRenderer(o->win, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(o->r, nullptr) << SDL_GetError();
+    o->drawer = std::make_unique<sdl::SceneDrawer>(o->r);
+  }
+  plain.drawer->SetLayerCache(false);
+  auto frame = [&](const char* what) {
+    for (Out* o : {&kept, &plain}) {
+      o->drawer->Draw(*engine);
+      SDL_RenderFlush(o->r);
+      ASSERT_EQ(SDL_RenderReadPixels(o->r, nullptr, SDL_PIXELFORMAT_RGB888, o->px.data(), 540 * 4), 0)
+          << SDL_GetError();
+    }
+    EXPECT_TRUE(kept.px == plain.px) << what;
+    EXPECT_EQ(kept.px[480 * 540 + 270] & 0xFFFFFFu, plain.px[480 * 540 + 270] & 0xFFFFFFu) << what;
+  };
+  frame("first frame");
+  frame("nothing moved");
+  frame("nothing moved, from the kept layer");
+  rider->element()->local_position = {0.5f, 1.5f, 0};
+  frame("the rider moved");
+  frame("the rider stays");
+  half->element()->local_position = {-1.5f, 1, 0};
+  frame("a sprite under the rider moved");
+  frame("and stays");
+  half->color.a = 0.25f;
+  frame("a colour changed");
+  for (Out* o : {&kept, &plain}) {
+    o->drawer.reset();
+    SDL_DestroyRenderer(o->r);
+    SDL_DestroyWindow(o->win);
+  }
+}
+
 // Fill amounts crop from their edge; faded materials show at 40%.
 TEST_F(RenderTest, FillsAndFadedMaterials) {
   const Color white{1, 1, 1, 1};
