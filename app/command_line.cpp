@@ -42,7 +42,9 @@ flags:
                       e.g. ja_JP.UTF-8, de, zh_TW, zh-Hans, he (or iw), pt_BR, ar;
                       picks one of the 23 languages (Portuguese: pt-PT, Chinese
                       without a script or region: simplified); others play in
-                      English (default: from LC_ALL, LC_MESSAGES or LANG)
+                      English (default: LANGUAGE's first known entry, e.g.
+                      ja:en, unless the locale is C/POSIX; then LC_ALL,
+                      LC_MESSAGES or LANG)
   --offline           behave as a device without internet
   --installer PKG     the installing store's package name (e.g. com.amazon.venezia)
   --screenshot FILE   run headless to the time given by --at, write one frame as PNG, exit

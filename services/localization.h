@@ -17,6 +17,8 @@ class LocalizationManager : public Behaviour {
   static LocalizationManager* instance;
   std::unordered_map<std::string, std::string> localizedText;
   std::string missingTextString = "Localized text not found";
+  // The code of the file read ("ru-RU"); picks the plural rule.
+  std::string code = "en-GB";
 
   // The first manager chooses the language and loads its file; any later one
   // removes its own element. Both stay across scene changes.
@@ -42,6 +44,18 @@ class LocalizationManager : public Behaviour {
 // nothing usable is in it (a bad item alone is skipped and named in `reason`).
 bool ParseLanguageItems(const std::string& text, std::unordered_map<std::string, std::string>& table,
                         std::string* reason);
+
+// The plural form a count takes in a language ("ru-RU", 21 -> "one"), by the
+// language's CLDR rule for whole numbers: "zero", "one", "two", "few", "many"
+// or "other".
+std::string PluralCategory(const std::string& code, long long n);
+// The plural forms a language's texts carry for counts, "other" last.
+const std::vector<std::string>& PluralCategories(const std::string& code);
+
+// A text with a count: the translation of key + "#" + the count's plural form
+// ("roulette_won_screws#few"), else of key + "#other", else of the key, with
+// "{0}" replaced by the count's digits.
+std::string TrCount(const std::string& key, long long n);
 
 // The translation through the one manager; "Localized text not found" before
 // any manager exists or when the key is missing.

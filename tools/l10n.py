@@ -91,7 +91,7 @@ def scene_keys():
     return out
 
 
-CALL = re.compile(r'\b(?:Tr|GetLocalizedValue)\(\s*"((?:[^"\\]|\\.)+)"\s*\)|\bLocalText\(\s*"((?:[^"\\]|\\.)+)"')
+CALL = re.compile(r'\b(?:Tr|GetLocalizedValue)\(\s*"((?:[^"\\]|\\.)+)"\s*\)|\b(?:LocalText|TrCount)\(\s*"((?:[^"\\]|\\.)+)"')
 LIST = re.compile(r'\w*LocalizedKeys\b[^;{]*=\s*\{(.*?)\};', re.S)
 LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 

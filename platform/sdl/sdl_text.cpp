@@ -174,6 +174,26 @@ std::vector<TextRun> VisualRuns(const std::u32string& line, bool* rtl_paragraph,
     bool percent = (line[i] == '%' || line[i] == 0x066A) && digit(i - 1);
     if (sign || percent) types[i] = FRIBIDI_TYPE_EN;
   }
+  // An amount with its letter ("2.697 T", "10 K", "+5 aa") is one left-to-right
+  // piece wherever it stands, as if isolated: else a right-to-left sentence
+  // puts the letter before the figure.
+  auto latin = [&](int i) { return i < n && (((line[i] | 0x20) >= 'a' && (line[i] | 0x20) <= 'z')); };
+  for (int i = 0; i < n; ++i) {
+    if (!digit(i) || (i > 0 && (digit(i - 1) || latin(i - 1)))) continue;
+    int start = i > 0 && (line[i - 1] == '+' || line[i - 1] == '-' || line[i - 1] == 0x2212) ? i - 1 : i;
+    int j = i;
+    while (j < n && (digit(j) || ((line[j] == '.' || line[j] == ',') && digit(j + 1)))) ++j;
+    int k = j;
+    if (k < n && (line[k] == ' ' || line[k] == 0xA0 || line[k] == 0x202F)) ++k;
+    int letters = 0;
+    while (latin(k + letters)) ++letters;
+    if (letters == 0 || letters > 3) {
+      i = j;
+      continue;
+    }
+    for (int q = start; q < k + letters; ++q) types[q] = FRIBIDI_TYPE_LTR;
+    i = k + letters;
+  }
   fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
   FriBidiParType base = force_rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_ON;
   if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data())) {

@@ -319,6 +319,10 @@ TEST(RenderText, RunsComeInVisualOrder) {
       {"מהר יותר: +5%", true, {{"+5%", false}, {"מהר יותר: ", true}}},
       {"أسرع: +5%", true, {{"+5%", false}, {"أسرع: ", true}}},
       {"خصم: -10%", true, {{"-10%", false}, {"خصم: ", true}}},
+      // An amount with its letter reads "2.697 T" inside right-to-left text; the unit follows it.
+      {"الدخل 2.697 T /ث", true, {{" /ث", true}, {"2.697 T", false}, {"الدخل ", true}}},
+      {"גלגל אחד עולה 10 K.", true, {{".", true}, {"10 K", false}, {"גלגל אחד עולה ", true}}},
+      {"ربحت 3.5 aa!", true, {{"!", true}, {"3.5 aa", false}, {"ربحت ", true}}},
   };
   for (auto& c : cases) {
     bool rtl = false;

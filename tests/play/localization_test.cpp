@@ -65,16 +65,18 @@ TEST(LocalizationManager, DamagedOrMissingFileIsReportedAndTheGamePlaysOn) {
   struct Case {
     const char* what;
     std::map<std::string, std::string> files;
-    const char* shop;  // what the shop button shows
-    const char* reason;
+    const char* shop;    // what the shop button shows
+    const char* logged;  // what the log says of the German file
   } cases[] = {
-      {"missing", {{"localizedText_en-GB.json", english}}, "Shop", nullptr},
-      {"empty", {{"localizedText_de-DE.json", ""}, {"localizedText_en-GB.json", english}}, "Shop", nullptr},
+      {"missing", {{"localizedText_en-GB.json", english}}, "Shop", "LoadLocalizedTextOnAndroid -> Cannot find file!"},
+      {"empty", {{"localizedText_de-DE.json", ""}, {"localizedText_en-GB.json", english}}, "Shop",
+       "localizedText_de-DE.json is empty"},
       {"cut short", {{"localizedText_de-DE.json", "{\"items\": [{\"key\": \"shop\","}, {"localizedText_en-GB.json", english}},
-       "Shop", "not valid JSON"},
+       "Shop", "localizedText_de-DE.json is damaged: not valid JSON (parse error at line 1, column 25"},
       {"wrong form", {{"localizedText_de-DE.json", "[1, 2]"}, {"localizedText_en-GB.json", english}}, "Shop",
-       "no \"items\" list"},
-      {"English too", {{"localizedText_de-DE.json", "{"}}, "Localized text not found", "not valid JSON"},
+       "localizedText_de-DE.json is damaged: no \"items\" list"},
+      {"English too", {{"localizedText_de-DE.json", "{"}}, "Localized text not found",
+       "localizedText_de-DE.json is damaged: not valid JSON"},
   };
   for (auto& c : cases) {
     BrokenData data(c.files);
@@ -84,8 +86,10 @@ TEST(LocalizationManager, DamagedOrMissingFileIsReportedAndTheGamePlaysOn) {
     test::GameHarness g(test::WelcomedSave(), o);
     g.Start();
     g.Run(2);
-    EXPECT_TRUE(LogContains("LoadLocalizedTextOnAndroid -> Cannot find file!")) << c.what;
-    if (c.reason) EXPECT_TRUE(LogContains(c.reason)) << c.what;
+    EXPECT_TRUE(LogContains(c.logged)) << c.what;
+    // A file that is there is never reported missing; only English is, when it is.
+    bool english_missing = c.files.count("localizedText_en-GB.json") == 0;
+    EXPECT_EQ(LogContains("Cannot find file!"), english_missing || std::string(c.what) == "missing") << c.what;
     EXPECT_EQ(g.TextOf("Text_Shop"), c.shop) << c.what;
     EXPECT_NE(g.TextOf("display_money"), "") << c.what << ": the game runs";
     EXPECT_GT(g.engine().clock().realtime, 1.9) << c.what;
