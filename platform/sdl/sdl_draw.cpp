@@ -403,6 +403,13 @@ struct SceneDrawer::Impl {
     }
   }
 
+  // The smallest text a phone player still reads: 16 px of the 540x960
+  // layout (13 px on a 432-wide screen), or the text's own size if smaller.
+  static int MinReadablePx(int px) {
+    int min_px = static_cast<int>(std::lround(kMinReadableLayoutPx * Engine::Get().UiScale()));
+    return std::clamp(std::max(12, min_px), 1, px);
+  }
+
   // The size at which a label fits its box; remembered per text and box.
   int FittedSize(const Text& t, int px, int wrap, int box_h, bool rtl) {
     std::string key = t.text;
@@ -411,7 +418,7 @@ struct SceneDrawer::Impl {
            (rtl ? "<" : ">");
     if (auto it = fitted.find(key); it != fitted.end()) return it->second;
     if (fitted.size() > 4096) fitted.clear();
-    int size = text.FitSize(t.text, px, t.bold, wrap, box_h, rtl);
+    int size = text.Fit(t.text, px, t.bold, wrap, box_h, MinReadablePx(px), rtl).size;
     fitted.emplace(std::move(key), size);
     return size;
   }

@@ -1,6 +1,7 @@
 // Pieces of the SDL backend shared between its files: text layout, picture
 // and text caches, the scene drawer and the mixer output.
 #pragma once
+#include <algorithm>
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -74,6 +75,9 @@ std::string U32ToUtf8(const std::u32string& s);
 
 enum class TextAlign { Left, Center, Right };
 
+// Texts never shrink below this size of the 540x960 layout to fit their box.
+constexpr float kMinReadableLayoutPx = 16.f;
+
 // The fonts, found at run time, and the layout of text blocks.
 class TextLayout {
  public:
@@ -86,10 +90,22 @@ class TextLayout {
   // `rtl`: a right-to-left paragraph (the element's shaping companion).
   SDL_Surface* Render(const std::string& utf8, int px, bool bold, int wrap_width, TextAlign align,
                       std::string* error, bool rtl = false);
-  // The largest size from `px` down to half of it at which the text fits a
-  // box `wrap_width` x `box_h`: no more lines than the box holds and no word
-  // broken inside (scripts without spaces may break anywhere).
-  int FitSize(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl = false);
+  // How a text is laid out in its box: at its own size, shrunk on its lines,
+  // wrapped at word boundaries, or overflowing even at the smallest size.
+  enum class FitKind { Fit, Shrunk, Wrapped, Overflow };
+  struct TextFit {
+    int size = 0;
+    FitKind kind = FitKind::Fit;
+  };
+  // The size at which the text fits a box `wrap_width` x `box_h`, never
+  // below `min_px`: a box of one line shrinks its text first and wraps it
+  // after; a box of several lines wraps first and shrinks after. A fit breaks
+  // no word inside (Chinese and Japanese break between characters, Thai at
+  // its word marks).
+  TextFit Fit(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, int min_px, bool rtl = false);
+  int FitSize(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl = false) {
+    return Fit(utf8, px, bold, wrap_width, box_h, std::max(8, px / 2), rtl).size;
+  }
   // Width in pixels of a line laid out as Render would.
   int MeasureLine(const std::u32string& line, int px, bool bold);
   // The characters of a text that no font of the chain draws (they would show

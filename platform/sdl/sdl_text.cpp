@@ -489,7 +489,8 @@ namespace {
 // A zero-width space marks where a line may break in scripts written without
 // spaces (Thai); it is never drawn.
 constexpr char32_t kBreakHint = 0x200B;
-bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0 || c == kBreakHint; }
+// No-break spaces (French "Compris !", « ») join; they are never a break.
+bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == kBreakHint; }
 std::u32string WithoutBreakHints(std::u32string s) {
   s.erase(std::remove(s.begin(), s.end(), kBreakHint), s.end());
   return s;
@@ -504,13 +505,33 @@ bool BreaksAlone(char32_t c) {
   Sc s = ScriptOf(c);
   return s == Sc::Han || s == Sc::Kana;  // Korean breaks at spaces
 }
+// Kinsoku: what may not start a line (closing marks, stops, small kana, the
+// long vowel mark) and what may not end one (opening marks).
+bool NoLineStart(char32_t c) {
+  static const std::u32string set =
+      U")]}\u3015\u3009\u300B\u300D\u300F\u3011\u3019\u3017\u301F\u2019\u201D\uFF60\u00BB"
+      U"\u2010\u30A0\u2013\u301C\uFF5E?!\u203C\u2047\u2048\u2049\u30FB\u3001\u3002,.:;"
+      U"\u30FC\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6"
+      U"\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u3095\u3096"
+      U"\u3005\u303B\u309D\u309E\u30FD\u30FE%\uFF05\uFF09\uFF3D\uFF5D\uFF01\uFF1F\uFF0C\uFF0E\uFF1A\uFF1B"
+      U"\u2026\u2025";
+  return (c >= 0x31F0 && c <= 0x31FF) || set.find(c) != std::u32string::npos;
+}
+bool NoLineEnd(char32_t c) {
+  static const std::u32string set =
+      U"([{\u3014\u3008\u300A\u300C\u300E\u3010\u3018\u3016\u301D\u2018\u201C\uFF5F\u00AB"
+      U"\uFF08\uFF3B\uFF5B\uFF04\uFFE5";
+  return set.find(c) != std::u32string::npos;
+}
 }  // namespace
 
 std::vector<std::u32string> TextLayout::Wrap(const std::u32string& para, int px, bool bold, int wrap_width,
                                              bool* broke_word) {
   if (wrap_width <= 0 || MeasureLogical(WithoutBreakHints(para), px, bold) <= wrap_width)
     return {WithoutBreakHints(para)};
-  // Words with the spaces before them; CJK characters break on their own.
+  // Words with the spaces before them; CJK characters break on their own,
+  // but never before a mark that may not start a line nor after one that may
+  // not end it.
   struct Word {
     std::u32string sep, text;
   };
@@ -522,10 +543,17 @@ std::vector<std::u32string> TextLayout::Wrap(const std::u32string& para, int px,
       ++i;
       continue;
     }
-    size_t j = i + 1;
-    if (!BreaksAlone(para[i]))
-      while (j < para.size() && !IsSpace(para[j]) && !BreaksAlone(para[j])) ++j;
-    while (j < para.size() && IsMark(para[j])) ++j;
+    size_t j = i;
+    for (;;) {
+      bool opening = NoLineEnd(para[j]);
+      size_t k = j + 1;
+      if (!BreaksAlone(para[j]) && !opening)
+        while (k < para.size() && !IsSpace(para[k]) && !BreaksAlone(para[k])) ++k;
+      while (k < para.size() && (IsMark(para[k]) || NoLineStart(para[k]))) ++k;
+      j = k;
+      // An opening mark takes the character after it along.
+      if (!(j < para.size() && !IsSpace(para[j]) && (opening || NoLineEnd(para[j - 1])))) break;
+    }
     words.push_back({sep, para.substr(i, j - i)});
     sep.clear();
     i = j;
@@ -624,37 +652,49 @@ int TextLayout::LineHeight(const std::u32string& line, int px, bool bold) {
   return std::max(TTF_FontLineSkip(primary), asc + desc);
 }
 
-namespace {
-// Scripts written without spaces between words: their lines break anywhere.
-bool WrittenWithoutSpaces(const std::u32string& s) {
-  for (char32_t c : s) {
-    Sc k = ScriptOf(c);
-    if (k == Sc::Thai || k == Sc::Han || k == Sc::Kana) return true;
-  }
-  return false;
-}
-}  // namespace
-
-int TextLayout::FitSize(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl) {
-  if (!ttf_ok_ || px <= 8 || wrap_width <= 0 || box_h <= 0) return px;
+TextLayout::TextFit TextLayout::Fit(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, int min_px,
+                                    bool rtl) {
+  TextFit out{px, FitKind::Fit};
+  if (!ttf_ok_ || px <= 8 || wrap_width <= 0 || box_h <= 0) return out;
   rtl_ = rtl;
+  struct Reset {
+    bool& f;
+    ~Reset() { f = false; }
+  } reset{rtl_};
   const std::u32string all = Utf8ToU32(utf8);
-  const bool any_break = WrittenWithoutSpaces(all);
-  const int smallest = std::max(8, px / 2);
-  int size = px;
-  for (;;) {
+  const int smallest = std::clamp(min_px, 1, px);
+  // A box lower than one line still holds one; a little over the box is fine.
+  auto fits = [&](int size, bool wrap) {
     bool broke = false;
-    auto lines = Lines(all, size, bold, wrap_width, &broke);
-    int h = 0;
-    for (auto& l : lines) h += LineHeight(l, size, bold);
+    auto lines = Lines(all, size, bold, wrap ? wrap_width : 0, &broke);
+    int h = 0, widest = 0;
+    for (auto& l : lines) {
+      h += LineHeight(l, size, bold);
+      widest = std::max(widest, MeasureLogical(l, size, bold));
+    }
     int one = lines.empty() ? 0 : LineHeight(lines[0], size, bold);
-    // A box lower than one line still holds one; a little over the box is fine.
-    bool fits = h <= std::max(one, box_h + box_h / 8) && (any_break || !broke);
-    if (fits || size <= smallest) break;
-    size = std::max(smallest, size * 9 / 10);
+    return !broke && widest <= wrap_width && h <= std::max(one, box_h + box_h / 8);
+  };
+  auto next = [&](int size) { return std::max(smallest, std::min(size - 1, size * 9 / 10)); };
+  auto shrink = [&](bool wrap) {
+    for (int size = px;; size = next(size)) {
+      if (fits(size, wrap)) return size;
+      if (size <= smallest) return 0;
+    }
+  };
+  if (fits(px, false)) return out;
+  std::u32string probe = U"Hg";
+  const bool several_lines = box_h >= 2 * LineHeight(probe, px, bold);
+  // A box made for one line keeps one while it can; one made for several wraps first.
+  int size = several_lines ? 0 : shrink(false);
+  if (size) return {size, FitKind::Shrunk};
+  size = shrink(true);
+  if (size) return {size, FitKind::Wrapped};
+  if (several_lines) {
+    size = shrink(false);
+    if (size) return {size, FitKind::Shrunk};
   }
-  rtl_ = false;
-  return size;
+  return {smallest, FitKind::Overflow};
 }
 
 SDL_Surface* TextLayout::Render(const std::string& utf8, int px, bool bold, int wrap_width, TextAlign align,
