@@ -14,6 +14,7 @@ namespace motos {
 MOTOS_REGISTER(LocalizationManager) {}
 MOTOS_REGISTER(LocalizedText) {
   t.Field("key", &LocalizedText::key).Field("format", &LocalizedText::format).Field("number", &LocalizedText::number);
+  t.Method("ShowKey", &LocalizedText::ShowKey);
 }
 
 LocalizationManager* LocalizationManager::instance = nullptr;
@@ -265,6 +266,11 @@ std::string LocalizedText::Formatted(const std::string& translation, const std::
   if (format == "number") return std::to_string(number) + " " + translation;
   if (format == "overwrite") return force ? translation : std::string();
   return translation;
+}
+
+void LocalizedText::OnEnable() {
+  const LocalizationManager* m = LocalizationManager::instance;
+  if (m && !m->localizedText.empty()) SetFormat(key, false);
 }
 
 void LocalizedText::SetFormat(const std::string& k, bool force) {

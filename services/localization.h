@@ -69,6 +69,14 @@ class LocalizedText : public Behaviour {
   int number = 0;      // shown before the text with "number"
 
   void Start() override { SetFormat(key, false); }
+  // An element shown in the middle of a frame is drawn before it starts: it
+  // takes its translation as it shows, so no frame shows the builder's English.
+  void OnEnable() override;
+  // Shows the translation of `k` from now on (code that picks a text by key).
+  void ShowKey(const std::string& k) {
+    key = k;
+    SetFormat(k, true);
+  }
   // Writes the formatted translation of `k` into the element; "overwrite"
   // writes only when forced. On a right-to-left device the element's text is
   // handed to its shaping companion, whatever the format.

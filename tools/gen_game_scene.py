@@ -163,7 +163,8 @@ def connection_panels():
         # The game fills in why (the folder, the disk) when progress cannot be saved.
         panel("Panel_SaveProblem", "save_problem", "Progress cannot be saved.", "ok", "OK",
               [call("Panel_SaveProblem", "Animator.Close")],
-              [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"}],
+              [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"},
+                                  {"type": "LocalizedText", "key": "", "format": "overwrite", "number": 0}],
                   size=[400, 60], pos=[0, -20])]),
     ]
 

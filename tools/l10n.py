@@ -201,10 +201,9 @@ def text_faults(code, items, english, counted):
             want = sorted(PLACEHOLDER.findall(english[base]))
             if sorted(PLACEHOLDER.findall(v)) != want:
                 out.append("%s: %s: placeholders %s, the English has %s" % (code, k, sorted(PLACEHOLDER.findall(v)), want))
-        if code == "fr-FR":
-            if re.search(r"(?<=\S) [!?:;»]|« ", v) or re.search(r"\S[!?;»]", v.replace("\u00a0", "")) and \
-                    re.search(r"[^\s\u00a0][!?;»]", v) and not re.search(r"https?:|\)\s*$|:\)|:\(", v):
-                out.append("%s: %s: %r wants a no-break space (U+00A0) before ! ? : ; » and after «" % (code, k, v))
+        if code == "fr-FR" and (re.search(r"[ ][!?:;»]|«[ ]|[^\s\u00a0\u202f][!?;»]|[^\s\u00a0\u202f\d]:(?![/)(])", v)
+                                or re.search(r"«[^\u00a0\u202f]", v)):
+            out.append("%s: %s: %r wants a no-break space (U+00A0) before ! ? : ; » and after «" % (code, k, v))
         if code == "th":
             for run in re.findall(r"[\u0e00-\u0e7f]{16,}", v):
                 out.append("%s: %s: %r has no word marks (U+200B) where a line may break" % (code, k, run))

@@ -21,6 +21,7 @@ struct Mix_Chunk;
 namespace motos {
 
 class Engine;
+struct ListedElement;
 
 namespace sdl {
 
@@ -78,6 +79,12 @@ enum class TextAlign { Left, Center, Right };
 // Texts never shrink below this size of the 540x960 layout to fit their box.
 constexpr float kMinReadableLayoutPx = 16.f;
 
+// The size a text is drawn at in its box, and how it got there.
+struct TextFit {
+  int size = 0;
+  enum Verdict { kFit, kShrunk, kWrapped, kOverflow } verdict = kFit;
+};
+
 // The fonts, found at run time, and the layout of text blocks.
 class TextLayout {
  public:
@@ -90,22 +97,20 @@ class TextLayout {
   // `rtl`: a right-to-left paragraph (the element's shaping companion).
   SDL_Surface* Render(const std::string& utf8, int px, bool bold, int wrap_width, TextAlign align,
                       std::string* error, bool rtl = false);
-  // How a text is laid out in its box: at its own size, shrunk on its lines,
-  // wrapped at word boundaries, or overflowing even at the smallest size.
-  enum class FitKind { Fit, Shrunk, Wrapped, Overflow };
-  struct TextFit {
-    int size = 0;
-    FitKind kind = FitKind::Fit;
-  };
-  // The size at which the text fits a box `wrap_width` x `box_h`, never
-  // below `min_px`: a box of one line shrinks its text first and wraps it
-  // after; a box of several lines wraps first and shrinks after. A fit breaks
-  // no word inside (Chinese and Japanese break between characters, Thai at
-  // its word marks).
-  TextFit Fit(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, int min_px, bool rtl = false);
+  // The largest size from `px` down to the smallest readable one (`min_px`;
+  // 0: 16 px of the 540x960 layout, kMinReadableLayoutPx) at which the text
+  // fits a box `wrap_width` x `box_h`, no word broken inside (Chinese and
+  // Japanese break between characters, Thai at its word marks): a box of one
+  // line shrinks its text first and wraps it after; a box of several lines
+  // wraps first and shrinks after. The verdict tells whether the text was
+  // shrunk, wrapped onto more lines than it was written in, or does not fit
+  // even at the smallest size.
+  TextFit Fit(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl = false, int min_px = 0);
   int FitSize(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl = false) {
-    return Fit(utf8, px, bold, wrap_width, box_h, std::max(8, px / 2), rtl).size;
+    return Fit(utf8, px, bold, wrap_width, box_h, rtl).size;
   }
+  // The smallest size a text of `px` shrinks to on this screen.
+  static int MinReadablePx(int px);
   // Width in pixels of a line laid out as Render would.
   int MeasureLine(const std::u32string& line, int px, bool bold);
   // The characters of a text that no font of the chain draws (they would show
@@ -190,8 +195,9 @@ class SceneDrawer {
  public:
   explicit SceneDrawer(SDL_Renderer* r);
   ~SceneDrawer();
-  // Draws the whole frame (no present).
-  void Draw(Engine& e);
+  // Draws the whole frame (no present); with `listing`, adds what it drew
+  // there in drawing order (world sprites, then screen controls).
+  void Draw(Engine& e, std::vector<ListedElement>* listing = nullptr);
   ImageCache& images() { return images_; }
 
  private:

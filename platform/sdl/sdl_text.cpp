@@ -652,17 +652,22 @@ int TextLayout::LineHeight(const std::u32string& line, int px, bool bold) {
   return std::max(TTF_FontLineSkip(primary), asc + desc);
 }
 
-TextLayout::TextFit TextLayout::Fit(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, int min_px,
-                                    bool rtl) {
-  TextFit out{px, FitKind::Fit};
-  if (!ttf_ok_ || px <= 8 || wrap_width <= 0 || box_h <= 0) return out;
+int TextLayout::MinReadablePx(int px) {
+  float scale = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
+  int min_px = static_cast<int>(std::lround(kMinReadableLayoutPx * scale));
+  return std::clamp(std::max(12, min_px), 1, std::max(1, px));
+}
+
+TextFit TextLayout::Fit(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl, int min_px) {
+  TextFit out{px, TextFit::kFit};
+  if (!ttf_ok_ || px < 1 || wrap_width <= 0 || box_h <= 0) return out;
   rtl_ = rtl;
   struct Reset {
     bool& f;
     ~Reset() { f = false; }
   } reset{rtl_};
   const std::u32string all = Utf8ToU32(utf8);
-  const int smallest = std::clamp(min_px, 1, px);
+  const int smallest = std::clamp(min_px > 0 ? min_px : MinReadablePx(px), 1, px);
   // A box lower than one line still holds one; a little over the box is fine.
   auto fits = [&](int size, bool wrap) {
     bool broke = false;
@@ -687,14 +692,14 @@ TextLayout::TextFit TextLayout::Fit(const std::string& utf8, int px, bool bold, 
   const bool several_lines = box_h >= 2 * LineHeight(probe, px, bold);
   // A box made for one line keeps one while it can; one made for several wraps first.
   int size = several_lines ? 0 : shrink(false);
-  if (size) return {size, FitKind::Shrunk};
+  if (size) return {size, TextFit::kShrunk};
   size = shrink(true);
-  if (size) return {size, FitKind::Wrapped};
+  if (size) return {size, TextFit::kWrapped};
   if (several_lines) {
     size = shrink(false);
-    if (size) return {size, FitKind::Shrunk};
+    if (size) return {size, TextFit::kShrunk};
   }
-  return {smallest, FitKind::Overflow};
+  return {smallest, TextFit::kOverflow};
 }
 
 SDL_Surface* TextLayout::Render(const std::string& utf8, int px, bool bold, int wrap_width, TextAlign align,

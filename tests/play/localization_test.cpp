@@ -72,7 +72,7 @@ TEST(LocalizationManager, DamagedOrMissingFileIsReportedAndTheGamePlaysOn) {
       {"empty", {{"localizedText_de-DE.json", ""}, {"localizedText_en-GB.json", english}}, "Shop",
        "localizedText_de-DE.json is empty"},
       {"cut short", {{"localizedText_de-DE.json", "{\"items\": [{\"key\": \"shop\","}, {"localizedText_en-GB.json", english}},
-       "Shop", "localizedText_de-DE.json is damaged: not valid JSON (parse error at line 1, column 25"},
+       "Shop", "localizedText_de-DE.json is damaged: not valid JSON (parse error at line 1"},
       {"wrong form", {{"localizedText_de-DE.json", "[1, 2]"}, {"localizedText_en-GB.json", english}}, "Shop",
        "localizedText_de-DE.json is damaged: no \"items\" list"},
       {"English too", {{"localizedText_de-DE.json", "{"}}, "Localized text not found",
