@@ -55,9 +55,10 @@ flags:
                       X,Y,W,H: its rectangle in screen pixels, origin top left;
                       TAPPABLE: 1 when a tap at its centre reaches it (it is, or
                       is drawn on, the topmost touch target there), else 0;
-                      FIT: fit, shrunk (drawn smaller than its size to fit, at
-                      least half of it), wrapped (on more lines than written),
-                      overflow (does not fit even so), or - without text;
+                      FIT: fit, shrunk (drawn smaller than its size to fit, never
+                      below 16 px of the 540x960 layout), wrapped (on more lines
+                      than written, at word boundaries), overflow (does not fit
+                      even so), or - without text;
                       TEXT: as drawn, tab, new line, CR and backslash written
                       as \t \n \r \\. Goes with --screenshot (the same frame),
                       --size, --lang, --seed, --input

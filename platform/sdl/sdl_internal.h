@@ -111,6 +111,8 @@ class TextLayout {
   }
   // The smallest size a text of `px` shrinks to on this screen.
   static int MinReadablePx(int px);
+  // The lines Render draws a text in at `wrap_width`.
+  std::vector<std::string> LinesOf(const std::string& utf8, int px, bool bold, int wrap_width, bool* broke_word = nullptr);
   // Width in pixels of a line laid out as Render would.
   int MeasureLine(const std::u32string& line, int px, bool bold);
   // The characters of a text that no font of the chain draws (they would show

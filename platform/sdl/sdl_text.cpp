@@ -640,6 +640,13 @@ std::vector<std::u32string> TextLayout::Lines(const std::u32string& all, int px,
   return lines;
 }
 
+std::vector<std::string> TextLayout::LinesOf(const std::string& utf8, int px, bool bold, int wrap_width,
+                                             bool* broke_word) {
+  std::vector<std::string> out;
+  for (auto& l : Lines(Utf8ToU32(utf8), px, bold, wrap_width, broke_word)) out.push_back(U32ToUtf8(l));
+  return out;
+}
+
 int TextLayout::LineHeight(const std::u32string& line, int px, bool bold) {
   TTF_Font* primary = nullptr;
   for (int s = 0; s < kSlots && !primary; ++s) primary = Font(s, bold, px);
