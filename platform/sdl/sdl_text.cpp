@@ -507,21 +507,22 @@ bool BreaksAlone(char32_t c) {
 }
 // Kinsoku: what may not start a line (closing marks, stops, small kana, the
 // long vowel mark) and what may not end one (opening marks).
+// (Code points, not text: they are characters of the rules, not of a screen.)
 bool NoLineStart(char32_t c) {
-  static const std::u32string set =
-      U")]}\u3015\u3009\u300B\u300D\u300F\u3011\u3019\u3017\u301F\u2019\u201D\uFF60\u00BB"
-      U"\u2010\u30A0\u2013\u301C\uFF5E?!\u203C\u2047\u2048\u2049\u30FB\u3001\u3002,.:;"
-      U"\u30FC\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6"
-      U"\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u3095\u3096"
-      U"\u3005\u303B\u309D\u309E\u30FD\u30FE%\uFF05\uFF09\uFF3D\uFF5D\uFF01\uFF1F\uFF0C\uFF0E\uFF1A\uFF1B"
-      U"\u2026\u2025";
-  return (c >= 0x31F0 && c <= 0x31FF) || set.find(c) != std::u32string::npos;
+  static const char32_t set[] = {
+      ')',    ']',    '}',    '?',    '!',    ',',    '.',    ':',    ';',    '%',    0x00BB, 0x2010, 0x2013,
+      0x2019, 0x201D, 0x2025, 0x2026, 0x203C, 0x2047, 0x2048, 0x2049, 0x3001, 0x3002, 0x3005, 0x3009, 0x300B,
+      0x300D, 0x300F, 0x3011, 0x3015, 0x3017, 0x3019, 0x301C, 0x301F, 0x303B, 0x3041, 0x3043, 0x3045, 0x3047,
+      0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x308E, 0x3095, 0x3096, 0x309D, 0x309E, 0x30A0, 0x30A1, 0x30A3,
+      0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6, 0x30FB, 0x30FC, 0x30FD,
+      0x30FE, 0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D, 0xFF5E, 0xFF60};
+  return (c >= 0x31F0 && c <= 0x31FF) || std::find(std::begin(set), std::end(set), c) != std::end(set);
 }
 bool NoLineEnd(char32_t c) {
-  static const std::u32string set =
-      U"([{\u3014\u3008\u300A\u300C\u300E\u3010\u3018\u3016\u301D\u2018\u201C\uFF5F\u00AB"
-      U"\uFF08\uFF3B\uFF5B\uFF04\uFFE5";
-  return set.find(c) != std::u32string::npos;
+  static const char32_t set[] = {'(',    '[',    '{',    0x00AB, 0x2018, 0x201C, 0x3008, 0x300A, 0x300C,
+                                 0x300E, 0x3010, 0x3014, 0x3016, 0x3018, 0x301D, 0xFF04, 0xFF08, 0xFF3B,
+                                 0xFF5B, 0xFF5F, 0xFFE5};
+  return std::find(std::begin(set), std::end(set), c) != std::end(set);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/management_app.h"
 #include "platform/ad_sdk.h"
 #include "platform/controls.h"
 #include "platform/log.h"
@@ -106,6 +107,31 @@ TEST(LocalizationManager, TheAdScreensSpeakThePlayersLanguage) {
   EXPECT_EQ(g.TextOf("Text_Ad_Exit"), FileText("ja-JP", "exit_question"));
   EXPECT_EQ(g.TextOf("Text_Ad_Exit_Yes"), FileText("ja-JP", "yes"));
   AdSdk::Instance().AnswerExit(false);
+}
+
+// The save problem's reason line speaks the player's language: the store's
+// reason (English, for the log) picks the text.
+TEST(LocalizationManager, TheSaveProblemsReasonIsTranslated) {
+  struct Case {
+    const char* why;
+    const char* key;
+  } cases[] = {
+      {"the folder /m is on a read-only disk", "save_reason_read_only"},
+      {"the disk holding /m is full", "save_reason_disk_full"},
+      {"the folder /m is read-only", "save_reason_read_only"},
+      {"the file /m/motos.db is read-only", "save_reason_read_only"},
+      {"the save file /m/motos.db cannot be used (is damaged (bad header))", "save_reason_unusable"},
+      {"it cannot be written (disk I/O error)", "save_reason_other"},
+  };
+  for (auto& c : cases) EXPECT_EQ(SaveReasonKey(c.why), c.key) << c.why;
+  EngineOptions o;
+  o.device.language = "ja_JP.UTF-8";
+  test::GameHarness g(test::WelcomedSave(), o);
+  g.Start();
+  Element* reason = g.engine().FindAmongAll("Text_Reason");
+  ASSERT_NE(reason, nullptr);
+  Binding{reason, "LocalizedText", "ShowKey", Json("save_reason_disk_full")}.Invoke();
+  EXPECT_EQ(g.TextOf("Text_Reason"), FileText("ja-JP", "save_reason_disk_full"));
 }
 
 }  // namespace

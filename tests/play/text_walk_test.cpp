@@ -111,14 +111,14 @@ std::vector<Drawn> Walk(const std::string& code) {
           shown.push_back(e);
         }
       }
-      g.Run(0.8);  // panels open with an animation
+      g.Run(0.5);  // panels open with an animation
       std::vector<ListedElement> list;
       std::string err;
       EXPECT_TRUE(ListDrawnElements(g.engine(), &list, &err)) << err;
       for (auto& e : list)
         if (e.fit != "-") out.push_back({sz, s.name, e});
       for (auto it = shown.rbegin(); it != shown.rend(); ++it) (*it)->SetActive(false);
-      g.Run(0.1);
+      g.Run(0.05);
     }
   }
   return out;
@@ -126,56 +126,49 @@ std::vector<Drawn> Walk(const std::string& code) {
 
 class TextWalk : public ::testing::TestWithParam<std::string> {};
 
-// One walk per language serves both checks.
-const std::vector<Drawn>& WalkOnce(const std::string& code) {
-  static std::map<std::string, std::vector<Drawn>> walks;
-  auto it = walks.find(code);
-  if (it == walks.end()) {
-    SetLogToStderr(false);
-    it = walks.emplace(code, Walk(code)).first;
+// The words a language writes itself, and what of the English file it does
+// not: whole English texts it translates differently, English words it never
+// writes.
+struct EnglishLeft {
+  explicit EnglishLeft(const std::string& code) {
+    const auto english = Texts("en-GB"), own = Texts(code);
+    std::string all_own;
+    for (auto& [k, v] : own) all_own += v + "\n";
+    std::set<std::string> own_words;
+    for (std::sregex_iterator m(all_own.begin(), all_own.end(), word), end; m != end; ++m) own_words.insert(m->str());
+    for (auto& [k, v] : english) {
+      auto o = own.find(k);
+      if (o != own.end() && o->second != v) texts.insert(v);
+      for (std::sregex_iterator m(v.begin(), v.end(), word), end; m != end; ++m)
+        if (!own_words.count(m->str())) words.insert(m->str());
+    }
+    words.insert({"Localized", "found"});  // a missing key
   }
-  return it->second;
-}
+  // What of `text` is English; empty when nothing.
+  std::string In(const std::string& text) const {
+    if (texts.count(text)) return "the English text";
+    for (std::sregex_iterator m(text.begin(), text.end(), word), end; m != end; ++m)
+      if (words.count(m->str())) return "the English word \"" + m->str() + "\"";
+    return "";
+  }
+  static inline const std::regex word{"[A-Za-z]{4,}"};
+  std::set<std::string> texts, words;
+};
 
-TEST_P(TextWalk, EveryTextFitsItsBoxAtEveryPhoneShape) {
+// Fails naming the language, the size, the screen, the element and its text
+// for every text that overflows its box, and (but in English) every English
+// text or word where the language has its own.
+TEST_P(TextWalk, EveryTextFitsAndSpeaksTheLanguage) {
   const std::string code = GetParam();
+  SetLogToStderr(false);
+  const EnglishLeft english(code);
   std::set<std::string> seen;
-  for (const Drawn& d : WalkOnce(code)) {
-    if (d.e.fit != "overflow") continue;
-    std::string what = code + " " + d.size + " " + d.screen + ": " + d.e.name + " \"" + d.e.text + "\"";
-    if (seen.insert(what).second) ADD_FAILURE() << "overflows: " << what;
-  }
-}
-
-// English words the language does not use itself: a text left in English.
-TEST_P(TextWalk, NoEnglishWordWhereTheLanguageHasItsOwn) {
-  const std::string code = GetParam();
-  if (code == "en-GB") GTEST_SKIP() << "English is the source";
-  const auto english = Texts("en-GB"), own = Texts(code);
-  std::string all_own;
-  for (auto& [k, v] : own) all_own += v + "\n";
-  std::set<std::string> own_words;
-  static const std::regex word("[A-Za-z]{4,}");
-  for (std::sregex_iterator m(all_own.begin(), all_own.end(), word), end; m != end; ++m) own_words.insert(m->str());
-  // Whole English texts the language translates differently, and English
-  // words of the English file the language never writes.
-  std::set<std::string> english_texts, english_words;
-  for (auto& [k, v] : english) {
-    auto o = own.find(k);
-    if (o != own.end() && o->second != v) english_texts.insert(v);
-    for (std::sregex_iterator m(v.begin(), v.end(), word), end; m != end; ++m)
-      if (!own_words.count(m->str())) english_words.insert(m->str());
-  }
-  english_words.insert({"Localized", "found"});
-  std::set<std::string> seen;
-  for (const Drawn& d : WalkOnce(code)) {
-    std::string hit;
-    if (english_texts.count(d.e.text)) hit = "the English text";
-    for (std::sregex_iterator m(d.e.text.begin(), d.e.text.end(), word), end; m != end && hit.empty(); ++m)
-      if (english_words.count(m->str())) hit = "the English word \"" + m->str() + "\"";
-    if (hit.empty()) continue;
-    std::string what = code + " " + d.size + " " + d.screen + ": " + d.e.name + " \"" + d.e.text + "\" (" + hit + ")";
-    if (seen.insert(what).second) ADD_FAILURE() << "English: " << what;
+  for (const Drawn& d : Walk(code)) {
+    std::string where = code + " " + d.size + " " + d.screen + ": " + d.e.name + " \"" + d.e.text + "\"";
+    if (d.e.fit == "overflow" && seen.insert("o" + where).second) ADD_FAILURE() << "overflows: " << where;
+    if (code == "en-GB") continue;
+    std::string hit = english.In(d.e.text);
+    if (!hit.empty() && seen.insert("e" + where).second) ADD_FAILURE() << "English: " << where << " (" << hit << ")";
   }
 }
 
