@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <set>
@@ -117,6 +118,9 @@ std::vector<Drawn> Walk(const std::string& code) {
       EXPECT_TRUE(ListDrawnElements(g.engine(), &list, &err)) << err;
       for (auto& e : list)
         if (e.fit != "-") out.push_back({sz, s.name, e});
+      // For translators: MOTOS_WALK_DUMP=DIR keeps every screen's listing.
+      if (const char* dump = std::getenv("MOTOS_WALK_DUMP"))
+        WriteElementListing(list, std::string(dump) + "/" + code + "_" + sz + "_" + s.name + ".txt", &err);
       for (auto it = shown.rbegin(); it != shown.rend(); ++it) (*it)->SetActive(false);
       g.Run(0.05);
     }
