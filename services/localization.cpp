@@ -269,8 +269,12 @@ std::string LocalizedText::Formatted(const std::string& translation, const std::
 }
 
 void LocalizedText::OnEnable() {
+  // Only before the first start: later the element keeps what code wrote.
   const LocalizationManager* m = LocalizationManager::instance;
-  if (m && !m->localizedText.empty()) SetFormat(key, false);
+  if (!filled_on_enable_ && m && !m->localizedText.empty()) {
+    filled_on_enable_ = true;
+    SetFormat(key, false);
+  }
 }
 
 void LocalizedText::SetFormat(const std::string& k, bool force) {

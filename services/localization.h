@@ -83,6 +83,9 @@ class LocalizedText : public Behaviour {
   void SetFormat(const std::string& k, bool force);
   // The text SetFormat computes (empty: the element keeps its text).
   static std::string Formatted(const std::string& translation, const std::string& format, int number, bool force);
+
+ private:
+  bool filled_on_enable_ = false;
 };
 
 // Hands a text element's current text to its right-to-left companion (added
