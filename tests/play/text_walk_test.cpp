@@ -81,7 +81,14 @@ const std::vector<Screen>& Screens() {
   return s;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Under a sanitizer (ten times slower) the narrowest phone alone: every
+// language's texts still go through every drawing path; the release suite
+// walks the four shapes.
+const char* const kSizes[] = {"432x960"};
+#else
 const char* const kSizes[] = {"540x960", "443x960", "432x960", "720x960"};
+#endif
 
 struct Drawn {
   std::string size, screen;
