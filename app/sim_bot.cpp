@@ -187,6 +187,9 @@ bool SimBot::Think() {
   // The wheels purchase's cover is always there; only its picture switches on.
   if (Element* cover = e_.Find("Panel_Loading"))
     if (auto* img = cover->Get<Image>(); img && img->enabled()) return false;
+  // The introduction's closing cards wait for a tap.
+  for (const char* card : {"Button_Intro_Next", "Button_Intro_Start"})
+    if (Shown(card)) return TapUi(card);
   if (AnswerCovers()) return true;
   if (Shown("Panel_Shop")) return WorkShop();
   if (Shown("Panel_Turbo")) return WorkTurbo();
@@ -272,12 +275,12 @@ bool SimBot::WorkShop() {
       if (!entry) continue;
       Element* button = entry->Child(5);
       if (!ButtonLive(button)) continue;
-      int status = ValueOr(app->moto_status, MotoKey(n, "Status"), 0);
-      if (status == 3 && !WantsVideo()) continue;
-      if (status == 4 && app->screws_save < 3 * ValueOr(app->moto_screws, MotoKey(n, "Screws"), 0)) continue;
+      MotoStatus status = ToMotoStatus(ValueOr(app->moto_status, MotoKey(n, "Status"), 0));
+      if (status == MotoStatus::kVideo && !WantsVideo()) continue;
+      if (status == MotoStatus::kScrews && app->screws_save < 3 * ValueOr(app->moto_screws, MotoKey(n, "Screws"), 0)) continue;
       if (n > best_n) best = button, best_n = n;
     }
-    bool video = best && ValueOr(app->moto_status, MotoKey(best_n, "Status"), 0) == 3;
+    bool video = best && ValueOr(app->moto_status, MotoKey(best_n, "Status"), 0) == ToInt(MotoStatus::kVideo);
     if (best && (video ? WatchVideo(best) : TapElement(best))) {
       ++purchases;
       return true;
@@ -441,7 +444,7 @@ bool SimBot::OpenRewardPanels() {
   ManagementApp* app = FindManagementApp();
   double now = e_.clock().realtime;
   // Turbo: the screws go on riding time while no turbo runs.
-  if (app->turbo_time <= 0 && Turbo::time_amount <= 0 && app->screws_save >= Turbo::amount && Live("Button_Turbo") &&
+  if (app->turbo_time <= 0 && Turbo::Wide().time_amount <= 0 && app->screws_save >= Turbo::Wide().amount && Live("Button_Turbo") &&
       FindStartLine() && FindStartLine()->running_motos > 0) {
     if (TapUi("Button_Turbo")) return true;
   }

@@ -23,17 +23,23 @@ class ManagementMoto;
 // on it). Doubles, so an object number stays exact however long the game runs.
 using SlotRecord = std::map<std::string, double, std::less<>>;
 
+// The board's state that outlives a reload of the scene, kept by the engine
+// (Engine::Lasting): a new engine starts from these values.
+struct BoardWide {
+  std::vector<SlotRecord> slots_pos;  // slot N is slots_pos[N - 1]
+  std::string slot_name = "Slot_GrisOscuro";
+  // The motos on the board by object number (running or not; never the riding copies).
+  std::map<uint64_t, ElementRef> motos;
+  int next_box = 15;            // whole seconds of game time
+  bool block_removing = false;  // holds the pending money back (wheels purchase)
+};
+
 // A box that waits for a free slot.
 class Inventory : public Behaviour {
   MOTOS_COMPONENT(Inventory)
 
-  // Class-wide: they outlive a reload of the scene.
-  static std::vector<SlotRecord> slots_pos;  // slot N is slots_pos[N - 1]
-  static std::string slot_name;
-  // The motos on the board by object number (running or not; never the riding copies).
-  static std::map<uint64_t, ElementRef> motos;
-  static int next_box;          // whole seconds of game time
-  static bool block_removing;   // holds the pending money back (wheels purchase)
+  // The running engine's board-wide state.
+  static BoardWide& Wide();
 
   // Fills the slot table afresh (once per run) and empties the registry.
   static void BuildSlotTable();
@@ -73,6 +79,12 @@ class Inventory : public Behaviour {
   void AccumulateMoney(const std::string& letter, float amount);
   void SetProgressBar(bool update_images);
   bool CheckNoPossibleMovement();
+  // What a save keeps of the boxes not yet on the board: the moto boxes still
+  // falling (paid for, or given, but on no slot yet), then the waiting queue.
+  std::vector<BoxRequest> BoxesToSave();
+  // Pays the pending money into the balance now (before a save), unless it is
+  // held back.
+  void PayPendingNow();
 
   // Start-up: slot objects of unlocked slots, their motos and riders.
   void RestoreBoard();
@@ -90,6 +102,12 @@ class Inventory : public Behaviour {
  private:
   Routine BoxQueueRoutine();
   void PayPending();
+
+  struct FallingBox {
+    ElementRef box;
+    BoxRequest request;
+  };
+  std::vector<FallingBox> falling_;
 };
 
 // The board on "pista2" (hidden too); null when the scene has none.

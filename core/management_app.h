@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/box_queue_text.h"
+#include "core/game_hooks.h"
 #include "core/game_state.h"
 #include "core/letter_money.h"
 #include "core/threaded_job.h"
@@ -50,6 +51,9 @@ class ManagementApp : public Behaviour, public GameState {
   std::string particle_meteorology_rain = "Particles/Particle_Meteorology_Rain";
   std::string particle_meteorology_snow = "Particles/Particle_Meteorology_Snow";
 
+  // The higher layers' typed calls, filled by game/ at creation.
+  GameHooks hooks;
+
   // Engine calls: creation (connection check), scene start, every frame, app events.
   void Awake() override;
   void Start() override;
@@ -76,9 +80,12 @@ class ManagementApp : public Behaviour, public GameState {
 
   // Saving.
   void SetPlayerPrefData();
-  // The boxes waiting on the board for a free slot, saved in the same save;
+  // The boxes not yet on the board (falling, or waiting for a free slot), saved in the same save;
   // start-up connects it to the board. Unset: none wait.
   std::function<std::vector<BoxRequest>()> waiting_boxes;
+  // Pays the board's pending money into the balance, so a save holds every
+  // lap, sale and reward already earned; start-up connects it to the board.
+  std::function<void()> pay_pending;
 
   // Main loop and app events.
   void RestartGame(bool save);
@@ -106,8 +113,9 @@ class ManagementApp : public Behaviour, public GameState {
   // A screen hand counts as showing while its image is switched on.
   static bool ScreenHandShowing(Element* hand);
   static void ShowScreenHand(Element* hand, bool on);
-  // The seconds between two hints: 2 in the early tutorial, next_pointer_secs after it.
+  // The seconds between two hints: kEarlyHintSeconds in the early tutorial, next_pointer_secs after it.
   int PointerPeriod() const;
+  static constexpr int kEarlyHintSeconds = 2;
 
   // Levels, currencies, alerts, effects.
   void AddScrews(int amount, bool display);
@@ -130,6 +138,9 @@ class ManagementApp : public Behaviour, public GameState {
   // Store links.
   static std::string GetInstallerName(const std::string& installer_package);
   static std::string StoreLink(const std::string& store_name, const std::string& id);
+  // The same store's web page of the game, for a device that cannot open the
+  // store's own scheme (a desktop).
+  static std::string StoreWebPage(const std::string& store_name, const std::string& id);
   void RateUs();
 
   // Seconds of real time since this scene was loaded.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "board/board_links.h"
 #include "board/drag_drop.h"
 #include "board/inventory.h"
 #include "board/management_box.h"
@@ -17,7 +16,9 @@
 namespace motos {
 
 MOTOS_REGISTER(AnimatedInit) {
-  t.Field("slots_amount", &AnimatedInit::slots_amount).Field("lines_amount", &AnimatedInit::lines_amount);
+  t.Field("slots_amount", &AnimatedInit::slots_amount)
+      .Field("lines_amount", &AnimatedInit::lines_amount)
+      .Method("CloseCard", &AnimatedInit::CloseCard);
 }
 
 namespace {
@@ -167,7 +168,7 @@ Routine AnimatedInit::Merging() {
 }
 
 void AnimatedInit::PairMotos() {
-  auto& slots = Inventory::slots_pos;
+  auto& slots = Inventory::Wide().slots_pos;
   for (size_t i = 0; i + 1 < slots.size(); ++i) {
     if (!Active(slots[i])) continue;
     uint64_t a = MotoIdOn(slots[i]);
@@ -228,7 +229,7 @@ Routine AnimatedInit::RunningMotos() {
 }
 
 bool AnimatedInit::SendNextMoto() {
-  auto& slots = Inventory::slots_pos;
+  auto& slots = Inventory::Wide().slots_pos;
   for (size_t i = 0; i + 1 < slots.size(); ++i) {
     if (!Active(slots[i])) continue;
     uint64_t id = MotoIdOn(slots[i]);
@@ -315,7 +316,7 @@ Routine AnimatedInit::ApplyingTurbo() {
   co_await WaitUntil([this] { return create_insects; });
   managementApp->turbo_factor = 2;
   // The flame and the quick wheels a real turbo gives every rider.
-  for (auto& [id, ref] : Inventory::motos)
+  for (auto& [id, ref] : Inventory::Wide().motos)
     if (auto* mm = Inventory::RecordOf(ref.Get()))
       if (Element* copy = mm->running ? mm->moto_running.Get() : nullptr) {
         if (Element* flame = copy->Child(0)) {
@@ -371,9 +372,15 @@ Routine AnimatedInit::CreateMeteorology() {
 
 // ------------------------------------------------------------ the ending --
 
+void AnimatedInit::CloseCard() {
+  // Only the card on screen: a second tap on the welcome's button, in the
+  // frame before the next card shows, does not put that one away unread.
+  if (card_shown_ > card_closed_) card_closed_ = card_shown_;
+}
+
 void AnimatedInit::ClearBoard() {
   ManagementApp& app = *managementApp;
-  for (auto& [id, ref] : Inventory::motos) {
+  for (auto& [id, ref] : Inventory::Wide().motos) {
     Element* moto = ref.Get();
     ManagementMoto* mm = Inventory::RecordOf(moto);
     if (!mm) continue;
@@ -385,7 +392,7 @@ void AnimatedInit::ClearBoard() {
     E().Destroy(moto);
     startLine->Take();
   }
-  Inventory::motos.clear();
+  Inventory::Wide().motos.clear();
   // Laps ridden in the show are not the new game's money.
   inventory->money_letters.clear();
 }
@@ -399,7 +406,7 @@ void AnimatedInit::RemoveShowSlotsAndLines() {
     (*r)["active"] = 0;
     (*r)["box"] = 0;
     app.slot_status[SlotKey(n, "Status")] = 0;
-    if (Element* slot = E().FindAmongAll(Inventory::slot_name + "_" + std::to_string(n))) E().Destroy(slot);
+    if (Element* slot = E().FindAmongAll(Inventory::Wide().slot_name + "_" + std::to_string(n))) E().Destroy(slot);
     ++removed;
   }
   removed = 0;
@@ -435,7 +442,9 @@ Routine AnimatedInit::StopAnimatedInit() {
   for (Element* snow : E().FindAllNamed("Particle_Meteorology_Snow(Clone)")) E().Destroy(snow);
   app.meteorology_name = "";
 
-  co_await WaitRealtime(4);
+  // The welcome card stays until the player puts it away.
+  card_shown_ = 1;
+  co_await WaitUntil([this] { return card_closed_ >= 1; });
   if (Element* c = animated_init ? animated_init->Child(0) : nullptr) {
     if (Element* part = c->Child(0)) part->SetActive(false);
     if (Element* part = c->Child(1)) part->SetActive(true);
@@ -451,7 +460,9 @@ Routine AnimatedInit::StopAnimatedInit() {
   app.screws_save = screws_before_;
   app.DisplayScrews(0);
 
-  co_await WaitRealtime(2);
+  card_shown_ = 2;
+  co_await WaitUntil([this] { return card_closed_ >= 2; });
+  card_shown_ = 0;
   if (Element* stage = animated_init.Get()) {
     stage->SetActive(false);
     if (Element* panel = stage->parent()) {

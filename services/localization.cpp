@@ -130,18 +130,11 @@ LocalizationManager::~LocalizationManager() {
 Routine LocalizationManager::LoadLocalizedText(std::string file_name) {
   localizedText.clear();
   std::string path = E().DataPath("localization/" + file_name);
-  std::string text;
-  std::string local = path;
-  if (path.find("://") != std::string::npos) {
-    Log("LoadLocalizedText -> Android");
-    // The only such folder here is a file:// one; no other scheme is fetched.
-    local = path.rfind("file://", 0) == 0 ? path.substr(7) : std::string();
-  } else {
-    Log("LoadLocalizedText -> Editor/IOS");
-  }
+  // The data folder is a plain folder on every platform we build for.
+  Log("LoadLocalizedText -> Editor/IOS");
   std::error_code ec;
-  const bool there = !local.empty() && std::filesystem::is_regular_file(local, ec);
-  if (there) text = ReadWhole(local);
+  const bool there = std::filesystem::is_regular_file(path, ec);
+  std::string text = there ? ReadWhole(path) : std::string();
   std::string reason;
   if (!there) {
     Log("LoadLocalizedTextOnAndroid -> Cannot find file!");

@@ -96,7 +96,8 @@ TEST(Boxes, MoneyBoxOffersTheLatestModelsPriceInTheNextLetterFromAThousand) {
     float price;
     const char* letter;
     const char* shown;
-  } cases[] = {{2500, "K", "2.5 M"}, {999, "K", "999 K"}, {300, "", "300 "}, {1234.5678f, "M", "1.235 B"}};
+  } cases[] = {{2500, "K", "2.5 M"}, {999, "K", "999 K"}, {1000, "K", "1 M"},  // exactly a thousand moves up
+               {300, "", "300 "}, {1234.5678f, "M", "1.235 B"}};
   for (auto& c : cases) {
     Board b(BoardSave({}, 3));
     b.app().money_box = "Moto3";
@@ -196,6 +197,14 @@ TEST(BoxQueue, BoxesWaitingOnAFullBoardSurviveAQuitAndComeWhenASlotFrees) {
 }
 
 TEST(BoxQueue, ASaveWithoutTheQueueOrWithDamagedEntriesLoadsWhatItCan) {
+  // A full queue, and one entry more than a board can have waiting.
+  auto waiting_of = [](size_t n) { return std::vector<BoxRequest>(n, BoxRequest{"Moto2", "Box2"}); };
+  auto queue_of = [](size_t n) {
+    std::string text = "Version:1";
+    for (size_t i = 0; i < n; ++i) text += "|Moto2:Box2";
+    return text;
+  };
+  const std::string full = queue_of(kMaxQueuedBoxes), over = queue_of(kMaxQueuedBoxes + 1);
   struct Case {
     const char* stored;  // nullptr: no key, as in a save older than the queue
     std::vector<BoxRequest> waiting;
@@ -205,9 +214,11 @@ TEST(BoxQueue, ASaveWithoutTheQueueOrWithDamagedEntriesLoadsWhatItCan) {
       {"", {}, 0},
       {"Version:1|Moto9:Box3|Moto99:Box3|Moto2:Crate|Moto2|MoneyBox:Box6", {{"Moto9", "Box3"}, {"MoneyBox", "Box6"}}, 3},
       {"Version:2|Moto9:Box3", {}, 2},  // a later format is not guessed at
+      {full.c_str(), waiting_of(kMaxQueuedBoxes), 0},
+      {over.c_str(), waiting_of(kMaxQueuedBoxes), 1},
   };
   for (auto& c : cases) {
-    SCOPED_TRACE(c.stored ? c.stored : "no key");
+    SCOPED_TRACE(c.stored ? std::string(c.stored).substr(0, 40) : "no key");
     auto save = BoardSave({"Moto1", "Moto2", "Moto3"}, 3);
     if (c.stored) save[kBoxQueueKey] = c.stored;
     Board b(save);
@@ -235,7 +246,7 @@ TEST(PeriodicBox, DropsEveryTwentySecondsOnceInsectsAreTaught) {
     b.Run(1.1);
     auto boxes = Boxes(b);
     ASSERT_EQ(boxes.size(), c.boxes_after_16s) << c.name;
-    if (c.others.find("Insects:1") != std::string::npos) { EXPECT_EQ(Inventory::next_box, 35) << c.name; }
+    if (c.others.find("Insects:1") != std::string::npos) { EXPECT_EQ(Inventory::Wide().next_box, 35) << c.name; }
     for (Element* e : boxes) {
       auto* box = e->Get<ManagementBox>();
       if (e->name == "Box6(Clone)")
@@ -260,11 +271,11 @@ TEST(PendingMoney, IncomesWithinHalfASecondArriveAsOnePaymentAndWaitWhileBlocked
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"20.000 K", "90.000 K"}));
   EXPECT_TRUE(inv.money_letters.empty());
-  Inventory::block_removing = true;
+  Inventory::Wide().block_removing = true;
   inv.AccumulateMoney("", 500);
   b.Run(3);
   EXPECT_EQ(Money(), "90.000 K");
-  Inventory::block_removing = false;
+  Inventory::Wide().block_removing = false;
   b.Run(0.6);
   EXPECT_EQ(Money(), "90.500 K");
 }
@@ -275,12 +286,13 @@ TEST(ProgressBar, ShowsTheBoardsShareOfTheNextModelAndHidesForGoodAtTheEnd) {
   // The next model to unlock is Moto2; a Moto2 already on the board does not count.
   Board b(BoardSave({"Moto1", "Moto1", "Moto1", "Moto2"}, 4));
   Element* bar = b.engine().FindAmongAll("Image_ProgressBar");
-  EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "100%") << "three halves of Moto2 read full, never 150%";
+  EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "150%") << "three halves of Moto2, the fill full";
   EXPECT_FLOAT_EQ(bar->Get<Image>()->fill_amount, 1);
   EXPECT_EQ(b.engine().FindAmongAll("Image_ProgressBar_Moto1")->Get<Image>()->sprite, "motos/Moto1");
   EXPECT_EQ(b.engine().FindAmongAll("Image_ProgressBar_Moto")->Get<Image>()->sprite, "motos/silhouette/Moto2");
   b.DragSlot(1, b.engine().Find("garbage")->Position());
   EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "100%");
+  EXPECT_FLOAT_EQ(bar->Get<Image>()->fill_amount, 1);
   b.DragSlot(2, b.engine().Find("garbage")->Position());
   EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "50%");
   EXPECT_FLOAT_EQ(bar->Get<Image>()->fill_amount, 0.5f);
@@ -295,6 +307,42 @@ TEST(ProgressBar, ShowsTheBoardsShareOfTheNextModelAndHidesForGoodAtTheEnd) {
   done.app().moto_status["Moto42Status"] = 0;
   done.inv().SetProgressBar(true);
   EXPECT_FALSE(box->active_self()) << "once hidden it stays hidden";
+}
+
+TEST(ProgressBar, TheSameBoardShowsTheSameValueBeforeAQuitAndAfterTheRestart) {
+  // Next to unlock: Moto6 (32). On the board 16 + 8 + 4 + 1, and two boxes
+  // resting unopened, of 2 and 1: after a restart they stand there as motos.
+  std::string statuses;
+  for (int n = 1; n <= 5; ++n) statuses += MotoKey(n, "Status") + ":2|";
+  auto others = std::string(test::kBoardGuide);
+  struct Case {
+    const char* what;
+    std::vector<std::string> board;
+    const char* shown;
+  } cases[] = {
+      {"motos only", {"Moto5", "Moto4", "Moto3", "Moto1"}, "90.62%"},  // halves to even
+      {"two boxes resting unopened", {"Moto5", "Moto4", "Moto3", "Moto1", "box:Moto2", "box:Moto1"}, "100%"},
+      {"a box of the next model itself", {"Moto5", "Moto4", "Moto3", "Moto1", "box:Moto6"}, "90.62%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> saved;
+    std::string before;
+    {
+      auto save = Board::Save(c.board, 6, others);
+      save["moto"] = statuses;
+      Board b(save);
+      for (auto& m : c.board)
+        if (m.rfind("box:", 0) == 0) b.inv().Allocate(m.substr(4), "Box1", "", 0, false, false);
+      b.Run(1.5);
+      before = b.g.TextOf("Text_ProgressBar");
+      b.app().OnApplicationQuit();
+      saved = StoredGame(b);
+    }
+    EXPECT_EQ(before, c.shown);
+    Board next(saved);
+    EXPECT_EQ(next.g.TextOf("Text_ProgressBar"), before);
+  }
 }
 
 TEST(StuckTest, OnlyAFullBoardOfDistinctModelsIsStuckAndTheHintStartsAtTheSmallest) {
@@ -337,7 +385,7 @@ TEST(Restart, ResetsTheRecordsAndRebuildsTheBoardWithRestingBoxesAsMotos) {
     EXPECT_EQ(Board::Rec(n)["moto_id"], 0) << n;
     EXPECT_EQ(Board::Rec(n)["box"], 0) << n;
   }
-  EXPECT_TRUE(Inventory::motos.empty());
+  EXPECT_TRUE(Inventory::Wide().motos.empty());
   UntilGameScene(b);
   EXPECT_TRUE(Boxes(b).empty());
   EXPECT_EQ(b.Models(4), (std::vector<std::string>{"Moto3", "Moto2", "", ""}));
