@@ -7,6 +7,7 @@
 #include "core/saved_game.h"
 #include "core/wall_clock.h"
 #include "platform/analytics.h"
+#include "platform/controls.h"
 #include "platform/device.h"
 
 namespace motos {
@@ -99,6 +100,19 @@ void ManagementApp::SetPlayerPrefData() {
                                            {"time_elapsed", Time().realtime - scene_loaded_at}});
 }
 
+// The texts of why saving fails: the disk is full, the folder is read-only,
+// the save file cannot be used, anything else.
+static const char* const kSaveReasonLocalizedKeys[] = {"save_reason_disk_full", "save_reason_read_only",
+                                                       "save_reason_unusable", "save_reason_other"};
+
+std::string SaveReasonKey(const std::string& why) {
+  if (why.find(" is full") != std::string::npos) return kSaveReasonLocalizedKeys[0];
+  if (why.find("read-only") != std::string::npos) return kSaveReasonLocalizedKeys[1];
+  if (why.rfind("the save file ", 0) == 0 && why.find("cannot be used") != std::string::npos)
+    return kSaveReasonLocalizedKeys[2];
+  return kSaveReasonLocalizedKeys[3];
+}
+
 namespace {
 // The name the kept file goes by, and the folder it lies in.
 std::string KeptAs(const std::string& path) {
@@ -127,9 +141,11 @@ void ManagementApp::ShowSaveProblem() {
   Log("shown to the player: progress cannot be saved: " + why + ".");
   Element* panel = E().FindAmongAll("Panel_SaveProblem");
   if (!panel) return;
-  // The message is translated in the scene; the reason names a folder or a disk.
+  // The message is translated in the scene; the reason in the player's
+  // language (the log above keeps the folder and the system's words).
+  // Through the text's LocalizedText, as a button's call reaches it.
   if (Element* e = panel->FindChild("Image_Panel/Text_Reason"))
-    if (auto* t = e->Get<Text>()) t->text = why;
+    Binding{e, "LocalizedText", "ShowKey", Json(SaveReasonKey(why))}.Invoke();
   panel->SetActive(true);
 }
 

@@ -20,6 +20,10 @@
 
 namespace motos {
 
+// The language key of why saving fails ("save_reason_disk_full"...), from
+// the save store's reason.
+std::string SaveReasonKey(const std::string& why);
+
 class ManagementApp : public Behaviour, public GameState {
   MOTOS_COMPONENT(ManagementApp)
 

@@ -69,11 +69,13 @@ def _guide_entry(name, step, label, i):
     read = [_call("Panel_Menu", "Menu.GuideViewed", step), _call("Panel_Menu", "Menu.Close"),
             _call("Canvas_DIALOGUE", "Dialogue.ReadAgain", name)]
     return _el("Box_Guide_" + name, [_image("ui/panel", "#1d2b44"), _button(*read)],
-               size=[440, 32], pos=[0, 180 - 36 * i], children=[
-        _el("Text_Label", [_text("- %s: " % label, 20, "#d8e6ff", key=key_of(label), format="guide", align="left")], size=[150, 30], pos=[-137, 0]),
+               # Two lines of the smallest readable text per row: the 14 rows
+               # fill the page from under the tabs to its foot.
+               size=[440, 38], pos=[0, 190 - 39 * i], children=[
+        _el("Text_Label", [_text("- %s: " % label, 18, "#d8e6ff", key=key_of(label), format="guide", align="left")], size=[180, 38], pos=[-122, 0]),
         # What the topic is about, after the colon.
         _el("Text_About", [_text(GUIDE_ABOUT[name], 17, "#ffffff", key="guide_about_" + name.lower(), align="left")],
-            size=[236, 30], pos=[60, 0]),
+            size=[212, 38], pos=[74, 0]),
         # The mark is ticked once the topic has been read; it is no switch of its own.
         _el("Toggle_Guide_" + name, [_image("", "#0d1626", raycast_target=False),
                                      {"type": "Toggle", "interactable": False,

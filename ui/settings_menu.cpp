@@ -6,6 +6,7 @@
 
 #include "core/management_app.h"
 #include "core/number_text.h"
+#include "services/localization.h"
 #include "services/norvane_ads.h"
 
 namespace motos {
@@ -199,9 +200,14 @@ void Menu::OnEnable() {
 std::string Menu::PlayTimeText(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
   long long minutes = static_cast<long long>(seconds / 60);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%lld h %02lld min", minutes / 60, minutes % 60);
-  return buf;
+  std::string m = TrCount("time_minutes", minutes % 60);
+  if (minutes < 60) return m;
+  // "{0} {1}": the hours and the minutes, joined as the language joins them.
+  std::string out = Tr("time_hours_minutes");
+  std::string h = TrCount("time_hours", minutes / 60);
+  if (size_t at = out.find("{0}"); at != std::string::npos) out.replace(at, 3, h);
+  if (size_t at = out.find("{1}"); at != std::string::npos) out.replace(at, 3, m);
+  return out;
 }
 
 void Menu::ShowStatistics() {

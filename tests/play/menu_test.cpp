@@ -196,7 +196,7 @@ TEST(Menu, ProfileShowsTheLifetimeFigures) {
     EXPECT_EQ(t.g.TextOf("Text_Menu_Videos"), "4");
     EXPECT_EQ(t.g.TextOf("Text_Menu_Insects"), "77");
     EXPECT_EQ(t.g.TextOf("Text_Menu_Sprints"), "1234567");
-    EXPECT_EQ(t.g.TextOf("Text_Menu_PlayTime"), "3 h 07 min");
+    EXPECT_EQ(t.g.TextOf("Text_Menu_PlayTime"), "3 h 7 min");
   }
 }
 
