@@ -2,8 +2,13 @@
 
 #include <atomic>
 #include <cstdio>
+#include <system_error>
 
 namespace motos {
+
+namespace {
+std::atomic<bool> g_jobs_in_place{false};
+}  // namespace
 
 struct ThreadedJob::State {
   mutable std::mutex m_Handle;  // guards every field below
@@ -87,8 +92,8 @@ bool ThreadedJob::Init(std::string_view action, JobParams params) {
     Log("default");
     return false;
   }
-  m_Thread = std::thread([state = state_, context = context_, params = std::move(params),
-                          name = std::string(action), entry] {
+  auto work = [state = state_, context = context_, params = std::move(params),
+               name = std::string(action), entry] {
     if (state->aborted.load()) {
       std::lock_guard<std::mutex> lock(state->m_Handle);
       state->failed = true;
@@ -97,10 +102,24 @@ bool ThreadedJob::Init(std::string_view action, JobParams params) {
       return;
     }
     entry(*state, context, params);
-  });
+  };
   started_ = true;
+  if (!g_jobs_in_place) {
+    try {
+      m_Thread = std::thread(std::move(work));
+      return true;
+    } catch (const std::system_error& e) {
+      // A browser that gives no more workers (or none): the caller would wait
+      // for ever on a job that never starts.
+      Log(std::string("no worker thread for the job (") + e.what() + "); it runs in place");
+    }
+  }
+  // The same work on the waiting thread: the same amounts, bit for bit.
+  work();
   return true;
 }
+
+void ThreadedJob::RunInPlace(bool on) { g_jobs_in_place = on; }
 
 bool ThreadedJob::WaitFor() {
   if (!started_) return false;

@@ -768,7 +768,17 @@ bool PrefStore::Save() {
     s.binding = next;
     s.not_saving.clear();
     s.reseal = false;
+    if (after_save_) after_save_();
     return true;
+}
+
+void PrefStore::SetAfterSave(std::function<void()> fn) { after_save_ = std::move(fn); }
+
+void PrefStore::StopWriting(const std::string& reason) {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    impl_->read_only = true;
+    impl_->not_saving = reason;
+    impl_->Log("preference store " + impl_->path + ": " + reason + "; nothing more is written this session");
 }
 
 }  // namespace motos

@@ -68,6 +68,15 @@ public:
 
     void Close();
 
+    // Called after each save that reached the file, for a place where the file
+    // alone is not yet durable (a browser's storage copies it afterwards).
+    void SetAfterSave(std::function<void()> fn);
+    // The place behind the file takes no writes after all (a browser refused
+    // or filled its storage): from now on Save writes nothing, so the save
+    // there is never replaced by this session's; `reason` is shown as for a
+    // read-only folder.
+    void StopWriting(const std::string& reason);
+
     // Opened read-only: nothing will be written this session.
     bool ReadOnly() const;
     // Why progress cannot reach the disk (the folder, the disk, the file), for
@@ -77,6 +86,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::function<void()> after_save_;
 };
 
 }  // namespace motos

@@ -1,0 +1,151 @@
+#ifdef MOTOS_WEB
+#include "app/web_page.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+#include "app/save_tool.h"
+#include "core/game_store.h"
+#include "core/management_app.h"
+#include "platform/backend.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/sdl/sdl_backend.h"
+#include "store_secret.h"
+
+namespace motos {
+namespace {
+
+struct PageSession {
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<HeadlessBackend> headless;
+  std::unique_ptr<SdlBackend> window;
+  double until = -1;
+  bool headless_run = false;
+  bool ready = false;
+  bool ended = false;
+  bool hidden = false;
+};
+
+PageSession* g_page = nullptr;
+
+void EndRun() {
+  PageSession& s = *g_page;
+  if (s.ended) return;
+  s.ended = true;
+  emscripten_cancel_main_loop();
+  // The quit's save, then the page's last sync (page.js says done after it).
+  int rc = s.engine->Finish();
+  Log("motos ends after " + std::to_string(s.engine->clock().realtime) + " s of real time");
+  EM_ASM({ Module.motosEnded($0); }, rc);
+}
+
+void Tick(void*) {
+  PageSession& s = *g_page;
+  if (s.ended) return;
+  if (s.headless_run) {
+    // As fast as it can, in slices that leave the page alive.
+    double start = emscripten_get_now();
+    while (emscripten_get_now() - start < 12)
+      if (!s.engine->Pass(s.until)) break;
+  } else {
+    s.engine->Pass(s.until);
+  }
+  if (!s.ready && !s.headless_run && FindManagementApp() && s.engine->clock().frame > 2) {
+    s.ready = true;
+    EM_ASM({ Module.motosReady(); });
+  }
+  if (s.engine->quitting()) EndRun();
+}
+
+}  // namespace
+
+void PreparePage() {
+  // A save is done when the browser's storage holds it: page.js syncs after
+  // each commit, one sync at a time, and tells the game when it is durable.
+  GameStore().SetAfterSave([] { EM_ASM({ Module.motosSync(); }); });
+  AddBeforeFirstSceneHook([] {
+    char* why = static_cast<char*>(EM_ASM_PTR({
+      var w = Module.motosStorageProblem;
+      if (!w) return 0;
+      var n = lengthBytesUTF8(w) + 1, p = _malloc(n);
+      stringToUTF8(w, p, n);
+      return p;
+    }));
+    if (why) {
+      // What is in the store now is not the player's save: never let it replace that.
+      GameStore().StopWriting(why);
+      std::free(why);
+    }
+  });
+}
+
+void StartPageLoop(std::unique_ptr<Engine> engine, std::unique_ptr<HeadlessBackend> headless,
+                   std::unique_ptr<SdlBackend> window, double until, bool headless_run) {
+  g_page = new PageSession{std::move(engine), std::move(headless), std::move(window), until, headless_run};
+  // 0: the browser's own frame rate (requestAnimationFrame), never a timer.
+  emscripten_set_main_loop_arg(Tick, nullptr, 0, 0);
+}
+
+}  // namespace motos
+
+using motos::g_page;
+
+extern "C" {
+
+// The page turned hidden (1) or visible again (0): the game's pause, which saves.
+EMSCRIPTEN_KEEPALIVE void motos_page_hidden(int hidden) {
+  if (!g_page || g_page->ended || g_page->hidden == (hidden != 0)) return;
+  g_page->hidden = hidden != 0;
+  if (g_page->window)
+    g_page->window->SetPaused(*g_page->engine, g_page->hidden);
+  else
+    g_page->engine->SendPause(g_page->hidden);
+}
+
+// The page is left: the game's quit, which saves.
+EMSCRIPTEN_KEEPALIVE void motos_page_leave() {
+  if (!g_page || g_page->ended) return;
+  g_page->engine->Quit(0);
+  motos::EndRun();
+}
+
+// The phone's back gesture or button: the back key.
+EMSCRIPTEN_KEEPALIVE void motos_back() {
+  if (!g_page || g_page->ended) return;
+  motos::InputEvent ev{};
+  ev.kind = motos::InputEvent::Back;
+  g_page->engine->PushInput(ev);
+}
+
+// A sync to the browser's storage failed after the game had started.
+EMSCRIPTEN_KEEPALIVE void motos_storage_failed(const char* why) {
+  motos::Log(std::string("the browser's storage did not take the save: ") + why);
+  motos::GameStore().StopWriting(why);
+  if (auto* app = motos::FindManagementApp()) app->ShowSaveProblem();
+}
+
+// What "motos save dump" prints for the page's data folder; free() it.
+EMSCRIPTEN_KEEPALIVE char* motos_save_dump(const char* data_dir) {
+  motos::SaveToolConfig cfg;
+  cfg.password = motos::build::kStorePassword;
+  cfg.salt = motos::build::kStoreSalt;
+  std::ostringstream out, err;
+  cfg.out = &out;
+  cfg.err = &err;
+  int rc = motos::RunSaveTool({"dump", "--data-dir", data_dir}, cfg);
+  std::string text = rc == 0 ? out.str() : "error: " + err.str();
+  char* p = static_cast<char*>(std::malloc(text.size() + 1));
+  std::memcpy(p, text.c_str(), text.size() + 1);
+  return p;
+}
+
+}  // extern "C"
+#endif
