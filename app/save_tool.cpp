@@ -21,15 +21,19 @@ namespace fs = std::filesystem;
 
 constexpr const char kUsage[] =
     "usage: motos save dump   --data-dir DIR\n"
+    "       motos save export --data-dir DIR FILE\n"
     "       motos save import --data-dir DIR FILE\n"
     "       motos save verify --data-dir DIR\n"
     "\n"
     "  dump    print the five saved texts (moto, slot, money, others, services),\n"
     "          one line each as KEY<TAB>TEXT, then a line \"boxqueue\" when boxes\n"
     "          wait for a free slot (Version:1|MODEL:BOX|..., oldest first)\n"
-    "  import  replace the five texts and the box queue with those of FILE, written\n"
-    "          in the same form (no boxqueue line: no boxes waiting); a file with\n"
-    "          any bad line is refused and nothing is written\n"
+    "  export  write the saved game to FILE as one sealed file, the same file the\n"
+    "          web build's \"Export save\" downloads (it opens only in this game)\n"
+    "  import  replace the five texts and the box queue with those of FILE: an\n"
+    "          exported save file, or a text in the dump's form (no boxqueue line:\n"
+    "          no boxes waiting); a damaged, foreign or cut-short file, or one with\n"
+    "          any bad line, is refused and nothing is written\n"
     "  verify  check that the store opens, authenticates and that every text reads\n"
     "          back without rejected entries\n";
 
@@ -135,25 +139,74 @@ std::optional<PrefStore> OpenCopy(const fs::path& store_path, const SaveToolConf
   return store;
 }
 
-int Dump(const fs::path& store_path, const SaveToolConfig& config, std::ostream& out, std::ostream& err) {
-  StoreCopy copy;
-  std::optional<PrefStore> store = OpenCopy(store_path, config, copy, err);
-  if (!store) return 1;
-  std::string dump;
+// The dump's text of a store: KEY<TAB>TEXT lines.
+bool DumpText(const PrefStore& store, std::string& dump, std::ostream& err) {
+  dump.clear();
   for (const char* key : kDumpedKeys) {
-    const std::string text = store->GetString(key);
+    const std::string text = store.GetString(key);
     // No boxes waiting (or a save older than the queue): the five lines as ever.
     if (key == std::string_view(kBoxQueueKey) && text.empty()) continue;
     if (text.find_first_of("\t\r\n") != std::string::npos) {
       err << "the text of \"" << key << "\" holds a tab or a line break and cannot be dumped\n";
-      return 1;
+      return false;
     }
     dump += key;
     dump += '\t';
     dump += text;
     dump += '\n';
   }
+  return true;
+}
+
+int Dump(const fs::path& store_path, const SaveToolConfig& config, std::ostream& out, std::ostream& err) {
+  StoreCopy copy;
+  std::optional<PrefStore> store = OpenCopy(store_path, config, copy, err);
+  if (!store) return 1;
+  std::string dump;
+  if (!DumpText(*store, dump, err)) return 1;
   out << dump;
+  return 0;
+}
+
+int Export(const fs::path& store_path, const std::string& file, const SaveToolConfig& config, std::ostream& out,
+           std::ostream& err) {
+  StoreCopy copy;
+  std::optional<PrefStore> store = OpenCopy(store_path, config, copy, err);
+  if (!store) return 1;
+  std::string dump;
+  if (!DumpText(*store, dump, err)) return 1;
+  std::string why;
+  std::map<std::string, std::string> texts;
+  if (!ParseSaveImport(dump, store_path.string(), texts, why)) {
+    err << "the store holds no whole saved game to export (" << why << ")\n";
+    return 1;
+  }
+  const std::string sealed = SealSaveFile(dump, config.password, config.salt);
+  if (sealed.empty()) {
+    err << "cannot seal the save file\n";
+    return 1;
+  }
+  // Written beside its place and renamed: a failed write leaves no half file.
+  const std::string tmp = file + ".part";
+  {
+    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+    o.write(sealed.data(), static_cast<std::streamsize>(sealed.size()));
+    o.close();
+    if (!o) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      err << "cannot write " << file << "\n";
+      return 1;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, file, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    err << "cannot write " << file << ": " << ec.message() << "\n";
+    return 1;
+  }
+  out << "exported the saved game to " << file << "\n";
   return 0;
 }
 
@@ -266,10 +319,18 @@ int Import(const fs::path& store_path, const std::string& file, const SaveToolCo
     err << "cannot read " << file << "\n";
     return 1;
   }
-  const std::string content = buffer.str();
+  std::string content = buffer.str();
 
   std::map<std::string, std::string> texts;
   std::string why;
+  if (LooksLikeSaveFile(content)) {
+    std::string dump;
+    if (!OpenSaveFile(content, config.password, config.salt, &dump, &why)) {
+      err << file << ": " << why << "; nothing written\n";
+      return 1;
+    }
+    content = std::move(dump);
+  }
   if (!ParseSaveImport(content, file, texts, why)) {
     err << why << "; nothing written\n";
     return 1;
@@ -333,16 +394,17 @@ int RunSaveTool(const std::vector<std::string>& args, const SaveToolConfig& conf
       cmd.files.push_back(a);
     }
   }
-  if (cmd.name != "dump" && cmd.name != "import" && cmd.name != "verify")
+  if (cmd.name != "dump" && cmd.name != "import" && cmd.name != "verify" && cmd.name != "export")
     return usage_error(cmd.name.empty() ? "missing command" : "unknown command \"" + cmd.name + "\"");
   if (cmd.data_dir.empty()) return usage_error("--data-dir is required");
-  const std::size_t want_files = cmd.name == "import" ? 1 : 0;
+  const std::size_t want_files = cmd.name == "import" || cmd.name == "export" ? 1 : 0;
   if (cmd.files.size() != want_files)
-    return usage_error(want_files ? "import needs exactly one FILE" : cmd.name + " takes no file");
+    return usage_error(want_files ? cmd.name + " needs exactly one FILE" : cmd.name + " takes no file");
 
   const fs::path store_path = fs::path(cmd.data_dir) / kStoreFileName;
   if (cmd.name == "dump") return Dump(store_path, config, out, err);
   if (cmd.name == "verify") return Verify(store_path, config, out, err);
+  if (cmd.name == "export") return Export(store_path, cmd.files[0], config, out, err);
   return Import(store_path, cmd.files[0], config, out, err);
 }
 

@@ -16,6 +16,7 @@
 #include "core/management_app.h"
 #include "platform/backend.h"
 #include "platform/engine.h"
+#include "platform/input_script.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_backend.h"
 #include "store_secret.h"
@@ -72,10 +73,11 @@ void PreparePage() {
   // each commit, one sync at a time, and tells the game when it is durable.
   GameStore().SetAfterSave([] { EM_ASM({ Module.motosSync(); }); });
   AddBeforeFirstSceneHook([] {
-    char* why = static_cast<char*>(EM_ASM_PTR({
+    char* why = reinterpret_cast<char*>(EM_ASM_INT({
       var w = Module.motosStorageProblem;
       if (!w) return 0;
-      var n = lengthBytesUTF8(w) + 1, p = _malloc(n);
+      var n = lengthBytesUTF8(w) + 1;
+      var p = _malloc(n);
       stringToUTF8(w, p, n);
       return p;
     }));
@@ -130,6 +132,37 @@ EMSCRIPTEN_KEEPALIVE void motos_storage_failed(const char* why) {
   motos::Log(std::string("the browser's storage did not take the save: ") + why);
   motos::GameStore().StopWriting(why);
   if (auto* app = motos::FindManagementApp()) app->ShowSaveProblem();
+}
+
+// Where a target of an input file ("x,y" in world units, or an active
+// element's name) is on the screen: "X Y W H" in the game's screen pixels,
+// y up from the bottom as the input files use them; "" when it is not there.
+// The browser suite turns them into real touches.
+EMSCRIPTEN_KEEPALIVE char* motos_screen_point(const char* target) {
+  std::string out;
+  if (g_page) {
+    motos::Engine& e = *g_page->engine;
+    std::string t = target;
+    motos::Vec2 p{};
+    bool found = false;
+    auto comma = t.find(',');
+    double x = 0, y = 0;
+    if (comma != std::string::npos && motos::ParseFiniteNumber(t.substr(0, comma), &x) &&
+        motos::ParseFiniteNumber(t.substr(comma + 1), &y)) {
+      p = e.WorldToScreen({static_cast<float>(x), static_cast<float>(y), 0});
+      found = true;
+    } else if (motos::Element* el = e.Find(t)) {
+      motos::Vec3 q = el->Position();
+      p = el->is_ui ? motos::Vec2{q.x, q.y} : e.WorldToScreen(q);
+      found = true;
+    }
+    if (found)
+      out = std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(e.screen_w()) + " " +
+            std::to_string(e.screen_h());
+  }
+  char* r = static_cast<char*>(std::malloc(out.size() + 1));
+  std::memcpy(r, out.c_str(), out.size() + 1);
+  return r;
 }
 
 // What "motos save dump" prints for the page's data folder; free() it.

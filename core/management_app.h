@@ -132,6 +132,10 @@ class ManagementApp : public Behaviour, public GameState {
   double scene_loaded_at = 0;
   int Guide(const char* name) const { return ValueOr(GameState::guide, GuideKey(name), 0); }
 
+  // Tells the player, once a scene, that progress cannot reach the disk and why
+  // (also when a browser's storage stops taking the save).
+  void ShowSaveProblem();
+
  private:
   void PlaceInterface();
   // The screen size the controls were last placed for (a window can be resized).
@@ -143,8 +147,6 @@ class ManagementApp : public Behaviour, public GameState {
   Routine NewLevelRoutine();
   Routine LevelParticlesRoutine(int n, float x, float y);
   void SetText(const char* element, const std::string& text);
-  // Tells the player, once a scene, that progress cannot reach the disk and why.
-  void ShowSaveProblem();
   bool save_problem_shown_ = false;
   Routine FlickerPointer(ElementRef hand);
   Routine SlidePointer(ElementRef hand, Vec3 to);

@@ -34,6 +34,21 @@ struct PrefStoreOpenResult {
     }
 };
 
+// A saved game as one file that can leave the device and come back (a
+// phone's browser to a desktop and back): the texts in the dump form
+// (KEY<TAB>TEXT lines), sealed with the store's key under a context of its own
+// and authenticated whole. The file is
+//   "motos-save 1 <sealed bytes>\n" <24-byte nonce> <sealed text>
+// with the first line as associated data, so its length cannot be changed.
+inline constexpr const char kSaveFileMagic[] = "motos-save ";
+std::string SealSaveFile(const std::string& dump_text, const std::string& password, const std::string& salt);
+// The dump text of a sealed save file; false with the reason in `why` for a
+// file that is not one ("not a motos save file"), cut short, damaged or
+// sealed by another build.
+bool OpenSaveFile(const std::string& file_bytes, const std::string& password, const std::string& salt,
+                  std::string* dump_text, std::string* why);
+inline bool LooksLikeSaveFile(const std::string& bytes) { return bytes.rfind(kSaveFileMagic, 0) == 0; }
+
 // Not thread-safe: use one store from one thread (the game's main thread).
 class PrefStore {
 public:

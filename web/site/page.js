@@ -18,6 +18,18 @@
     durable: 0,        // of those, the ones the browser's storage holds
     storageProblem: '',
     log: [],
+    // A target of an input file ("x,y" or an element's name) in the page's CSS
+    // pixels, for real touches; null when it is not on the screen.
+    point(target) {
+      if (!runtimeUp) return null;
+      const p = Module.ccall('motos_screen_point', 'number', ['string'], [target]);
+      const text = Module.UTF8ToString(p);
+      Module._free(p);
+      if (!text) return null;
+      const [x, y, w, h] = text.split(' ').map(Number);
+      const r = canvas.getBoundingClientRect();
+      return { x: r.left + (x / w) * r.width, y: r.top + (1 - y / h) * r.height };
+    },
     saveDump() {
       if (!runtimeUp) return 'error: the game has not started';
       const p = Module.ccall('motos_save_dump', 'number', ['string'], [DATA_DIR]);
