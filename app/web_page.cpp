@@ -18,6 +18,7 @@
 #include "platform/engine.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
+#include "platform/scene.h"
 #include "platform/sdl/sdl_backend.h"
 #include "store_secret.h"
 
@@ -57,7 +58,10 @@ void Tick(void*) {
     while (emscripten_get_now() - start < 12)
       if (!s.engine->Pass(s.until)) break;
   } else {
+    // What one frame costs the page's main thread, for the benchmark.
+    double start = emscripten_get_now();
     s.engine->Pass(s.until);
+    EM_ASM({ Module.motosFrame($0); }, emscripten_get_now() - start);
   }
   if (!s.ready && !s.headless_run && FindManagementApp() && s.engine->clock().frame > 2) {
     s.ready = true;
@@ -159,6 +163,33 @@ EMSCRIPTEN_KEEPALIVE char* motos_screen_point(const char* target) {
     if (found)
       out = std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(e.screen_w()) + " " +
             std::to_string(e.screen_h());
+  }
+  char* r = static_cast<char*>(std::malloc(out.size() + 1));
+  std::memcpy(r, out.c_str(), out.size() + 1);
+  return r;
+}
+
+// The active elements whose names start with `prefix`, one "NAME X Y" line
+// each (screen pixels as above), for the browser suite to find and touch.
+EMSCRIPTEN_KEEPALIVE char* motos_elements(const char* prefix) {
+  std::string out;
+  if (g_page && g_page->engine->scene()) {
+    motos::Engine& e = *g_page->engine;
+    out = std::to_string(e.screen_w()) + " " + std::to_string(e.screen_h()) + "\n";
+    const std::string want = prefix;
+    std::vector<const motos::Element*> todo;
+    for (auto& r : e.scene()->roots()) todo.push_back(r.get());
+    while (!todo.empty()) {
+      const motos::Element* el = todo.back();
+      todo.pop_back();
+      if (!el->ActiveInHierarchy()) continue;
+      if (el->name.rfind(want, 0) == 0) {
+        motos::Vec3 q = el->Position();
+        motos::Vec2 p = el->is_ui ? motos::Vec2{q.x, q.y} : e.WorldToScreen(q);
+        out += el->name + " " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+      }
+      for (auto& c : el->children()) todo.push_back(c.get());
+    }
   }
   char* r = static_cast<char*>(std::malloc(out.size() + 1));
   std::memcpy(r, out.c_str(), out.size() + 1);

@@ -17,6 +17,9 @@
     committed: 0,      // saves the game wrote to its store file
     durable: 0,        // of those, the ones the browser's storage holds
     storageProblem: '',
+    // Frames drawn, their cost on the main thread, and when the first came
+    // (performance.now(), from the opening of the page).
+    frames: { count: 0, totalMs: 0, maxMs: 0, firstAt: 0 },
     log: [],
     // A target of an input file ("x,y" or an element's name) in the page's CSS
     // pixels, for real touches; null when it is not on the screen.
@@ -29,6 +32,21 @@
       const [x, y, w, h] = text.split(' ').map(Number);
       const r = canvas.getBoundingClientRect();
       return { x: r.left + (x / w) * r.width, y: r.top + (1 - y / h) * r.height };
+    },
+    // The active elements whose names start with `prefix`: [{name, x, y}] in CSS pixels.
+    elements(prefix) {
+      if (!runtimeUp) return [];
+      const p = Module.ccall('motos_elements', 'number', ['string'], [prefix]);
+      const text = Module.UTF8ToString(p);
+      Module._free(p);
+      const lines = text.split('\n').filter(Boolean);
+      if (!lines.length) return [];
+      const [w, h] = lines.shift().split(' ').map(Number);
+      const r = canvas.getBoundingClientRect();
+      return lines.map((line) => {
+        const [name, x, y] = line.split(' ');
+        return { name, x: r.left + (Number(x) / w) * r.width, y: r.top + (1 - Number(y) / h) * r.height };
+      });
     },
     saveDump() {
       if (!runtimeUp) return 'error: the game has not started';
@@ -179,6 +197,13 @@
     motosSync() {
       motos.committed++;
       sync();
+    },
+    motosFrame(ms) {
+      const f = motos.frames;
+      if (f.count === 0) f.firstAt = performance.now();
+      f.count++;
+      f.totalMs += ms;
+      if (ms > f.maxMs) f.maxMs = ms;
     },
     motosReady() {
       motos.ready = true;

@@ -1,0 +1,350 @@
+// The browser suite: the web site in Debian's chromium as a touch phone
+// (412x915 at 2.625 pixels per point). Run by ./run web test and ./run test.
+//   node tests/web/run.mjs --site build-web/site --native build/motos [--only NAME] [--shots DIR]
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const ROOT = path.resolve(HERE, '..', '..');
+const opt = { site: path.join(ROOT, 'build-web', 'site'), native: path.join(ROOT, 'build', 'motos'), only: '',
+  shots: path.join(ROOT, 'build-web', 'screenshots') };
+for (let i = 2; i < process.argv.length; i += 2) {
+  const k = process.argv[i].replace(/^--/, '');
+  if (!(k in opt) || process.argv[i + 1] === undefined) {
+    console.error('usage: run.mjs [--site DIR] [--native MOTOS] [--only NAME] [--shots DIR]');
+    process.exit(2);
+  }
+  opt[k] = process.argv[i + 1];
+}
+
+const PHONE = { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+const PHONE_UA = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Mobile Safari/537.36';
+const WALL_CLOCK = /^(TotalMinutes|LastConnectionDate):/;
+
+function chromiumPath() {
+  if (process.env.MOTOS_CHROMIUM) return process.env.MOTOS_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const n of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, n);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error('no chromium on the PATH (Debian: chromium; or set MOTOS_CHROMIUM)');
+}
+
+// --- the site's server, with the headers threads need -----------------------
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.txt': 'text/plain', '.data': 'application/octet-stream' };
+let port = 0;
+async function serve(site) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://x');
+    let p = path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, '');
+    if (p.endsWith('/')) p += 'index.html';
+    const file = path.join(site, p);
+    if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404);
+      res.end('not found');
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp',
+      'Cross-Origin-Resource-Policy': 'same-origin', 'Cache-Control': 'no-cache' });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((ok) => server.listen(port, '127.0.0.1', ok));
+  port = server.address().port;  // the same port again after a restart: one origin, one storage
+  return { base: `http://127.0.0.1:${port}/`, close: () => new Promise((ok) => { server.closeAllConnections(); server.close(ok); }) };
+}
+
+// --- the browser ---------------------------------------------------------------
+async function launch(profile) {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+    '--enable-features=SharedArrayBuffer'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: chromiumPath(), headless: false, userDataDir: profile, args,
+    defaultViewport: null, protocolTimeout: 300000 });
+}
+
+async function phonePage(browser, viewport = PHONE) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport, userAgent: PHONE_UA });
+  page.on('pageerror', (e) => console.log('  page error: ' + e.message));
+  return page;
+}
+
+const profiles = [];
+function freshProfile() {
+  const p = fs.mkdtempSync(path.join(os.tmpdir(), 'motos-web-profile-'));
+  profiles.push(p);
+  return p;
+}
+
+async function waitFor(page, expr, timeout, what) {
+  try {
+    await page.waitForFunction(expr, { timeout, polling: 100 });
+  } catch (e) {
+    const log = await page.evaluate(() => (window.motos ? window.motos.log.slice(-25).join('\n') : '(no motos)')).catch(() => '');
+    throw new Error(`${what}: not within ${timeout / 1000} s\n${log}`);
+  }
+}
+
+function entries(dump) {
+  const out = {};
+  for (const line of dump.split('\n').filter(Boolean)) {
+    const [key, text] = line.split('\t');
+    out[key] = (text || '').split('|').filter((e) => !WALL_CLOCK.test(e)).join('|');
+  }
+  return out;
+}
+
+function assert(ok, msg) {
+  if (!ok) throw new Error(msg);
+}
+
+function sameTexts(a, b, keys, what) {
+  const x = entries(a), y = entries(b);
+  for (const k of keys) {
+    if (x[k] === y[k]) continue;
+    const xs = (x[k] || '').split('|'), ys = (y[k] || '').split('|');
+    const diff = xs.filter((e) => !ys.includes(e)).slice(0, 5).join(' ') + '  vs  ' + ys.filter((e) => !xs.includes(e)).slice(0, 5).join(' ');
+    throw new Error(`${what}: the "${k}" texts differ: ${diff}`);
+  }
+}
+
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+// --- the suite -----------------------------------------------------------------
+const state = { profile: '', firstRide: '' };
+let server;
+
+async function startNormal(browser, viewport) {
+  const page = await phonePage(browser, viewport);
+  await page.goto(server.base, { waitUntil: 'load' });
+  await waitFor(page, 'window.motos && window.motos.ready', 90000, 'the board is shown');
+  return page;
+}
+
+async function tapAt(page, p) {
+  await page.touchscreen.tap(p.x, p.y);
+}
+
+async function elements(page, prefix) {
+  return page.evaluate((p) => window.motos.elements(p), prefix);
+}
+
+async function dragTouch(page, a, b) {
+  await page.touchscreen.touchStart(a.x, a.y);
+  for (let i = 1; i <= 12; i++) {
+    await page.touchscreen.touchMove(a.x + ((b.x - a.x) * i) / 12, a.y + ((b.y - a.y) * i) / 12);
+    await sleep(25);
+  }
+  await page.touchscreen.touchEnd();
+}
+
+async function durableSave(page) {
+  // The page turns hidden as when the phone goes to its home screen: the game's pause saves.
+  const before = await page.evaluate(() => window.motos.committed);
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await waitFor(page, `window.motos.committed > ${before} && window.motos.durable >= window.motos.committed`, 20000,
+    'the save is durable');
+  return page.evaluate(() => window.motos.saveDump());
+}
+
+const tests = [
+  ['first ride as on the desktop', async () => {
+    state.profile = freshProfile();
+    const browser = await launch(state.profile);
+    try {
+      const page = await phonePage(browser);
+      await page.goto(server.base + '?headless=1&seed=7&minutes=1.5&input=demo/first_ride.txt');
+      await waitFor(page, 'window.motos && window.motos.done', 240000, 'the headless first ride ends');
+      assert(await page.evaluate(() => window.motos.exitCode) === 0, 'the run did not end cleanly');
+      assert(await page.evaluate(() => crossOriginIsolated), 'the page has no threads (not cross-origin isolated)');
+      state.firstRide = await page.evaluate(() => window.motos.saveDump());
+      // The service worker has the game cached for the offline test.
+      await page.evaluate(() => navigator.serviceWorker.ready);
+    } finally {
+      await browser.close();
+    }
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'motos-native-'));
+    const env = { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' };
+    const run = spawnSync(opt.native, ['--headless', '--seed', '7', '--minutes', '1.5', '--lang', 'en-US', '--input',
+      path.join(ROOT, 'data', 'demo', 'first_ride.txt'), '--data-dir', dir], { env, encoding: 'utf8' });
+    assert(run.status === 0, 'the native first ride failed: ' + run.stderr.slice(-500));
+    const dump = spawnSync(opt.native, ['save', 'dump', '--data-dir', dir], { env, encoding: 'utf8' });
+    fs.rmSync(dir, { recursive: true, force: true });
+    assert(dump.status === 0, 'native save dump failed: ' + dump.stderr);
+    assert(!state.firstRide.startsWith('error'), 'web save dump: ' + state.firstRide);
+    sameTexts(state.firstRide, dump.stdout, ['moto', 'slot', 'money', 'others', 'services'], 'web vs desktop');
+  }],
+
+  ['real touches: a box, a merge, the back gesture; a reload keeps the save', async () => {
+    assert(state.profile, 'needs the first ride');
+    const browser = await launch(state.profile);
+    try {
+      const page = await startNormal(browser);
+      const loaded = await page.evaluate(() => window.motos.saveDump());
+      sameTexts(loaded, state.firstRide, ['moto', 'slot', 'money'], 'the reloaded save');
+      const motosBefore = (await elements(page, 'Moto')).filter((e) => e.name.endsWith('(Clone)')).length;
+      // Two purchases with the last-bought button: two boxes fall onto the board.
+      for (let k = 0; k < 2; k++) {
+        const buy = (await elements(page, 'Button_LastBuyed'))[0];
+        assert(buy, 'no last-bought button');
+        await tapAt(page, buy);
+        await sleep(1500);
+      }
+      let boxes = (await elements(page, 'Box')).filter((e) => e.name.endsWith('(Clone)'));
+      assert(boxes.length >= 2, 'the taps on the last-bought button dropped ' + boxes.length + ' boxes');
+      for (const b of boxes) {
+        await tapAt(page, b);
+        await sleep(900);
+      }
+      await sleep(1000);
+      boxes = (await elements(page, 'Box')).filter((e) => e.name.endsWith('(Clone)'));
+      assert(boxes.length === 0, 'a tap on a box did not open it (' + boxes.map((b) => b.name).join(' ') + ')');
+      const ones = (await elements(page, 'Moto1(Clone)'));
+      assert(ones.length >= 2, 'the boxes gave ' + ones.length + ' Moto1');
+      const twosBefore = (await elements(page, 'Moto2(Clone)')).length;
+      await dragTouch(page, ones[0], ones[1]);
+      await sleep(2500);
+      for (const close of await elements(page, 'Button_NewMoto_Cerrar')) await tapAt(page, close);
+      const twos = (await elements(page, 'Moto2(Clone)')).length;
+      assert(twos === twosBefore + 1, `the drag did not merge two Moto1 (Moto2: ${twosBefore} -> ${twos})`);
+      assert((await elements(page, 'Moto')).filter((e) => e.name.endsWith('(Clone)')).length >= motosBefore, 'motos went missing');
+      // The shop opens with a tap and closes with the phone's back gesture.
+      const shop = (await elements(page, 'Button_Shop'))[0];
+      await tapAt(page, shop);
+      await waitFor(page, "window.motos.elements('Panel_Shop').length > 0", 5000, 'the shop opens');
+      await page.goBack({ timeout: 3000 }).catch(() => {});
+      await waitFor(page, "window.motos.elements('Panel_Shop').length === 0", 5000, 'the back gesture closes the shop');
+      assert(page.url().startsWith(server.base), 'the back gesture left the page');
+      state.afterTouches = await durableSave(page);
+    } finally {
+      await browser.close();
+    }
+  }],
+
+  ['a save is durable when the game says so (the browser killed right after)', async () => {
+    assert(state.profile, 'needs the first ride');
+    let browser = await launch(state.profile);
+    let saved;
+    try {
+      const page = await startNormal(browser);
+      const buy = (await elements(page, 'Button_LastBuyed'))[0];
+      await tapAt(page, buy);
+      await sleep(1500);
+      saved = await durableSave(page);
+    } finally {
+      browser.process().kill('SIGKILL');
+      await sleep(500);
+    }
+    browser = await launch(state.profile);
+    try {
+      const page = await phonePage(browser);
+      await page.goto(server.base);
+      await waitFor(page, 'window.Module && window.Module.calledRun', 60000, 'the game starts again');
+      const back = await page.evaluate(() => window.motos.saveDump());
+      sameTexts(back, saved, ['moto', 'slot', 'money'], 'the store read back after the kill');
+    } finally {
+      await browser.close();
+    }
+  }],
+
+  ['storage refused: the game says so on screen', async () => {
+    const browser = await launch(freshProfile());
+    try {
+      const page = await phonePage(browser);
+      await page.evaluateOnNewDocument(() => {
+        // As a private window that gives no IndexedDB.
+        const refuse = () => { throw new DOMException('The user denied permission to access the database.', 'InvalidStateError'); };
+        Object.defineProperty(window, 'indexedDB', { configurable: true, get: () => ({ open: refuse, deleteDatabase: refuse }) });
+      });
+      await page.goto(server.base, { waitUntil: 'load' });
+      await waitFor(page, 'window.motos && window.motos.storageProblem', 30000, 'the page sees the refusal');
+      // The introduction plays on a first start; the notice is on screen over it.
+      await waitFor(page, "window.motos.elements && window.motos.elements('Panel_SaveProblem').length > 0", 60000,
+        'the save-problem notice shows');
+    } finally {
+      await browser.close();
+    }
+  }],
+
+  ['screenshots at 360x800, 412x915 and 768x1024', async () => {
+    assert(state.profile, 'needs the first ride');
+    fs.mkdirSync(opt.shots, { recursive: true });
+    const browser = await launch(state.profile);
+    try {
+      for (const [w, h, dpr] of [[360, 800, 3], [412, 915, 2.625], [768, 1024, 2]]) {
+        const page = await startNormal(browser, { width: w, height: h, deviceScaleFactor: dpr, isMobile: true, hasTouch: true });
+        await sleep(1500);
+        const size = await page.evaluate(() => [canvas.width, canvas.height, innerWidth, innerHeight, devicePixelRatio]);
+        assert(Math.abs(size[0] - size[2] * size[4]) <= 2 && Math.abs(size[1] - size[3] * size[4]) <= 2,
+          `${w}x${h}: the canvas is ${size[0]}x${size[1]}, not the screen's pixels (${size[2]}x${size[3]} x ${size[4]})`);
+        await page.screenshot({ path: path.join(opt.shots, `phone-${w}x${h}.png`) });
+        await page.close();
+      }
+    } finally {
+      await browser.close();
+    }
+  }],
+
+  ['the service worker serves the game with the network off', async () => {
+    assert(state.profile, 'needs the first ride');
+    const browser = await launch(state.profile);
+    try {
+      let page = await startNormal(browser);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      assert(await page.evaluate(() => !!navigator.serviceWorker.controller), 'no service worker controls the page');
+      await page.close();
+      await server.close();
+      page = await phonePage(browser);
+      await page.goto(server.base, { waitUntil: 'load' });
+      await waitFor(page, 'window.motos && window.motos.ready', 90000, 'the board is shown offline');
+      assert(await page.evaluate(() => crossOriginIsolated), 'offline, the page lost its threads');
+    } finally {
+      await browser.close();
+      server = await serve(opt.site);
+    }
+  }],
+];
+
+async function main() {
+  if (!fs.existsSync(path.join(opt.site, 'index.html'))) throw new Error(opt.site + ' has no site: ./run web build');
+  opt.site = path.resolve(opt.site);
+  server = await serve(opt.site);
+  let passed = 0, failed = 0;
+  const t0 = Date.now();
+  for (const [name, fn] of tests) {
+    if (opt.only && !name.includes(opt.only)) continue;
+    const t = Date.now();
+    try {
+      await fn();
+      passed++;
+      console.log(`ok   ${name} (${((Date.now() - t) / 1000).toFixed(1)} s)`);
+    } catch (e) {
+      failed++;
+      console.log(`FAIL ${name} (${((Date.now() - t) / 1000).toFixed(1)} s)\n  ${String(e.stack || e).split('\n').join('\n  ')}`);
+    }
+  }
+  await server.close();
+  for (const p of profiles) fs.rmSync(p, { recursive: true, force: true });
+  console.log(`browser suite: ${((Date.now() - t0) / 1000).toFixed(0)} s; screenshots in ${opt.shots}`);
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
