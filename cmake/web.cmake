@@ -32,11 +32,19 @@ find_package(PkgConfig REQUIRED)
 set(PKG_CONFIG_USE_CMAKE_PREFIX_PATH OFF)
 set(_web_modules SDL2_ttf SDL2_image SDL2_mixer sqlite3 libsodium fribidi sdl2)
 set(_web_link "")
+# SDL2's add-on libraries when their build wrote no pkg-config file.
+set(_web_fallback_SDL2_ttf -lSDL2_ttf -lharfbuzz -lfreetype -lz)
+set(_web_fallback_SDL2_image -lSDL2_image -lpng16 -lz)
+set(_web_fallback_SDL2_mixer -lSDL2_mixer)
 foreach(m ${_web_modules})
   execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --static --libs ${m}
-                  OUTPUT_VARIABLE _libs OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _rc)
+                  OUTPUT_VARIABLE _libs OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _rc ERROR_QUIET)
   if(NOT _rc EQUAL 0)
-    message(FATAL_ERROR "the web libraries lack ${m} (pkg-config in ${MOTOS_WEB_PREFIX}/lib/pkgconfig)")
+    if(DEFINED _web_fallback_${m} AND EXISTS ${MOTOS_WEB_PREFIX}/lib/lib${m}.a)
+      string(JOIN " " _libs -L${MOTOS_WEB_PREFIX}/lib ${_web_fallback_${m}})
+    else()
+      message(FATAL_ERROR "the web libraries lack ${m} (pkg-config in ${MOTOS_WEB_PREFIX}/lib/pkgconfig)")
+    endif()
   endif()
   separate_arguments(_libs UNIX_COMMAND "${_libs}")
   list(APPEND _web_link ${_libs})
@@ -46,6 +54,21 @@ list(REVERSE _web_link)
 list(REMOVE_DUPLICATES _web_link)
 list(REVERSE _web_link)
 list(FILTER _web_link EXCLUDE REGEX "^-(pthread|lpthread|lm|lc|ldl|lrt)$")
+# Each library by its file: emcc reads -lSDL2, -lSDL2_mixer ... as its own
+# ports, which it would download.
+set(_web_files "")
+foreach(a ${_web_link})
+  set(_file "")
+  if(a MATCHES "^-l(.+)$")
+    set(_file ${MOTOS_WEB_PREFIX}/lib/lib${CMAKE_MATCH_1}.a)
+  endif()
+  if(_file AND EXISTS ${_file})
+    list(APPEND _web_files ${_file})
+  elseif(NOT a MATCHES "^-L")
+    list(APPEND _web_files ${a})
+  endif()
+endforeach()
+set(_web_link ${_web_files})
 
 set(MOTOS_WEB_DATA_MOUNT /data)  # where the game's data folder appears in the page
 set(MOTOS_WEB_COMPILE -pthread -fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
@@ -60,7 +83,7 @@ set_target_properties(motos PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${C
 target_include_directories(motos PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
   ${CMAKE_BINARY_DIR}/web-include
   ${MOTOS_WEB_PREFIX}/include ${MOTOS_WEB_PREFIX}/include/SDL2 ${MOTOS_WEB_PREFIX}/include/harfbuzz
-  ${MOTOS_WEB_PREFIX}/include/freetype2)
+  ${MOTOS_WEB_PREFIX}/include/freetype2 ${MOTOS_WEB_PREFIX}/include/fribidi)
 target_compile_definitions(motos PRIVATE MOTOS_DATA_DIR="${MOTOS_WEB_DATA_MOUNT}" MOTOS_WEB=1)
 target_compile_options(motos PRIVATE ${MOTOS_WEB_COMPILE})
 
@@ -72,23 +95,24 @@ set(MOTOS_WEB_THREADS 4)
 set(MOTOS_WEB_LINK
   -pthread -fexceptions -mtail-call
   -sPTHREAD_POOL_SIZE=${MOTOS_WEB_THREADS} -sPTHREAD_POOL_SIZE_STRICT=2
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAXIMUM_MEMORY=1GB -sSTACK_SIZE=1MB
+  -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth -sINITIAL_MEMORY=64MB -sMAXIMUM_MEMORY=1GB
   -sEXIT_RUNTIME=0 -sMODULARIZE=0 -sINVOKE_RUN=1
   -sENVIRONMENT=web,worker
   -sFORCE_FILESYSTEM=1 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,callMain,ccall,cwrap,UTF8ToString,stringToUTF8,lengthBytesUTF8,addRunDependency,removeRunDependency]"
   "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free]"
-  # SDL's audio resume at the first touch and its callbacks, which the linker would drop.
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]"
-  --js-library ${CMAKE_SOURCE_DIR}/web/site/motos_lib.js
+  # SDL's audio resume at the first touch and its callbacks, which the linker
+  # would drop (from a file: a "$" does not survive the build tool's quoting).
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-js-funcs.json
   --preload-file ${CMAKE_SOURCE_DIR}/data@${MOTOS_WEB_DATA_MOUNT}
   --exclude-file "*.md"
 )
+file(WRITE ${CMAKE_BINARY_DIR}/web-js-funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   list(APPEND MOTOS_WEB_LINK -O1 -g -sASSERTIONS=1)
 else()
   list(APPEND MOTOS_WEB_LINK -O2)
 endif()
 target_link_options(motos PRIVATE ${MOTOS_WEB_LINK})
-target_link_libraries(motos PRIVATE ${_web_link})
-set_property(TARGET motos APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/site/motos_lib.js)
+# As options, not libraries: CMake would turn the paths back into -l flags.
+target_link_options(motos PRIVATE ${_web_link})

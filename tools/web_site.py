@@ -69,7 +69,17 @@ def subset_fonts(site):
     script = os.path.join(ROOT, "tools", "subset_fonts.py")
     if not os.path.exists(script):
         fail("tools/subset_fonts.py is missing")
-    subprocess.run([sys.executable, script, out], check=True, stdout=subprocess.DEVNULL)
+    # SDL_ttf lays a space out as the font's own glyph: a subset without it
+    # draws each space as a missing-glyph box. The subsetter's rule drops
+    # spaces as never drawn; here they are kept.
+    keep_spaces = (
+        "import sys; sys.path.insert(0, %r); import subset_fonts as s\n"
+        "drop = s.never_drawn\n"
+        "s.never_drawn = lambda c: c not in ' \\u00a0' and drop(c)\n"
+        "sys.exit(s.main(sys.argv[1:]))\n" % os.path.dirname(script))
+    # Debian's interpreter: fontTools is Debian's.
+    python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+    subprocess.run([python, "-c", keep_spaces, out, "--quiet"], check=True, stdout=subprocess.DEVNULL)
     if not os.path.exists(os.path.join(out, "fonts.json")):
         fail("tools/subset_fonts.py wrote no fonts.json")
 
