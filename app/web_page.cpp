@@ -177,17 +177,26 @@ EMSCRIPTEN_KEEPALIVE char* motos_elements(const char* prefix) {
     motos::Engine& e = *g_page->engine;
     out = std::to_string(e.screen_w()) + " " + std::to_string(e.screen_h()) + "\n";
     const std::string want = prefix;
+    auto line = [&](const std::string& name, const motos::Element* el) {
+      motos::Vec3 q = el->Position();
+      motos::Vec2 p = el->is_ui ? motos::Vec2{q.x, q.y} : e.WorldToScreen(q);
+      out += name + " " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+    };
+    // "A/B": the descendant B of the active element A.
+    if (auto slash = want.find('/'); slash != std::string::npos) {
+      if (motos::Element* a = e.Find(want.substr(0, slash)))
+        if (motos::Element* b = a->FindChild(want.substr(slash + 1)); b && b->ActiveInHierarchy()) line(want, b);
+      char* r = static_cast<char*>(std::malloc(out.size() + 1));
+      std::memcpy(r, out.c_str(), out.size() + 1);
+      return r;
+    }
     std::vector<const motos::Element*> todo;
     for (auto& r : e.scene()->roots()) todo.push_back(r.get());
     while (!todo.empty()) {
       const motos::Element* el = todo.back();
       todo.pop_back();
       if (!el->ActiveInHierarchy()) continue;
-      if (el->name.rfind(want, 0) == 0) {
-        motos::Vec3 q = el->Position();
-        motos::Vec2 p = el->is_ui ? motos::Vec2{q.x, q.y} : e.WorldToScreen(q);
-        out += el->name + " " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
-      }
+      if (el->name.rfind(want, 0) == 0) line(el->name, el);
       for (auto& c : el->children()) todo.push_back(c.get());
     }
   }

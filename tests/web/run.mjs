@@ -131,8 +131,10 @@ async function startNormal(browser, viewport) {
   return page;
 }
 
-async function tapAt(page, p) {
-  await page.touchscreen.tap(p.x, p.y);
+async function tapAt(page, p, holdMs = 0) {
+  await page.touchscreen.touchStart(p.x, p.y);
+  if (holdMs) await sleep(holdMs);
+  await page.touchscreen.touchEnd();
 }
 
 async function elements(page, prefix) {
@@ -196,39 +198,52 @@ const tests = [
       const page = await startNormal(browser);
       const loaded = await page.evaluate(() => window.motos.saveDump());
       sameTexts(loaded, state.firstRide, ['moto', 'slot', 'money'], 'the reloaded save');
-      const motosBefore = (await elements(page, 'Moto')).filter((e) => e.name.endsWith('(Clone)')).length;
-      // Two purchases with the last-bought button: two boxes fall onto the board.
-      for (let k = 0; k < 2; k++) {
-        const buy = (await elements(page, 'Button_LastBuyed'))[0];
-        assert(buy, 'no last-bought button');
-        await tapAt(page, buy);
-        await sleep(1500);
-      }
-      let boxes = (await elements(page, 'Box')).filter((e) => e.name.endsWith('(Clone)'));
-      assert(boxes.length >= 2, 'the taps on the last-bought button dropped ' + boxes.length + ' boxes');
+      const clones = async (prefix) => (await elements(page, prefix)).filter((e) => e.name.endsWith('(Clone)'));
+      const names = async (prefix) => (await elements(page, prefix)).map((e) => e.name).join(' ');
+      const tapNamed = async (name) => {
+        const e = (await elements(page, name)).find((x) => x.name === name);
+        assert(e, `no ${name} on the screen (panels: ${await names('Panel_')})`);
+        await tapAt(page, e, 80);
+      };
+      // The shop opens with a tap and closes with the phone's back gesture.
+      await tapNamed('Button_Shop');
+      await waitFor(page, "window.motos.elements('buy_Moto1').length > 0", 5000, 'the shop opens');
+      await page.goBack({ timeout: 3000 }).catch(() => {});
+      await waitFor(page, "window.motos.elements('buy_Moto1').length === 0", 5000, 'the back gesture closes the shop');
+      assert(page.url().startsWith(server.base), 'the back gesture left the page');
+      // A moto bought in the shop comes in a box; a tap opens it.
+      const motosBefore = (await clones('Moto')).length;
+      await tapNamed('Button_Shop');
+      await waitFor(page, "window.motos.elements('buy_Moto1').length > 0", 5000, 'the shop opens again');
+      await tapNamed('buy_Moto1/Button_Buy_Moto');
+      await sleep(300);
+      await tapNamed('Button_Shop_Cerrar');
+      await sleep(2000);
+      let boxes = await clones('Box');
+      await page.screenshot({ path: path.join(opt.shots, 'after-buy.png') });
+      assert(boxes.length >= 1, 'the purchase dropped no box: ' + (await clones('')).map((e) => e.name).join(' '));
       for (const b of boxes) {
-        await tapAt(page, b);
-        await sleep(900);
+        await tapAt(page, b, 80);
+        await sleep(800);
       }
-      await sleep(1000);
-      boxes = (await elements(page, 'Box')).filter((e) => e.name.endsWith('(Clone)'));
+      await sleep(1500);
+      boxes = await clones('Box');
       assert(boxes.length === 0, 'a tap on a box did not open it (' + boxes.map((b) => b.name).join(' ') + ')');
-      const ones = (await elements(page, 'Moto1(Clone)'));
-      assert(ones.length >= 2, 'the boxes gave ' + ones.length + ' Moto1');
-      const twosBefore = (await elements(page, 'Moto2(Clone)')).length;
+      assert((await clones('Moto')).length > motosBefore, 'the box gave no moto: ' + (await names('Moto')));
+      for (const close of await elements(page, 'Button_NewMoto_Cerrar')) await tapAt(page, close, 80);
+      // Two of one model: a drag of one onto the other merges them.
+      for (let k = 0; k < 2; k++) {
+        await tapNamed('Button_LastBuyed');
+        await sleep(1200);
+      }
+      const ones = await clones('Moto1');
+      assert(ones.length >= 2, 'two Moto1 were wanted on the board: ' + (await names('Moto')));
+      const twosBefore = (await clones('Moto2')).length;
       await dragTouch(page, ones[0], ones[1]);
       await sleep(2500);
-      for (const close of await elements(page, 'Button_NewMoto_Cerrar')) await tapAt(page, close);
-      const twos = (await elements(page, 'Moto2(Clone)')).length;
-      assert(twos === twosBefore + 1, `the drag did not merge two Moto1 (Moto2: ${twosBefore} -> ${twos})`);
-      assert((await elements(page, 'Moto')).filter((e) => e.name.endsWith('(Clone)')).length >= motosBefore, 'motos went missing');
-      // The shop opens with a tap and closes with the phone's back gesture.
-      const shop = (await elements(page, 'Button_Shop'))[0];
-      await tapAt(page, shop);
-      await waitFor(page, "window.motos.elements('Panel_Shop').length > 0", 5000, 'the shop opens');
-      await page.goBack({ timeout: 3000 }).catch(() => {});
-      await waitFor(page, "window.motos.elements('Panel_Shop').length === 0", 5000, 'the back gesture closes the shop');
-      assert(page.url().startsWith(server.base), 'the back gesture left the page');
+      const twos = (await clones('Moto2')).length;
+      assert(twos === twosBefore + 1, `the drag did not merge two Moto1 (Moto2: ${twosBefore} -> ${twos}; ${await names('Moto')})`);
+      await page.screenshot({ path: path.join(opt.shots, 'after-touches.png') });
       state.afterTouches = await durableSave(page);
     } finally {
       await browser.close();
@@ -326,7 +341,7 @@ async function main() {
   let passed = 0, failed = 0;
   const t0 = Date.now();
   for (const [name, fn] of tests) {
-    if (opt.only && !name.includes(opt.only)) continue;
+    if (opt.only && !new RegExp(opt.only).test(name)) continue;
     const t = Date.now();
     try {
       await fn();
