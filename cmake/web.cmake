@@ -104,15 +104,28 @@ set(MOTOS_WEB_LINK
   # SDL's audio resume at the first touch and its callbacks, which the linker
   # would drop (from a file: a "$" does not survive the build tool's quoting).
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-js-funcs.json
-  --preload-file ${CMAKE_SOURCE_DIR}/data@${MOTOS_WEB_DATA_MOUNT}
-  --exclude-file "*.md"
+  --preload-file ${CMAKE_BINARY_DIR}/data@${MOTOS_WEB_DATA_MOUNT}
 )
 file(WRITE ${CMAKE_BINARY_DIR}/web-js-funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   list(APPEND MOTOS_WEB_LINK -O1 -g -sASSERTIONS=1)
 else()
-  list(APPEND MOTOS_WEB_LINK -O2)
+  # A phone downloads the code: optimised for size (about a tenth smaller than -O2).
+  list(APPEND MOTOS_WEB_LINK -Os)
+  target_compile_options(motos PRIVATE -Os)
 endif()
 target_link_options(motos PRIVATE ${MOTOS_WEB_LINK})
 # As options, not libraries: CMake would turn the paths back into -l flags.
 target_link_options(motos PRIVATE ${_web_link})
+
+# The data folder as packed for a phone (tools/web_data.py: sounds as Ogg).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB_RECURSE WEB_DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/data.stamp
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/web_data.py ${CMAKE_SOURCE_DIR}/data ${CMAKE_BINARY_DIR}/data
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/data.stamp
+  DEPENDS ${WEB_DATA_FILES} ${CMAKE_SOURCE_DIR}/tools/web_data.py
+  COMMENT "Packing the game's data for the web")
+add_custom_target(web_data DEPENDS ${CMAKE_BINARY_DIR}/data.stamp)
+add_dependencies(motos web_data)
+set_property(TARGET motos APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/data.stamp)
