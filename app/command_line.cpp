@@ -46,7 +46,20 @@ flags:
   --offline           behave as a device without internet
   --installer PKG     the installing store's package name (e.g. com.amazon.venezia)
   --screenshot FILE   run headless to the time given by --at, write one frame as PNG, exit
-  --at SECONDS        real time of the screenshot (default 2; at most 31536000)
+  --elements FILE     run headless to the time given by --at and write every
+                      element drawn in that frame, in drawing order (the last
+                      is on top), one a line:
+                        NAME<TAB>X,Y,W,H<TAB>TAPPABLE<TAB>FIT<TAB>TEXT
+                      X,Y,W,H: its rectangle in screen pixels, origin top left;
+                      TAPPABLE: 1 when a tap at its centre reaches it (it is, or
+                      is drawn on, the topmost touch target there), else 0;
+                      FIT: fit, shrunk (drawn smaller than its size to fit, at
+                      least half of it), wrapped (on more lines than written),
+                      overflow (does not fit even so), or - without text;
+                      TEXT: as drawn, tab, new line, CR and backslash written
+                      as \t \n \r \\. Goes with --screenshot (the same frame),
+                      --size, --lang, --seed, --input
+  --at SECONDS        real time of the screenshot or listing (default 2; at most 31536000)
   --size WxH          the window's size and the screenshot's frame in pixels,
                       e.g. 443x960 (a 19.5:9 phone), 720x960 (a tablet) or
                       960x540 (landscape); each side 64 to 8192 (default 540x960)
@@ -153,6 +166,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       if (!value(&c.installer)) return fail("--installer needs a package name");
     } else if (a == "--screenshot") {
       if (!value(&c.screenshot) || c.screenshot.empty()) return fail("--screenshot needs a PNG file name");
+    } else if (a == "--elements") {
+      if (!value(&c.elements) || c.elements.empty()) return fail("--elements needs a file name");
     } else if (a == "--at") {
       if (!value(&v) || !ParseFiniteNumber(v, &c.at) || c.at < 0 || c.at > kMaxAtSeconds)
         return fail("--at needs a time in seconds from 0 to 31536000 (got '" + v + "')");
@@ -170,7 +185,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       return fail("unknown flag '" + a + "' (see motos --help)");
     }
   }
-  if (c.at >= 0 && c.screenshot.empty()) return fail("--at goes with --screenshot");
+  if (c.at >= 0 && c.screenshot.empty() && c.elements.empty()) return fail("--at goes with --screenshot or --elements");
   return c;
 }
 

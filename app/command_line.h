@@ -17,6 +17,7 @@ struct CommandLine {
   bool offline = false;
   std::string installer;
   std::string screenshot;
+  std::string elements;  // --elements: the listing of what the frame at --at draws
   double at = -1;
   // The window's size and the screenshot's frame, in pixels.
   int width = 540;

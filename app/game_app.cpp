@@ -16,6 +16,7 @@
 #include "services/notification_manager.h"
 #include "platform/ad_sdk.h"
 #include "platform/backend.h"
+#include "platform/element_listing.h"
 #include "platform/engine.h"
 #include "platform/input_script.h"
 #include "platform/scene_loader.h"
@@ -63,7 +64,7 @@ static int ListNotificationsMain(const CommandLine& cl) {
 
 // Seconds of real time after which the run ends; -1 when it runs until quit.
 static double RunEndSeconds(const CommandLine& cl, bool headless) {
-  if (!cl.screenshot.empty()) return cl.at >= 0 ? cl.at : 2.0;
+  if (!cl.screenshot.empty() || !cl.elements.empty()) return cl.at >= 0 ? cl.at : 2.0;
   if (headless) return (cl.minutes >= 0 ? cl.minutes : 1.0) * 60.0;
   return cl.minutes >= 0 ? cl.minutes * 60.0 : -1;
 }
@@ -106,7 +107,7 @@ int RunGame(const CommandLine& cl) {
   PreparePage();
 #endif
 
-  bool shot = !cl.screenshot.empty();
+  bool shot = !cl.screenshot.empty() || !cl.elements.empty();
   bool headless = cl.headless || shot;
   std::unique_ptr<InputScript> script;
   if (!cl.input.empty()) {
@@ -179,11 +180,21 @@ int RunGame(const CommandLine& cl) {
     engine.Run(RunEndSeconds(cl, headless));
     if (engine.exit_code() != 0) return engine.exit_code();
     std::string e2;
-    if (!RenderScreenshot(engine, cl.screenshot, &e2)) {
-      Log("screenshot failed: " + e2);
-      return 1;
+    if (!cl.elements.empty()) {
+      std::vector<ListedElement> listing;
+      if (!ListDrawnElements(engine, &listing, &e2) || !WriteElementListing(listing, cl.elements, &e2)) {
+        Log("element listing failed: " + e2);
+        return 1;
+      }
+      Log("element listing written: " + cl.elements);
     }
-    Log("screenshot written: " + cl.screenshot);
+    if (!cl.screenshot.empty()) {
+      if (!RenderScreenshot(engine, cl.screenshot, &e2)) {
+        Log("screenshot failed: " + e2);
+        return 1;
+      }
+      Log("screenshot written: " + cl.screenshot);
+    }
     return 0;
   }
   const double until = RunEndSeconds(cl, headless);

@@ -370,6 +370,15 @@ Element* Engine::PickWorld(Vec2 w) const {
   return top;
 }
 
+Element* Engine::TapTarget(Vec2 screen) const {
+  if (Element* ui = PickUi(screen)) {
+    for (Element* a = ui; a; a = a->parent())
+      if (a->Get<Button>() || a->Get<Toggle>() || a->Get<InputField>()) return a;
+    return nullptr;
+  }
+  return PickWorld(ScreenToWorld(screen).xy());
+}
+
 bool Engine::CheckTouchOnUI() const {
   // A finger lifted this frame still counts, so release handlers can ask.
   for (auto& f : fingers_)

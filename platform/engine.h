@@ -145,6 +145,10 @@ class Engine {
   Element* PickWorld(Vec2 world) const;
   // The top screen control that takes touches under a screen point.
   Element* PickUi(Vec2 screen) const;
+  // What a tap at a screen point reaches: the button, toggle or input field of
+  // the top screen control there; else, with no control under the finger, the
+  // top world collider. Null when nothing takes it.
+  Element* TapTarget(Vec2 screen) const;
   // Presses the button an element is, or else its first button child, as a tap would.
   bool TapElement(Element* e);
   void SetInputScript(std::unique_ptr<InputScript> s);

@@ -19,22 +19,6 @@ STAMPS=$P/.stamps
 
 say() { echo "web/deps: $*" >&2; }
 
-mkdir -p "$MOTOS_WEB_CACHE"
-# One build of a prefix at a time; a second caller waits, then reuses it.
-exec 9>"$MOTOS_WEB_CACHE/deps.lock"
-if ! flock -n 9; then
-  say "another build of the libraries is running; waiting for it"
-  flock 9
-fi
-
-if [ -f "$P/.complete" ]; then
-  echo "$P"
-  exit 0
-fi
-
-START=$(date +%s)
-mkdir -p "$P/include" "$P/lib/pkgconfig" "$STAMPS" "$B" "$SRC"
-
 # Every object is built with atomics and bulk memory (-pthread): a wasm module
 # with shared memory cannot link one that lacks them.
 export CFLAGS="-O2 -pthread"
@@ -108,8 +92,10 @@ step() {
   done_ "$pkg" && return 0
   t0=$(date +%s)
   say "building $pkg"
-  if ! (set -e; "build_${pkg//-/_}") >"$B/$pkg.log" 2>&1; then
-    tail -n 40 "$B/$pkg.log" >&2
+  # A shell of its own, so errexit stops the build at its first failing
+  # command (it is off in functions called under && or if).
+  if ! bash "$HERE/deps.sh" --step "$pkg" >"$B/$pkg.log" 2>&1; then
+    tail -n 40 "$B/$pkg.log" | cut -c1-300 >&2
     say "building $pkg failed; its log: $B/$pkg.log"
     return 1
   fi
@@ -126,6 +112,13 @@ build_zlib() {
   emconfigure ./configure --static --prefix="$P"
   emmake make -j"$JOBS" libz.a
   emmake make install
+}
+
+build_libpng1_6() {
+  local s
+  s=$(fresh_copy libpng1.6)
+  cmake_build "$s" "$s/_b" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_LIBRARY="$P/lib/libz.a" -DZLIB_INCLUDE_DIR="$P/include"
 }
 
 build_freetype() {
@@ -146,16 +139,43 @@ build_harfbuzz() {
     -DFREETYPE_INCLUDE_DIRS="$P/include/freetype2"
 }
 
+# SDL2's configure runs some 160 checks, each a link with emcc (minutes on
+# two cores). Their results for this toolchain and version are kept in
+# web/deps/ and given to CMake as an initial cache; without one (another
+# toolchain) every check runs, and the results land in $B/libsdl2.checks.cmake.
+sdl2_checks() { echo "$HERE/deps/libsdl2-$(pinned libsdl2)-em$MOTOS_EM_VERSION.checks.cmake"; }
+write_checks() { # CMAKE_BUILD_DIR
+  grep -E '^(HAVE_[A-Za-z0-9_]*|LIBC_IS_GLIBC|STDC_HEADERS):INTERNAL=' "$1/CMakeCache.txt" |
+    sed -E 's/^([^:]*):INTERNAL=(.*)$/set(\1 "\2" CACHE INTERNAL "")/'
+}
+
 build_libsdl2() {
-  local s
+  local s seed
   s=$(fresh_copy libsdl2)
+  seed=$(sdl2_checks)
+  [ -f "$seed" ] || seed=
   # Only what a browser page uses: the emscripten video and audio drivers,
   # threads, timers, the file system. No joystick, haptic or sensor.
   cmake_build "$s" "$s/_b" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_PTHREADS=ON -DSDL_THREADS=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
     -DSDL_SENSOR=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_LOCALE=ON \
     -DSDL_OFFSCREEN=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF \
-    -DSDL_VULKAN=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=ON
+    -DSDL_VULKAN=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=ON ${seed:+-C "$seed"}
+  [ -n "$seed" ] || write_checks "$s/_b" >"$B/libsdl2.checks.cmake"
+}
+
+# SDL2's CMake file names its static-only build SDL2::SDL2 as well; its
+# satellites' files do not. The same names as Debian's shared builds let the
+# game link one set of names everywhere.
+alias_static() { # NAME (SDL2_ttf)
+  cat >>"$P/lib/cmake/$1/$1Config.cmake" <<X
+
+# Added by motos' web/deps.sh: the name of the shared build for this static one.
+if(TARGET $1::$1-static AND NOT TARGET $1::$1)
+  add_library($1::$1 INTERFACE IMPORTED)
+  set_target_properties($1::$1 PROPERTIES INTERFACE_LINK_LIBRARIES "$1::$1-static")
+endif()
+X
 }
 
 build_libsdl2_ttf() {
@@ -163,19 +183,22 @@ build_libsdl2_ttf() {
   s=$(fresh_copy libsdl2-ttf)
   cmake_build "$s" "$s/_b" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_HARFBUZZ=ON \
     -DFREETYPE_LIBRARY="$P/lib/libfreetype.a" -DFREETYPE_INCLUDE_DIRS="$P/include/freetype2"
+  alias_static SDL2_ttf
 }
 
 build_libsdl2_image() {
   local s
   s=$(fresh_copy libsdl2-image)
-  # The game's art is SVG (the built-in nanosvg); PNG through the built-in
-  # stb reader, written by the built-in miniz: no libpng.
+  # The game's art is SVG (the built-in nanosvg); PNG (screenshots, art
+  # that is not SVG) through libpng, as on the desktop. (With the built-in
+  # stb reader instead, its installed CMake file still asks for libpng.)
   cmake_build "$s" "$s/_b" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF \
-    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SVG=ON \
+    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_SVG=ON \
     -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_JPG=OFF \
     -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF \
     -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
     -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF -DSDL2IMAGE_AVIF=OFF
+  alias_static SDL2_image
 }
 
 build_libsdl2_mixer() {
@@ -186,6 +209,7 @@ build_libsdl2_mixer() {
     -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_WAVE=ON \
     -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
     -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF
+  alias_static SDL2_mixer
 }
 
 build_sqlite3() {
@@ -193,9 +217,16 @@ build_sqlite3() {
   s=$(fresh_copy sqlite3)
   mkdir -p "$s/_b"
   cd "$s/_b"
-  emconfigure ../configure --host=wasm32-unknown-emscripten --prefix="$P" \
+  # Its generators (lemon, mkkeywordhash) run here: built with the host's cc.
+  # (--build too: emcc's test programs run under node, which would pass for
+  # a native build.)
+  BUILD_CC=cc BUILD_CFLAGS=-O2 emconfigure ../configure --build="$(cc -dumpmachine)" \
+    --host=wasm32-unknown-emscripten --prefix="$P" \
     --disable-shared --enable-static --disable-tcl --disable-readline \
     --disable-load-extension --enable-threadsafe
+  # Debian's Makefile links lemon like the library: build it for this machine.
+  cc -O2 -o lemon ../tool/lemon.c
+  cp ../tool/lempar.c .
   emmake make -j"$JOBS" libsqlite3.la sqlite3.h sqlite3.pc
   emmake make lib_install
   install -m 0644 sqlite3.h ../src/sqlite3ext.h "$P/include/"
@@ -208,8 +239,7 @@ build_libsodium() {
   cd "$s"
   ./autogen.sh -s
   emconfigure ./configure --host=wasm32-unknown-emscripten --prefix="$P" \
-    --disable-shared --enable-static --disable-ssp --disable-asm --disable-pie \
-    --enable-minimal=no
+    --disable-shared --enable-static --disable-ssp --disable-asm --disable-pie
   emmake make -j"$JOBS"
   emmake make install
 }
@@ -234,10 +264,43 @@ build_nlohmann_json3() {
   cmake_build "$s" "$s/_b" -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
 
+# Links and runs a program with every library, found the way the game finds
+# them (web/deps/check).
+build_check() {
+  local d=$B/check
+  rm -rf "$d"
+  emcmake cmake -S "$HERE/deps/check" -B "$d" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$P" -DCMAKE_FIND_ROOT_PATH="$P"
+  cmake --build "$d"
+  # This emscripten's node loader takes node's own fetch for a browser's.
+  (cd "$d" && node --no-experimental-fetch check.js)
+}
+
+if [ "${1:-}" = "--step" ]; then
+  "build_$(tr -- '-.' '__' <<<"$2")"
+  exit 0
+fi
+
+mkdir -p "$MOTOS_WEB_CACHE"
+# One build of a prefix at a time; a second caller waits, then reuses it.
+exec 9>"$MOTOS_WEB_CACHE/deps.lock"
+if ! flock -n 9; then
+  say "another build of the libraries is running; waiting for it"
+  flock 9
+fi
+
+if [ -f "$P/.complete" ]; then
+  echo "$P"
+  exit 0
+fi
+
+START=$(date +%s)
+mkdir -p "$P/include" "$P/lib/pkgconfig" "$STAMPS" "$B" "$SRC"
+
 # Independent chains run side by side: configure scripts use one core, so on
 # two cores this roughly halves the time.
-chain_fonts() { step zlib && step freetype && step harfbuzz; }
-chain_sdl() { step libsdl2 && step libsdl2-image && step libsdl2-mixer; }
+chain_fonts() { step zlib && step libpng1.6 && step freetype && step harfbuzz; }
+chain_sdl() { step libsdl2 && step libsdl2-mixer; }
 chain_rest() { step sqlite3 && step libsodium && step fribidi && step nlohmann-json3; }
 
 for p in $(awk '!/^#/ && NF { print $1 }' "$HERE/deps/versions"); do
@@ -249,7 +312,17 @@ chain_sdl & pids+=($!)
 chain_rest & pids+=($!)
 ok=1
 for pid in "${pids[@]}"; do wait "$pid" || ok=0; done
-[ $ok -eq 1 ] && step libsdl2-ttf || ok=0
+# These need both SDL2 and the font or image libraries.
+[ $ok -eq 1 ] && step libsdl2-image && step libsdl2-ttf || ok=0
+if [ $ok -eq 1 ]; then
+  rm -f "$STAMPS/check"
+  say "checking the prefix"
+  if ! bash "$HERE/deps.sh" --step check >"$B/check.log" 2>&1; then
+    tail -n 40 "$B/check.log" | cut -c1-300 >&2
+    say "a program linked with the libraries does not work; its log: $B/check.log"
+    ok=0
+  fi
+fi
 if [ $ok -ne 1 ]; then
   say "the libraries are not complete; run web/deps.sh again to resume"
   exit 1

@@ -22,6 +22,7 @@ export NODE_PATH=/usr/share/nodejs
 # variants the system does not ship. Seeded again when the toolchain changes.
 _motos_sys_cache=/usr/share/emscripten/cache
 _motos_em_id="$(cat /usr/share/emscripten/emscripten-version.txt 2>/dev/null)|$(dpkg-query -W -f='${Version}' emscripten 2>/dev/null)|$(clang --version 2>/dev/null | head -n 1)"
+export MOTOS_EM_VERSION=$(cat /usr/share/emscripten/emscripten-version.txt 2>/dev/null)
 export EM_CACHE=$MOTOS_WEB_CACHE/emcache
 export EM_FROZEN_CACHE=0
 if [ "$(cat "$EM_CACHE/.motos-seed" 2>/dev/null)" != "$_motos_em_id" ]; then
@@ -42,9 +43,17 @@ fi
 
 # The prefix is keyed by the sources' versions, the toolchain and the recipe
 # (web/deps.sh and web/deps/), so any change builds a fresh one.
-_motos_recipe=$(cat "$MOTOS_WEB_ROOT/web/deps.sh" "$MOTOS_WEB_ROOT"/web/deps/* 2>/dev/null | sha256sum | cut -c1-12)
+_motos_recipe=$({ cat "$MOTOS_WEB_ROOT/web/deps.sh"; find "$MOTOS_WEB_ROOT/web/deps" -type f -print0 | LC_ALL=C sort -z | xargs -0 cat; } | sha256sum | cut -c1-12)
 _motos_sources=$(cat "$MOTOS_WEB_ROOT/web/deps/versions" 2>/dev/null | sha256sum | cut -c1-8)
 _motos_tool=$(printf '%s' "$_motos_em_id" | sha256sum | cut -c1-8)
-export MOTOS_WEB_KEY=${MOTOS_WEB_DEPS_KEY:-"em$(cat /usr/share/emscripten/emscripten-version.txt 2>/dev/null)-${_motos_tool}-${_motos_sources}-${_motos_recipe}"}
+export MOTOS_WEB_KEY=${MOTOS_WEB_DEPS_KEY:-"em$MOTOS_EM_VERSION-${_motos_tool}-${_motos_sources}-${_motos_recipe}"}
 export MOTOS_WEB_PREFIX=$MOTOS_WEB_CACHE/deps-$MOTOS_WEB_KEY
 unset _motos_sys_cache _motos_em_id _motos_recipe _motos_sources _motos_tool
+
+# emcmake's toolchain looks for packages only below the sysroot: the prefix
+# appears there as well, so -DCMAKE_PREFIX_PATH=$MOTOS_WEB_PREFIX is enough.
+mkdir -p "$EM_CACHE/sysroot$(dirname "$MOTOS_WEB_PREFIX")"
+ln -sfn "$MOTOS_WEB_PREFIX" "$EM_CACHE/sysroot$MOTOS_WEB_PREFIX"
+# pkg-config under emconfigure/emcmake reads this path beside the sysroot's.
+export EM_PKG_CONFIG_PATH=$MOTOS_WEB_PREFIX/lib/pkgconfig
+export MOTOS_WEB_CMAKE_ARGS="-DCMAKE_PREFIX_PATH=$MOTOS_WEB_PREFIX -DCMAKE_FIND_ROOT_PATH=$MOTOS_WEB_PREFIX"

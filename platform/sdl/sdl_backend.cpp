@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/controls.h"
+#include "platform/element_listing.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_internal.h"
@@ -387,7 +388,7 @@ void SdlBackend::OpenLink(const std::string& url) {
 
 namespace {
 // Draws one frame onto a fresh RGB888 surface; the caller frees it.
-SDL_Surface* DrawOffscreen(Engine& e, std::string* error) {
+SDL_Surface* DrawOffscreen(Engine& e, std::string* error, std::vector<ListedElement>* listing = nullptr) {
   InitImages();
   TtfScope ttf;
   if (!ttf.ok) LogOnce("ttf-init-shot", std::string("text: cannot start SDL_ttf: ") + TTF_GetError());
@@ -405,7 +406,7 @@ SDL_Surface* DrawOffscreen(Engine& e, std::string* error) {
   }
   {
     sdl::SceneDrawer drawer(r);
-    drawer.Draw(e);
+    drawer.Draw(e, listing);
     SDL_RenderFlush(r);
   }
   SDL_DestroyRenderer(r);
@@ -420,6 +421,15 @@ bool RenderScreenshot(Engine& e, const std::string& png_path, std::string* error
   if (!ok && error) *error = "cannot write " + png_path + ": " + IMG_GetError();
   SDL_FreeSurface(s);
   return ok;
+}
+
+bool ListDrawnElements(Engine& e, std::vector<ListedElement>* out, std::string* error) {
+  out->clear();
+  SDL_Surface* s = DrawOffscreen(e, error, out);
+  if (!s) return false;
+  SDL_FreeSurface(s);
+  MarkTappable(e, out);
+  return true;
 }
 
 bool RenderToSurfacePixels(Engine& e, std::vector<uint32_t>* rgb, int* w, int* h, std::string* error) {

@@ -45,6 +45,11 @@ class SdlBackend : public Backend {
 // display; the same scene gives the same bytes.
 bool RenderScreenshot(Engine& e, const std::string& png_path, std::string* error);
 
+// The same drawing, handed back as the list of what it drew, in drawing
+// order, with each element's tap reach marked (--elements).
+struct ListedElement;
+bool ListDrawnElements(Engine& e, std::vector<ListedElement>* out, std::string* error);
+
 // The same drawing, handed back as pixels 0xRRGGBB (row by row, top row first).
 bool RenderToSurfacePixels(Engine& e, std::vector<uint32_t>* rgb, int* w, int* h, std::string* error);
 

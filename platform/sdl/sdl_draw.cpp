@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/controls.h"
+#include "platform/element_listing.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/panel_stack.h"
@@ -93,7 +94,10 @@ struct SceneDrawer::Impl {
   ImageCache& images;
   TextLayout text;
   TextureLru text_lru{8u << 20, 512};
-  std::unordered_map<std::string, int> fitted;
+  std::unordered_map<std::string, TextFit> fitted;
+  // When asked for, what this frame draws (--elements).
+  std::vector<ListedElement>* listing = nullptr;
+  std::vector<uint64_t> listed_world;
   float H = 0;  // screen height, for the flip to SDL's y down
 
   struct WorldItem {
@@ -400,20 +404,54 @@ struct SceneDrawer::Impl {
           Picture(glow, {q.c, q.ux * k, q.uy * k}, "none", 1, Col(Color{1, 1, 1, 1}, alpha));
         }
       Picture(sr->sprite, q, "none", 1, Col(sr->color, alpha));
+      if (listing && alpha * sr->color.a > 0.001f &&
+          std::find(listed_world.begin(), listed_world.end(), e->id()) == listed_world.end()) {
+        listed_world.push_back(e->id());
+        List(e, q, Clip{}, true, W);
+      }
     }
   }
 
+  // Lists a drawn quad (screen pixels, y up) in top-left pixels, cut to its
+  // clip; false when nothing of it is on the screen.
+  ListedElement* List(Element* e, const Quad& q, const Clip& clip, bool world, float W) {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (Vec2 p : {q.c - q.ux - q.uy, q.c + q.ux - q.uy, q.c - q.ux + q.uy, q.c + q.ux + q.uy}) {
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+    }
+    if (clip.on) {
+      x0 = std::max(x0, clip.x0);
+      y0 = std::max(y0, clip.y0);
+      x1 = std::min(x1, clip.x1);
+      y1 = std::min(y1, clip.y1);
+    }
+    if (x1 <= x0 || y1 <= y0 || x1 <= 0 || y1 <= 0 || x0 >= W || y0 >= H) return nullptr;
+    ListedElement item;
+    item.element = e;
+    item.name = e->name;
+    item.x = x0;
+    item.y = H - y1;
+    item.w = x1 - x0;
+    item.h = y1 - y0;
+    item.world = world;
+    listing->push_back(std::move(item));
+    return &listing->back();
+  }
+
   // The size at which a label fits its box; remembered per text and box.
-  int FittedSize(const Text& t, int px, int wrap, int box_h, bool rtl) {
+  TextFit FittedSize(const Text& t, int px, int wrap, int box_h, bool rtl) {
     std::string key = t.text;
     key += '\x1f';
     key += std::to_string(px) + (t.bold ? "b" : "r") + std::to_string(wrap) + "x" + std::to_string(box_h) +
            (rtl ? "<" : ">");
     if (auto it = fitted.find(key); it != fitted.end()) return it->second;
     if (fitted.size() > 4096) fitted.clear();
-    int size = text.FitSize(t.text, px, t.bold, wrap, box_h, rtl);
-    fitted.emplace(std::move(key), size);
-    return size;
+    TextFit fit = text.Fit(t.text, px, t.bold, wrap, box_h, rtl);
+    fitted.emplace(std::move(key), fit);
+    return fit;
   }
 
   const TextureLru::Entry* TextTexture(const Text& t, int px, int wrap, const std::string& align, bool rtl) {
@@ -443,13 +481,23 @@ struct SceneDrawer::Impl {
     return text_lru.Put(key, entry);
   }
 
-  void DrawUi(const UiItem& it) {
+  void DrawUi(const UiItem& it, float W) {
     Element* e = it.e;
     SetClip(it.clip);
     Rect rc = e->ScreenRect();
     Vec2 ls = e->LossyScale();
     float rot = e->Rotation();
     float mx = ls.x < 0 ? -1.f : 1.f, my = ls.y < 0 ? -1.f : 1.f;
+    ListedElement* listed = nullptr;
+    if (listing) {
+      // Seen: a picture or text that shows, or a control a finger can find.
+      bool seen = e->Get<Button>() || e->Get<Toggle>() || e->Get<InputField>();
+      if (auto* img = e->Get<Image>(); img && img->enabled() && img->color.a * it.alpha > 0.001f) seen = true;
+      if (auto* t = e->Get<Text>(); t && t->enabled() && !t->text.empty() && t->color.a * it.alpha > 0.001f)
+        seen = true;
+      Quad box{{rc.cx, rc.cy}, Rot({rc.hw, 0}, rot), Rot({0, rc.hh}, rot)};
+      if (seen) listed = List(e, Map(it.fx, box), it.clip, false, W);
+    }
     if (auto* img = e->Get<Image>(); img && img->enabled()) {
       Quad q{{rc.cx, rc.cy}, Rot({rc.hw * mx, 0}, rot), Rot({0, rc.hh * my}, rot)};
       int nw = 0, nh = 0;
@@ -490,7 +538,13 @@ struct SceneDrawer::Impl {
         else if (align == "right") align = "left";
       }
       // Long translations shrink to their box rather than spill out of it.
-      px = FittedSize(*t, px, wrap, static_cast<int>(std::lround(2 * rc.hh)), rtl);
+      TextFit fit = FittedSize(*t, px, wrap, static_cast<int>(std::lround(2 * rc.hh)), rtl);
+      px = fit.size;
+      if (listed) {
+        static const char* const kVerdict[] = {"fit", "shrunk", "wrapped", "overflow"};
+        listed->fit = kVerdict[fit.verdict];
+        listed->text = t->text;
+      }
       const TextureLru::Entry* tex = TextTexture(*t, px, wrap, align, rtl);
       if (!tex || !tex->tex) return;
       SDL_Texture* handle = tex->tex;
@@ -505,6 +559,7 @@ struct SceneDrawer::Impl {
   }
 
   void Draw(Engine& eng) {
+    listed_world.clear();
     float W = static_cast<float>(eng.screen_w());
     H = static_cast<float>(eng.screen_h());
     world.clear();
@@ -553,7 +608,7 @@ struct SceneDrawer::Impl {
       }
       if (cam->culling_mask != 0) DrawWorld(cam, W);
     }
-    for (auto& it : ui) DrawUi(it);
+    for (auto& it : ui) DrawUi(it, W);
     SetClip(Clip{});
     world.clear();
     ui.clear();
@@ -564,6 +619,10 @@ struct SceneDrawer::Impl {
 SceneDrawer::SceneDrawer(SDL_Renderer* r) : images_(r) { impl_ = std::make_unique<Impl>(r, images_); }
 SceneDrawer::~SceneDrawer() { impl_.reset(); }
 
-void SceneDrawer::Draw(Engine& e) { impl_->Draw(e); }
+void SceneDrawer::Draw(Engine& e, std::vector<ListedElement>* listing) {
+  impl_->listing = listing;
+  impl_->Draw(e);
+  impl_->listing = nullptr;
+}
 
 }  // namespace motos::sdl

@@ -20,6 +20,7 @@ struct Mix_Chunk;
 namespace motos {
 
 class Engine;
+struct ListedElement;
 
 namespace sdl {
 
@@ -74,6 +75,12 @@ std::string U32ToUtf8(const std::u32string& s);
 
 enum class TextAlign { Left, Center, Right };
 
+// The size a text is drawn at in its box, and how it got there.
+struct TextFit {
+  int size = 0;
+  enum Verdict { kFit, kShrunk, kWrapped, kOverflow } verdict = kFit;
+};
+
 // The fonts, found at run time, and the layout of text blocks.
 class TextLayout {
  public:
@@ -90,6 +97,9 @@ class TextLayout {
   // box `wrap_width` x `box_h`: no more lines than the box holds and no word
   // broken inside (scripts without spaces may break anywhere).
   int FitSize(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl = false);
+  // The same, telling whether the text was shrunk, wrapped onto more lines
+  // than it was written in, or does not fit even at the smallest size.
+  TextFit Fit(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl = false);
   // Width in pixels of a line laid out as Render would.
   int MeasureLine(const std::u32string& line, int px, bool bold);
   // The characters of a text that no font of the chain draws (they would show
@@ -174,8 +184,9 @@ class SceneDrawer {
  public:
   explicit SceneDrawer(SDL_Renderer* r);
   ~SceneDrawer();
-  // Draws the whole frame (no present).
-  void Draw(Engine& e);
+  // Draws the whole frame (no present); with `listing`, adds what it drew
+  // there in drawing order (world sprites, then screen controls).
+  void Draw(Engine& e, std::vector<ListedElement>* listing = nullptr);
   ImageCache& images() { return images_; }
 
  private:

@@ -616,11 +616,19 @@ bool WrittenWithoutSpaces(const std::u32string& s) {
 }  // namespace
 
 int TextLayout::FitSize(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl) {
-  if (!ttf_ok_ || px <= 8 || wrap_width <= 0 || box_h <= 0) return px;
+  return Fit(utf8, px, bold, wrap_width, box_h, rtl).size;
+}
+
+TextFit TextLayout::Fit(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl) {
+  TextFit out{px, TextFit::kFit};
+  if (!ttf_ok_ || px < 1 || wrap_width <= 0 || box_h <= 0) return out;
   rtl_ = rtl;
   const std::u32string all = Utf8ToU32(utf8);
   const bool any_break = WrittenWithoutSpaces(all);
-  const int smallest = std::max(8, px / 2);
+  size_t written_lines = 1;
+  for (char32_t c : all)
+    if (c == U'\n') ++written_lines;
+  const int smallest = px <= 8 ? px : std::max(8, px / 2);
   int size = px;
   for (;;) {
     bool broke = false;
@@ -630,11 +638,17 @@ int TextLayout::FitSize(const std::string& utf8, int px, bool bold, int wrap_wid
     int one = lines.empty() ? 0 : LineHeight(lines[0], size, bold);
     // A box lower than one line still holds one; a little over the box is fine.
     bool fits = h <= std::max(one, box_h + box_h / 8) && (any_break || !broke);
-    if (fits || size <= smallest) break;
+    if (fits || size <= smallest) {
+      out.size = size;
+      if (!fits) out.verdict = TextFit::kOverflow;
+      else if (size < px) out.verdict = TextFit::kShrunk;
+      else if (lines.size() > written_lines) out.verdict = TextFit::kWrapped;
+      break;
+    }
     size = std::max(smallest, size * 9 / 10);
   }
   rtl_ = false;
-  return size;
+  return out;
 }
 
 SDL_Surface* TextLayout::Render(const std::string& utf8, int px, bool bold, int wrap_width, TextAlign align,

@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/controls.h"
+#include "platform/element_listing.h"
+#include "platform/physics.h"
 #include "platform/registry.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -532,6 +535,69 @@ TEST_F(RenderTest, WindowInputReachesTheEngine) {
   push(quit);
   frame();
   EXPECT_TRUE(engine->quitting());
+}
+
+}  // namespace
+}  // namespace motos
+
+namespace motos {
+namespace {
+
+// The frame as a listing: rectangles top left, tap reach by the touch routing
+// (a control over a world thing takes its tap; a label on a button is
+// reached), how each text fits its box, texts escaped.
+TEST_F(RenderTest, ListingGivesRectanglesTapsAndFits) {
+  auto world_box = [&](const char* name, Vec3 at) {
+    Sprite(name, at, "test/red");
+    scene->roots().back()->Add<BoxCollider>();
+  };
+  world_box("Crate", {-1, 2, 0});   // centre (174, 288) from the top
+  world_box("Hidden", {1, -2, 0});  // centre (366, 672), under the cover
+  SolidImage(canvas, "Cover", {0, 0}, {366, 288}, {120, 120}, {0, 0, 1, 1});
+  canvas->children().back()->Add<Button>();
+  auto* label = Ui(canvas->children().back().get(), "Label", {0.5f, 0.5f}, {0, 0}, {100, 60})->Add<Text>();
+  label->text = "Go\tnow\\\nplease";
+  label->font_size = 12;
+  SolidImage(canvas, "Deco", {0, 1}, {60, -60}, {80, 40}, {0, 1, 0, 1});
+  SolidImage(canvas, "Clear", {0, 1}, {60, -160}, {80, 40}, {0, 1, 0, 0});
+  struct Fit {
+    const char* name;
+    const char* text;
+    int px;
+    Vec2 box;
+    const char* fit;
+  } fits[] = {
+      {"Short", "OK", 20, {300, 60}, "fit"},
+      {"Wraps", "one two three four five six", 20, {150, 200}, "wrapped"},
+      {"Shrinks", "one two three four five six seven eight", 30, {200, 60}, "shrunk"},
+      {"Spills", "Supercalifragilisticexpialidocious", 40, {60, 40}, "overflow"},
+  };
+  float y = 700;
+  for (const Fit& f : fits) {
+    auto* t = Ui(canvas, f.name, {0, 0}, {270, y}, f.box)->Add<Text>();
+    t->text = f.text;
+    t->font_size = f.px;
+    y -= 110;
+  }
+  Run();
+  std::vector<ListedElement> list;
+  std::string err;
+  ASSERT_TRUE(ListDrawnElements(*engine, &list, &err)) << err;
+  std::map<std::string, std::string> line;
+  for (auto& e : list) line[e.name] = ListingLine(e);
+  EXPECT_EQ(line["Crate"], "Crate\t126,240,96,96\t1\t-\t");
+  EXPECT_EQ(line["Hidden"], "Hidden\t318,624,96,96\t0\t-\t");
+  EXPECT_EQ(line["Cover"], "Cover\t306,612,120,120\t1\t-\t");
+  EXPECT_EQ(line["Label"].substr(line["Label"].find("\t1\t")), "\t1\tfit\tGo\\tnow\\\\\\nplease");
+  EXPECT_EQ(line["Deco"], "Deco\t20,40,80,40\t0\t-\t");
+  EXPECT_EQ(line.count("Clear"), 0u) << "nothing of it shows";
+  for (const Fit& f : fits) {
+    ASSERT_TRUE(line.count(f.name)) << f.name;
+    EXPECT_NE(line[f.name].find(std::string("\t0\t") + f.fit + "\t" + f.text), std::string::npos) << line[f.name];
+  }
+  // World sprites first, then the controls, as they are drawn.
+  EXPECT_EQ(list.front().name, "Crate");
+  EXPECT_TRUE(list[1].name == "Hidden" && list[2].name == "Cover");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/run_command.h"
@@ -50,7 +51,7 @@ TEST_F(Cli, HelpAndBadFlags) {
   Result h = Motos("--help");
   EXPECT_EQ(h.code, 0);
   for (const char* flag : {"--headless", "--minutes", "--seed", "--data-dir", "--lang", "--offline", "--installer",
-                           "--screenshot", "--at", "--size", "--input", "save dump", "save import", "save verify"})
+                           "--screenshot", "--elements", "--at", "--size", "--input", "save dump", "save import", "save verify"})
     EXPECT_NE(h.out.find(flag), std::string::npos) << flag;
   Result bad = Motos("--frobnicate");
   EXPECT_EQ(bad.code, 2);
@@ -169,6 +170,46 @@ TEST_F(Cli, ScreenshotFrameIs540By960OrTheSizeAsked) {
     EXPECT_EQ(r.code, 2) << bad;
     EXPECT_NE(r.out.find("--size needs WIDTHxHEIGHT"), std::string::npos) << bad << r.out;
   }
+}
+
+// The listing of a frame: five tab-separated fields a line, rectangles on the
+// screen, the board's buttons reachable, and the same frame as the screenshot.
+TEST_F(Cli, ElementListingNamesWhatTheFrameDraws) {
+  for (const char* size : {"540x960", "443x960", "720x960"}) {
+    fs::remove_all(dir / "motos.db");
+    ASSERT_EQ(Motos("save import" + D() + MOTOS_SOURCE_DIR "/data/demo/new_game_save.txt").code, 0);
+    std::string list = (dir / "elements.txt").string(), png = (dir / "shot.png").string();
+    Result r = Motos("--elements " + list + " --screenshot " + png + " --at 3 --seed 5 --size " + size + D());
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(png));
+    int w = std::stoi(size), h = 960;
+    std::ifstream in(list);
+    std::map<std::string, std::vector<std::string>> seen;
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+      std::vector<std::string> f;
+      std::stringstream ss(line);
+      for (std::string x; std::getline(ss, x, '\t');) f.push_back(x);
+      if (line.back() == '\t') f.push_back("");
+      ASSERT_EQ(f.size(), 5u) << line;
+      int x, y, rw, rh;
+      ASSERT_EQ(std::sscanf(f[1].c_str(), "%d,%d,%d,%d", &x, &y, &rw, &rh), 4) << line;
+      EXPECT_TRUE(rw > 0 && rh > 0 && x < w && y < h && x + rw > 0 && y + rh > 0) << size << ": " << line;
+      EXPECT_TRUE(f[2] == "0" || f[2] == "1") << line;
+      EXPECT_TRUE(f[3] == "fit" || f[3] == "shrunk" || f[3] == "wrapped" || f[3] == "overflow" || f[3] == "-")
+          << line;
+      EXPECT_EQ(f[3] == "-", f[4].empty()) << line;
+      seen[f[0]] = f;
+    }
+    EXPECT_GT(lines, 20) << size;
+    for (const char* button : {"Button_Shop", "Button_Menu", "Button_Turbo", "Box5(Clone)"}) {
+      ASSERT_TRUE(seen.count(button)) << size << " " << button;
+      EXPECT_EQ(seen[button][2], "1") << size << " " << button;
+    }
+  }
+  Result alone = Motos("--at 3" + D());
+  EXPECT_EQ(alone.code, 2);
+  EXPECT_NE(alone.out.find("--at goes with --screenshot or --elements"), std::string::npos) << alone.out;
 }
 
 TEST_F(Cli, EndlessRunsAndFolderInputsAreRefused) {
