@@ -18,6 +18,7 @@
 #include "platform/engine.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
+#include "platform/save_transfer.h"
 #include "platform/scene.h"
 #include "platform/sdl/sdl_backend.h"
 #include "store_secret.h"
@@ -37,6 +38,39 @@ struct PageSession {
 };
 
 PageSession* g_page = nullptr;
+
+// The saved game as a file in a browser: a download out, the file dialog in.
+class PageSaveTransfer : public SaveTransfer {
+ public:
+  bool Offer(const std::string& file_name, const std::string& bytes, std::string* where, std::string* why) override {
+    EM_ASM({ Module.motosOfferFile(UTF8ToString($0), HEAPU8.slice($1, $1 + $2)); }, file_name.c_str(), bytes.data(),
+           bytes.size());
+    where->clear();
+    return true;
+  }
+  void Pick(std::function<void(const std::string& bytes)> picked, std::function<void()> none) override {
+    picked_ = std::move(picked);
+    none_ = std::move(none);
+    EM_ASM({ Module.motosPickFile(); });
+  }
+  void Answer(const char* data, int size) {
+    auto picked = std::move(picked_);
+    auto none = std::move(none_);
+    picked_ = nullptr;
+    none_ = nullptr;
+    if (size < 0) {
+      if (none) none();
+    } else if (picked) {
+      picked(std::string(data, static_cast<std::size_t>(size)));
+    }
+  }
+
+ private:
+  std::function<void(const std::string&)> picked_;
+  std::function<void()> none_;
+};
+
+PageSaveTransfer g_transfer;
 
 void EndRun() {
   PageSession& s = *g_page;
@@ -73,6 +107,7 @@ void Tick(void*) {
 }  // namespace
 
 void PreparePage() {
+  SetSaveTransfer(&g_transfer);
   // A save is done when the browser's storage holds it: page.js syncs after
   // each commit, one sync at a time, and tells the game when it is durable.
   GameStore().SetAfterSave([] { EM_ASM({ Module.motosSync(); }); });
@@ -103,6 +138,7 @@ void StartPageLoop(std::unique_ptr<Engine> engine, std::unique_ptr<HeadlessBacke
 }  // namespace motos
 
 using motos::g_page;
+using motos::g_transfer;
 
 extern "C" {
 
@@ -130,6 +166,9 @@ EMSCRIPTEN_KEEPALIVE void motos_back() {
   ev.kind = motos::InputEvent::Back;
   g_page->engine->PushInput(ev);
 }
+
+// The file the player picked for "Import save" (size -1: none).
+EMSCRIPTEN_KEEPALIVE void motos_save_picked(const char* data, int size) { g_transfer.Answer(data, size); }
 
 // A sync to the browser's storage failed after the game had started.
 EMSCRIPTEN_KEEPALIVE void motos_storage_failed(const char* why) {

@@ -205,6 +205,42 @@
       f.totalMs += ms;
       if (ms > f.maxMs) f.maxMs = ms;
     },
+    // "Export save": the sealed file as a download.
+    motosOfferFile(name, bytes) {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+      a.download = name;
+      document.body.appendChild(a);
+      a.click();
+      setTimeout(() => { URL.revokeObjectURL(a.href); a.remove(); }, 10000);
+    },
+    // "Import save": the browser's file dialog; the game checks what comes.
+    motosPickFile() {
+      const input = document.createElement('input');
+      input.type = 'file';
+      input.accept = '.motos-save,application/octet-stream';
+      const answer = (bytes) => {
+        input.remove();
+        if (!bytes) {
+          Module.ccall('motos_save_picked', null, ['number', 'number'], [0, -1]);
+          return;
+        }
+        const p = Module._malloc(Math.max(1, bytes.length));
+        Module.HEAPU8.set(bytes, p);
+        Module.ccall('motos_save_picked', null, ['number', 'number'], [p, bytes.length]);
+        Module._free(p);
+      };
+      input.addEventListener('change', async () => {
+        const f = input.files && input.files[0];
+        // A save file is a few kilobytes: anything huge is not one, and is not read.
+        if (!f) answer(null);
+        else answer(new Uint8Array(await f.slice(0, (4 << 20) + 1).arrayBuffer()));
+      });
+      input.addEventListener('cancel', () => answer(null));
+      input.style.display = 'none';
+      document.body.appendChild(input);
+      input.click();
+    },
     motosReady() {
       motos.ready = true;
       say('');
