@@ -58,6 +58,7 @@ class PageSaveTransfer : public SaveTransfer {
     auto none = std::move(none_);
     picked_ = nullptr;
     none_ = nullptr;
+    Log(size < 0 ? std::string("save file: none picked") : "save file: picked " + std::to_string(size) + " bytes");
     if (size < 0) {
       if (none) none();
     } else if (picked) {

@@ -276,6 +276,34 @@ const tests = [
     }
   }],
 
+  ['the page hands a save file out as a download and in from the file dialog', async () => {
+    // The menu's buttons and the game's checks run on the desktop's tests
+    // (SaveFileButtons); here, the browser's half: the download and the dialog.
+    assert(state.profile, 'needs the first ride');
+    const browser = await launch(state.profile);
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'motos-downloads-'));
+    try {
+      const page = await startNormal(browser);
+      const cdp = await page.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+      await page.evaluate(() => Module.motosOfferFile('motos-test.motos-save', new TextEncoder().encode('motos-save 1 x')));
+      let file = '';
+      for (let i = 0; i < 50 && !file; i++) {
+        await sleep(100);
+        file = fs.readdirSync(downloads).find((f) => f === 'motos-test.motos-save') || '';
+      }
+      assert(file, 'no download');
+      assert(fs.readFileSync(path.join(downloads, file), 'utf8') === 'motos-save 1 x', 'the download has other bytes');
+      const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 5000 }), page.evaluate(() => Module.motosPickFile())]);
+      await chooser.accept([path.join(downloads, file)]);
+      await waitFor(page, "window.motos.log.some((l) => l.includes('save file: picked 14 bytes'))", 5000,
+        'the picked file reaches the game');
+    } finally {
+      await browser.close();
+      fs.rmSync(downloads, { recursive: true, force: true });
+    }
+  }],
+
   ['storage refused: the game says so on screen', async () => {
     const browser = await launch(freshProfile());
     try {
