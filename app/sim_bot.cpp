@@ -272,12 +272,12 @@ bool SimBot::WorkShop() {
       if (!entry) continue;
       Element* button = entry->Child(5);
       if (!ButtonLive(button)) continue;
-      int status = ValueOr(app->moto_status, MotoKey(n, "Status"), 0);
-      if (status == 3 && !WantsVideo()) continue;
-      if (status == 4 && app->screws_save < 3 * ValueOr(app->moto_screws, MotoKey(n, "Screws"), 0)) continue;
+      MotoStatus status = ToMotoStatus(ValueOr(app->moto_status, MotoKey(n, "Status"), 0));
+      if (status == MotoStatus::kVideo && !WantsVideo()) continue;
+      if (status == MotoStatus::kScrews && app->screws_save < 3 * ValueOr(app->moto_screws, MotoKey(n, "Screws"), 0)) continue;
       if (n > best_n) best = button, best_n = n;
     }
-    bool video = best && ValueOr(app->moto_status, MotoKey(best_n, "Status"), 0) == 3;
+    bool video = best && ValueOr(app->moto_status, MotoKey(best_n, "Status"), 0) == ToInt(MotoStatus::kVideo);
     if (best && (video ? WatchVideo(best) : TapElement(best))) {
       ++purchases;
       return true;
@@ -441,7 +441,7 @@ bool SimBot::OpenRewardPanels() {
   ManagementApp* app = FindManagementApp();
   double now = e_.clock().realtime;
   // Turbo: the screws go on riding time while no turbo runs.
-  if (app->turbo_time <= 0 && Turbo::time_amount <= 0 && app->screws_save >= Turbo::amount && Live("Button_Turbo") &&
+  if (app->turbo_time <= 0 && Turbo::Wide().time_amount <= 0 && app->screws_save >= Turbo::Wide().amount && Live("Button_Turbo") &&
       FindStartLine() && FindStartLine()->running_motos > 0) {
     if (TapUi("Button_Turbo")) return true;
   }

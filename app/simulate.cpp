@@ -44,9 +44,7 @@ void NewProcess() {
   Program().money_letters.Clear();
   Program().money_letters_total.Clear();
   Program().money_persec_letters.Clear();
-  Inventory::ResetBoard();
-  Turbo::time_amount = 0;
-  Turbo::screws_amount = 0;
+  // The board's and the turbo's state go with each stay's engine.
 }
 
 SimRow ReadRow(const std::string& style, int minute) {

@@ -66,7 +66,7 @@ struct Scene {
     engine->StepFrames(2);
     ManagementApp* app = FindManagementApp();
     app->next_insect = 1 << 30;  // only the events started here
-    for (auto& [id, ref] : Inventory::motos)
+    for (auto& [id, ref] : Inventory::Wide().motos)
       if (riders < 10)
         if (Movement::StartRiding(ref.Get(), false, 2)) ++riders;
     engine->StepFrames(1);
@@ -103,7 +103,7 @@ void Frame(benchmark::State& state, bool busy) {
   int patches = 0;
   if (Element* weather = E().FindAmongAll("meteorology"))
     for (auto& p : weather->children()) patches += p->active_self();
-  state.counters["motos"] = static_cast<double>(Inventory::motos.size());
+  state.counters["motos"] = static_cast<double>(Inventory::Wide().motos.size());
   state.counters["riders"] = scene.riders;
   state.counters["insects"] = static_cast<double>(app->insects.size());
   state.counters["patches"] = patches;

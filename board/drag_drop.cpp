@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/board_links.h"
+#include "board/moto_look.h"
 #include "board/garbage.h"
 #include "board/management_moto.h"
 #include "board/movement.h"
@@ -32,7 +32,7 @@ uint64_t IdOf(const SlotRecord& r) {
   return v <= 0 ? 0 : static_cast<uint64_t>(v);
 }
 
-Element* SlotObject(int n) { return E().Find(Inventory::slot_name + "_" + std::to_string(n)); }
+Element* SlotObject(int n) { return E().Find(Inventory::Wide().slot_name + "_" + std::to_string(n)); }
 
 const char* kRunningKeys[] = {"MotoRunning", "MotoPositionX", "MotoPositionY", "MotoTargetPositionX",
                               "MotoTargetPositionY", "MotoPercentage"};
@@ -204,7 +204,7 @@ void DragDrop::RunMotos(Element* moto, Element* copy, Element* start_line) {
   managementApp->slot_moto_running[SlotKey(mm->slot_occupied, "MotoRunning")] = 1;
   LetterValue share = Inventory::PerSecondShare(*managementApp, *mm);
   managementApp->AddMoneyPerSec(share.letter, share.value);
-  links::SetBodyMaterial(moto, "Materials/Transparency");
+  SetBodyMaterial(moto, "Materials/Transparency");
 }
 
 void DragDrop::StopRiding(ManagementMoto& mm, int slot) {
@@ -219,7 +219,7 @@ void DragDrop::StopRiding(ManagementMoto& mm, int slot) {
 
 void DragDrop::TakeOffTrack() {
   StopRiding(*management_moto, management_moto->slot_occupied);
-  links::SetBodyMaterial(element(), "Sprites/Default");
+  SetBodyMaterial(element(), "Sprites/Default");
   managementApp->DelayPointer();
 }
 
@@ -235,14 +235,14 @@ void DragDrop::SprintTutorial(Element* copy) {
           e->SetActive(true);
           if (Element* p = e->parent()) {
             p->SetActive(true);
-            links::Call(links::Find(p, "Dialogue"), "GuideViewed", "Sprint");
+            managementApp->hooks.GuideViewed(p, "Sprint");
           }
           done = true;
         }
       });
   } else {
     for (auto& child : canvas->children()) child->SetActive(child->name == "Panel_Dialogue_Sprint");
-    links::Call(links::Find(canvas, "Dialogue"), "GuideViewed", "Sprint");
+    managementApp->hooks.GuideViewed(canvas, "Sprint");
   }
   Vec3 at = copy->Position();
   if (Element* hand = managementApp->NewPointer("static", at, at))
@@ -256,7 +256,7 @@ void DragDrop::Sell() {
   if (inventory) inventory->AccumulateMoney(mm.revenue_letter, mm.revenue_amount);
   int n = mm.slot_occupied;
   if (SlotRecord* r = Inventory::Slot(n)) {
-    Inventory::motos.erase(IdOf(*r));
+    Inventory::Wide().motos.erase(IdOf(*r));
     (*r)["moto_id"] = 0;
   }
   managementApp->slot_moto[SlotKey(n, "Moto")] = "";
@@ -278,8 +278,8 @@ void DragDrop::TakeSlot(int n) {
 
 void DragDrop::SlotDrop() {
   ManagementMoto& mm = *management_moto;
-  for (int n = 1; n <= static_cast<int>(Inventory::slots_pos.size()); ++n) {
-    SlotRecord& rec = Inventory::slots_pos[n - 1];
+  for (int n = 1; n <= static_cast<int>(Inventory::Wide().slots_pos.size()); ++n) {
+    SlotRecord& rec = Inventory::Wide().slots_pos[n - 1];
     if (rec["active"] != 1) continue;
     Element* slot_object = SlotObject(n);
     if (!CollidersTouch(element(), slot_object)) continue;
@@ -330,7 +330,7 @@ void DragDrop::Exchange(Element* other, Element* target_slot_object, SlotRecord&
   Element* dragged_moto = dragged.element();
   dragged_moto->SetPosition(target_slot_object->Position());
   double dragged_id = static_cast<double>(dragged_moto->id());
-  for (auto& r : Inventory::slots_pos)
+  for (auto& r : Inventory::Wide().slots_pos)
     if (r["moto_id"] == dragged_id) r["moto_id"] = target_record["moto_id"];
   managementApp->slot_moto[SlotKey(m, "Moto")] = om->real_name;
   // The stored rider goes with its moto, so a restart puts it back under the right one.
@@ -350,7 +350,7 @@ void DragDrop::Merge(int n, SlotRecord& record, Element* target, int index) {
       d->SetActive(false);
       if (Element* p = d->parent()) {
         p->SetActive(false);
-        links::Call(links::Find(p, "Dialogue"), "GuideViewed", "Merge");
+        managementApp->hooks.GuideViewed(p, "Merge");
       }
     }
   }
@@ -375,10 +375,10 @@ Routine DragDrop::MergeMotos(SlotRecord& record, Element* dragged, Element* targ
   if (merged) merged->SetActive(false);
   record["moto_id"] = merged ? static_cast<double>(merged->id()) : 0;
   if (SlotRecord* own = Inventory::Slot(m)) (*own)["moto_id"] = 0;
-  Inventory::motos.erase(target->id());
-  Inventory::motos.erase(dragged->id());
+  Inventory::Wide().motos.erase(target->id());
+  Inventory::Wide().motos.erase(dragged->id());
   if (merged) {
-    Inventory::motos[merged->id()] = merged;
+    Inventory::Wide().motos[merged->id()] = merged;
     merged->Get<ManagementMoto>()->slot_occupied = n;
   }
   managementApp->slot_moto[SlotKey(n, "Moto")] = merged ? next : "";

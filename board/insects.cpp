@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "board/board_links.h"
 #include "board/management_box.h"
 #include "core/management_app.h"
 
@@ -144,23 +143,21 @@ void MovementInsects::OnTap() {
 
 void MovementInsects::PrepareOffer() {
   Element* panel = E().FindAmongAll("Panel_Video");
-  Component* offer = links::Find(panel, "VideoRewarded");
-  if (!offer) {
-    Log("insects: no video offer \"Panel_Video\" in the scene; the pickup gives turbo only");
-    return;
-  }
   const GameState& s = *managementApp;
+  VideoOffer offer;
   if (reward == "money") {
     float price = ValueOr(s.moto_price, s.money_box + "Price", 0.f);
     std::string letter = ValueOr(s.moto_letter, s.money_box + "Letter", std::string());
     ManagementBox::Offer o = ManagementBox::MoneyBoxOffer(price * 2, letter);
-    links::SetField(offer, "amount", o.amount);
-    links::SetField(offer, "letter", o.letter);
+    offer.amount = o.amount;
+    offer.letter = o.letter;
   } else {
-    links::SetField(offer, "amount", amount);
+    offer.amount = amount;
   }
-  links::SetField(offer, "reward", reward);
-  links::SetField(offer, "reward_without_video", false);
+  offer.reward = reward;
+  offer.without_video = false;
+  if (!managementApp->hooks.OfferVideo(panel, offer))
+    Log("insects: no video offer \"Panel_Video\" in the scene; the pickup gives turbo only");
 }
 
 }  // namespace motos

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "board/board_links.h"
+#include "board/moto_look.h"
 #include "board/drag_drop.h"
 #include "board/management_box.h"
 #include "board/management_moto.h"
@@ -29,11 +29,7 @@ MOTOS_REGISTER(Inventory) {
       .Method("NewSlot", &Inventory::NewSlot);
 }
 
-std::vector<SlotRecord> Inventory::slots_pos;
-std::string Inventory::slot_name = "Slot_GrisOscuro";
-std::map<uint64_t, ElementRef> Inventory::motos;
-int Inventory::next_box = 15;
-bool Inventory::block_removing = false;
+BoardWide& Inventory::Wide() { return E().Lasting<BoardWide>(); }
 
 namespace {
 
@@ -68,30 +64,30 @@ std::string MotoSilhouette(const std::string& model) { return "motos/silhouette/
 void Inventory::BuildSlotTable() {
   static const float xs[3] = {-0.9f, 0.f, 0.9f};
   static const float ys[5] = {1.5f, 0.6f, -0.3f, -1.2f, -2.1f};
-  slots_pos.clear();
+  Wide().slots_pos.clear();
   for (float y : ys)
     for (float x : xs)
-      slots_pos.push_back({{"slot_x", x}, {"slot_y", y}, {"active", 0}, {"moto_id", 0}, {"box", 0}});
-  motos.clear();
-  next_box = 15;
-  block_removing = false;
+      Wide().slots_pos.push_back({{"slot_x", x}, {"slot_y", y}, {"active", 0}, {"moto_id", 0}, {"box", 0}});
+  Wide().motos.clear();
+  Wide().next_box = 15;
+  Wide().block_removing = false;
 }
 
 void Inventory::ResetBoard() {
-  if (slots_pos.size() != static_cast<size_t>(ProgramState::max_slots)) BuildSlotTable();
-  for (auto& r : slots_pos) r["active"] = r["moto_id"] = r["box"] = 0;
-  motos.clear();
+  if (Wide().slots_pos.size() != static_cast<size_t>(ProgramState::max_slots)) BuildSlotTable();
+  for (auto& r : Wide().slots_pos) r["active"] = r["moto_id"] = r["box"] = 0;
+  Wide().motos.clear();
 }
 
 SlotRecord* Inventory::Slot(int n) {
-  if (slots_pos.empty()) BuildSlotTable();
-  if (n < 1 || n > static_cast<int>(slots_pos.size())) return nullptr;
-  return &slots_pos[n - 1];
+  if (Wide().slots_pos.empty()) BuildSlotTable();
+  if (n < 1 || n > static_cast<int>(Wide().slots_pos.size())) return nullptr;
+  return &Wide().slots_pos[n - 1];
 }
 
 Element* Inventory::MotoById(uint64_t id) {
-  auto it = motos.find(id);
-  return it == motos.end() ? nullptr : it->second.Get();
+  auto it = Wide().motos.find(id);
+  return it == Wide().motos.end() ? nullptr : it->second.Get();
 }
 
 ManagementMoto* Inventory::RecordOf(Element* moto) { return moto ? moto->Get<ManagementMoto>() : nullptr; }
@@ -114,8 +110,8 @@ void Inventory::Update() {
   ManagementApp* app = App();
   double now = Time().time;
   // The periodic box, once the insects step of the tutorial is done.
-  if (app && now > next_box && app->Guide("Insects") == 1) {
-    next_box = WholeSeconds() + next_box_secs;
+  if (app && now > Wide().next_box && app->Guide("Insects") == 1) {
+    Wide().next_box = WholeSeconds() + next_box_secs;
     if (box_queue.empty()) {
       if (E().RandomRange(1, 6) == 1)
         Allocate("MoneyBox", "Box6", "", 0, false, false);
@@ -126,7 +122,7 @@ void Inventory::Update() {
   // Pending money, paid at most every next_money_secs.
   if (now > next_money) {
     next_money += next_money_secs;
-    if (!money_letters.empty() && !block_removing) PayPending();
+    if (!money_letters.empty() && !Wide().block_removing) PayPending();
   }
 }
 
@@ -143,8 +139,8 @@ Routine Inventory::BoxQueueRoutine() {
   for (;;) {
     co_await WaitRealtime(1.5);
     if (box_queue.empty()) continue;
-    for (size_t i = 0; i < slots_pos.size() && !box_queue.empty(); ++i) {
-      if (!FreeForAllocate(slots_pos[i])) continue;
+    for (size_t i = 0; i < Wide().slots_pos.size() && !box_queue.empty(); ++i) {
+      if (!FreeForAllocate(Wide().slots_pos[i])) continue;
       BoxRequest next = box_queue.front();
       if (Allocate(next.moto_name, next.box_name, "", 0, false, true)) box_queue.pop_front();
     }
@@ -155,11 +151,11 @@ Routine Inventory::BoxQueueRoutine() {
 
 bool Inventory::Allocate(const std::string& model, const std::string& box_name, const std::string& letter,
                          float price, bool queue, bool priority) {
-  if (slots_pos.empty()) BuildSlotTable();
+  if (Wide().slots_pos.empty()) BuildSlotTable();
   ManagementApp* app = App();
-  for (size_t i = 0; i < slots_pos.size(); ++i) {
+  for (size_t i = 0; i < Wide().slots_pos.size(); ++i) {
     if (!box_queue.empty() && !priority) break;
-    SlotRecord& rec = slots_pos[i];
+    SlotRecord& rec = Wide().slots_pos[i];
     if (!FreeForAllocate(rec)) continue;
     int n = static_cast<int>(i) + 1;
     Log("allocating: Moto " + model + " / Box " + box_name + " / Letter " + letter + " / Price " + FloatToText(price));
@@ -186,11 +182,11 @@ bool Inventory::Allocate(const std::string& model, const std::string& box_name, 
     }
     if (price != 0 && app) {
       next_money += next_money_secs;
-      next_box = WholeSeconds() + next_box_secs;
+      Wide().next_box = WholeSeconds() + next_box_secs;
       app->RemoveMoney(letter, price);
       app->IncrementMotoMoney(model, letter);
       app->last_buyed = model;
-      if (Element* lb = lastBuyed.Get()) links::Call(links::Find(lb, "LastBuyed"), "Refresh");
+      if (Element* lb = lastBuyed.Get()) app->hooks.RefreshLastBought(lb);
     }
     return true;
   }
@@ -221,7 +217,7 @@ Element* Inventory::InstantiateMoto(const std::string& model, SlotRecord& record
   moto->Get<ManagementMoto>()->slot_occupied = slot;
   record["moto_id"] = static_cast<double>(moto->id());
   record["box"] = 0;
-  motos[moto->id()] = moto;
+  Wide().motos[moto->id()] = moto;
   return moto;
 }
 
@@ -235,11 +231,11 @@ void Inventory::InstantiateMotoRunning(SlotRecord& record) {
   if (!copy) return;
   mm->moto_running = copy;
   mm->running = true;
-  links::SetBodyMaterial(moto, "Materials/Transparency");
+  SetBodyMaterial(moto, "Materials/Transparency");
 }
 
 bool Inventory::IsMotosRunning() {
-  for (auto& [id, ref] : motos)
+  for (auto& [id, ref] : Wide().motos)
     if (auto* mm = RecordOf(ref.Get()))
       if (mm->running) return true;
   return false;
@@ -248,9 +244,9 @@ bool Inventory::IsMotosRunning() {
 Element* Inventory::CreateSlotObject(int slot) {
   SlotRecord* rec = Slot(slot);
   if (!rec) return nullptr;
-  Element* s = E().Instantiate("Slots/" + slot_name);
+  Element* s = E().Instantiate("Slots/" + Wide().slot_name);
   if (!s) return nullptr;
-  s->name = slot_name + "_" + std::to_string(slot);
+  s->name = Wide().slot_name + "_" + std::to_string(slot);
   s->SetPosition({static_cast<float>((*rec)["slot_x"]), static_cast<float>((*rec)["slot_y"]), 0});
   s->layer = kIgnoreRaycastLayer;
   return s;
@@ -285,16 +281,27 @@ void Inventory::OpenBox(const std::string& model, int slot) {
 void Inventory::RestoreBoard() {
   ManagementApp* app = App();
   if (!app) return;
-  if (slots_pos.empty()) BuildSlotTable();
-  for (size_t i = 0; i < slots_pos.size(); ++i) {
+  if (Wide().slots_pos.empty()) BuildSlotTable();
+  // A save cannot have more riders than open lines; a damaged one that does
+  // keeps the extra motos on their slots.
+  int free_lines = 0;
+  for (int n = 1; n <= ProgramState::max_lines; ++n) free_lines += ValueOr(app->line_status, LineKey(n), 0) == 1;
+  for (size_t i = 0; i < Wide().slots_pos.size(); ++i) {
     int n = static_cast<int>(i) + 1;
     if (ValueOr(app->slot_status, SlotKey(n, "Status"), 0) != 1) continue;
     CreateSlotObject(n);
-    slots_pos[i]["active"] = 1;
+    Wide().slots_pos[i]["active"] = 1;
     std::string model = ValueOr(app->slot_moto, SlotKey(n, "Moto"), std::string());
     if (model.empty()) continue;
-    if (!InstantiateMoto(model, slots_pos[i], n)) continue;
-    if (ValueOr(app->slot_moto_running, SlotKey(n, "MotoRunning"), 0) == 1) InstantiateMotoRunning(slots_pos[i]);
+    if (!InstantiateMoto(model, Wide().slots_pos[i], n)) continue;
+    if (ValueOr(app->slot_moto_running, SlotKey(n, "MotoRunning"), 0) != 1) continue;
+    if (free_lines == 0) {
+      Log("slot " + std::to_string(n) + ": a rider beyond the open lines stays on its slot");
+      app->slot_moto_running[SlotKey(n, "MotoRunning")] = 0;
+      continue;
+    }
+    --free_lines;
+    InstantiateMotoRunning(Wide().slots_pos[i]);
   }
 }
 
@@ -334,7 +341,7 @@ void Inventory::SetProgressBar(bool update_images) {
   if (!box || !box->active_self()) return;
   std::string next, before;
   for (size_t i = 0; i < app->list_motos.size(); ++i)
-    if (ValueOr(app->moto_status, app->list_motos[i] + "Status", 0) == 0) {
+    if (ValueOr(app->moto_status, app->list_motos[i] + "Status", 0) == ToInt(MotoStatus::kLocked)) {
       next = app->list_motos[i];
       before = i > 0 ? app->list_motos[i - 1] : "";
       break;
@@ -355,7 +362,7 @@ void Inventory::SetProgressBar(bool update_images) {
     return;
   }
   double sum = 0;
-  for (auto& [id, ref] : motos)
+  for (auto& [id, ref] : Wide().motos)
     if (auto* mm = RecordOf(ref.Get()))
       if (mm->progress_value != target) sum += mm->progress_value;
   double ratio = sum / target;
@@ -373,11 +380,11 @@ void Inventory::SetProgressBar(bool update_images) {
 // ------------------------------------------------------------ stuck test --
 
 bool Inventory::CheckNoPossibleMovement() {
-  for (auto& r : slots_pos)
+  for (auto& r : Wide().slots_pos)
     if (Get(r, "active") == 1 && IdOf(r) == 0) return false;
   std::set<std::string> seen;
   ManagementMoto* kept = nullptr;
-  for (auto& [id, ref] : motos) {
+  for (auto& [id, ref] : Wide().motos) {
     ManagementMoto* mm = RecordOf(ref.Get());
     if (!mm) continue;
     if (!seen.insert(mm->real_name).second) return false;

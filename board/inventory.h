@@ -23,17 +23,23 @@ class ManagementMoto;
 // on it). Doubles, so an object number stays exact however long the game runs.
 using SlotRecord = std::map<std::string, double, std::less<>>;
 
+// The board's state that outlives a reload of the scene, kept by the engine
+// (Engine::Lasting): a new engine starts from these values.
+struct BoardWide {
+  std::vector<SlotRecord> slots_pos;  // slot N is slots_pos[N - 1]
+  std::string slot_name = "Slot_GrisOscuro";
+  // The motos on the board by object number (running or not; never the riding copies).
+  std::map<uint64_t, ElementRef> motos;
+  int next_box = 15;            // whole seconds of game time
+  bool block_removing = false;  // holds the pending money back (wheels purchase)
+};
+
 // A box that waits for a free slot.
 class Inventory : public Behaviour {
   MOTOS_COMPONENT(Inventory)
 
-  // Class-wide: they outlive a reload of the scene.
-  static std::vector<SlotRecord> slots_pos;  // slot N is slots_pos[N - 1]
-  static std::string slot_name;
-  // The motos on the board by object number (running or not; never the riding copies).
-  static std::map<uint64_t, ElementRef> motos;
-  static int next_box;          // whole seconds of game time
-  static bool block_removing;   // holds the pending money back (wheels purchase)
+  // The running engine's board-wide state.
+  static BoardWide& Wide();
 
   // Fills the slot table afresh (once per run) and empties the registry.
   static void BuildSlotTable();

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "board/board_links.h"
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
@@ -126,12 +125,7 @@ void ManagementBox::OpenMoneyBox() {
   const std::string& model = managementApp->money_box;
   Offer o = MoneyBoxOffer(ValueOr(managementApp->moto_price, model + "Price", 0.f),
                           ValueOr(managementApp->moto_letter, model + "Letter", std::string()));
-  if (Component* offer = links::Find(panel, "VideoRewarded")) {
-    links::SetField(offer, "amount", o.amount);
-    links::SetField(offer, "letter", o.letter);
-    links::SetField(offer, "reward", "money");
-    links::SetField(offer, "reward_without_video", true);
-  }
+  managementApp->hooks.OfferVideo(panel, {o.amount, o.letter, "money", true});
   if (Element* t = panel->FindChild("Text_Revenue_MoneyBox"))
     if (auto* text = t->Get<Text>()) text->text = FloatToText(o.amount) + " " + o.letter;
   panel->SetActive(true);

@@ -5,7 +5,6 @@
 #include "core/management_app.h"
 #include "services/localization.h"
 #include "services/moto_names.h"
-#include "shop/moto_shop.h"
 
 namespace motos {
 
@@ -44,7 +43,7 @@ void ManagementMoto::ProgressAtMerge(const std::string& old_picture) {
   if (!inventory) inventory = FindInventory();
   ManagementApp* app = managementApp;
   if (!app) return;
-  if (ValueOr(app->moto_status, real_name + "Status", 0) != 0 || app->Guide("Welcome") != 1) {
+  if (ValueOr(app->moto_status, real_name + "Status", 0) != ToInt(MotoStatus::kLocked) || app->Guide("Welcome") != 1) {
     app->ShowParticle("Particle_Moto_Merge", element(), 0, 0, 0, "", 0, 0);
     return;
   }
@@ -71,20 +70,20 @@ void ManagementMoto::ProgressAtMerge(const std::string& old_picture) {
   if (!merge_free_box.empty()) app->free_box = merge_free_box;
   if (!merge_rewarded_box.empty()) app->rewarded_box = merge_rewarded_box;
   // In this order, so a model named twice keeps the later status.
-  if (!merge_display.empty()) SetStatus(merge_display, 1);
-  if (!merge_money.empty()) SetStatus(merge_money, 2);
+  if (!merge_display.empty()) SetStatus(merge_display, MotoStatus::kShown);
+  if (!merge_money.empty()) SetStatus(merge_money, MotoStatus::kMoney);
   if (!merge_video.empty()) {
-    SetStatus(merge_video, 3);
+    SetStatus(merge_video, MotoStatus::kVideo);
     app->video_moto = merge_video;
   }
-  if (!merge_screws.empty()) SetStatus(merge_screws, 4);
+  if (!merge_screws.empty()) SetStatus(merge_screws, MotoStatus::kScrews);
   app->money_box = real_name;
   app->SetPlayerPrefData();
   if (inventory) inventory->SetProgressBar(true);
   RefreshShopList();
 }
 
-void ManagementMoto::SetStatus(const std::string& list, int status) {
+void ManagementMoto::SetStatus(const std::string& list, MotoStatus status) {
   if (!managementApp) managementApp = FindManagementApp();
   if (!managementApp) return;
   size_t start = 0;
@@ -93,7 +92,7 @@ void ManagementMoto::SetStatus(const std::string& list, int status) {
     std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     // A misspelt name would leave a stray key in the save and change nothing.
     if (MotoNumber(name) != 0)
-      managementApp->moto_status[name + "Status"] = status;
+      managementApp->moto_status[name + "Status"] = ToInt(status);
     else
       Log("moto " + real_name + ": \"" + name + "\" in an unlock list is no model");
     if (comma == std::string::npos) break;
@@ -110,8 +109,7 @@ Routine ManagementMoto::ShowPanelNewMoto(ElementRef panel) {
 }
 
 void ManagementMoto::RefreshShopList() {
-  if (Element* list = E().FindAmongAll("Content_Shop_Moto"))
-    if (auto* shop = list->Get<ShopScrollListMoto>()) shop->Refresh();
+  if (managementApp) managementApp->hooks.RefreshMotoList();
 }
 
 }  // namespace motos

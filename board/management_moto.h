@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "core/catalogue.h"
 #include "platform/behaviour.h"
 
 namespace motos {
@@ -39,7 +40,7 @@ class ManagementMoto : public Behaviour {
   void OnEnable() override;
   // On the new moto when a merge completes; `old_picture` is the merged models' sprite.
   void ProgressAtMerge(const std::string& old_picture);
-  void SetStatus(const std::string& list, int status);
+  void SetStatus(const std::string& list, MotoStatus status);
   Routine ShowPanelNewMoto(ElementRef panel);
 
   // The moto's picture (its sprite).

@@ -47,12 +47,12 @@ Routine Sprint::SprintSpeed() {
   if (Program().settings_sounds == 1)
     if (auto* sound = element()->Get<AudioSource>()) sound->Play();
   if (auto* ps = element()->Get<ParticleSystem>()) ps->Play();
-  if (auto* a = element()->Get<Animator>()) a->speed = turbo ? 5.f : 3.f;
+  if (auto* a = element()->Get<Animator>()) a->speed = turbo ? kSprintAnimationTurbo : kSprintAnimation;
   co_await WaitRealtime(kSeconds);
   turbo = managementApp && managementApp->turbo_factor != 1;
   ride->speed = speed;
   speed = 0;
-  if (auto* a = element()->Get<Animator>()) a->speed = turbo ? 4.f : 2.f;
+  if (auto* a = element()->Get<Animator>()) a->speed = turbo ? kRideAnimationTurbo : kRideAnimation;
   // Until the first sprint tap, the rider carries a hand that asks for one.
   if (managementApp && managementApp->Guide("Sprint2") == 0 && managementApp->Guide("Menu") == 0 &&
       managementApp->Guide("Welcome") == 1 && !ride->pointer_hand) {

@@ -12,6 +12,9 @@ class Sprint : public Behaviour {
   MOTOS_COMPONENT(Sprint)
   static constexpr float kFactor = 1.5f;
   static constexpr double kSeconds = 3;
+  // The rider's animation speed while sprinting and after, with a turbo on and without.
+  static constexpr float kSprintAnimation = 3, kSprintAnimationTurbo = 5;
+  static constexpr float kRideAnimation = 2, kRideAnimationTurbo = 4;
 
   ManagementApp* managementApp = nullptr;
   // The copy's riding speed from before the sprint while one is on, 0 otherwise.

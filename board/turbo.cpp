@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "board/panel_controls.h"
 #include "board/inventory.h"
 #include "board/management_moto.h"
 #include "core/management_app.h"
@@ -13,10 +14,7 @@
 
 namespace motos {
 
-float Turbo::time_amount = 0;
-int Turbo::seconds = 150;
-int Turbo::screws_amount = 0;
-int Turbo::amount = 3;
+TurboWide& Turbo::Wide() { return E().Lasting<TurboWide>(); }
 
 MOTOS_REGISTER(Turbo) {
   t.Field("max_seconds", &Turbo::max_seconds)
@@ -49,10 +47,6 @@ namespace {
 
 const Color kGrey{0.5f, 0.5f, 0.5f, 1};
 
-void SetText(const ElementRef& ref, const std::string& s) {
-  if (Element* e = ref.Get())
-    if (auto* t = e->Get<Text>()) t->text = s;
-}
 
 // A panel button on or off; `attention` is its looping animation, which
 // starts afresh when it comes back.
@@ -68,14 +62,6 @@ void SetButton(const ElementRef& ref, bool on, bool attention = false) {
 }
 
 // A screen hand shows while its image and animation are on.
-void ShowHand(Element* hand, bool on) {
-  if (!hand) return;
-  if (auto* i = hand->Get<Image>()) i->SetEnabled(on);
-  if (auto* a = hand->Get<Animator>()) {
-    a->phase = 0;
-    a->SetEnabled(on);
-  }
-}
 
 void ShowFlame(Element* copy, bool on) {
   Element* flame = copy->Child(0);
@@ -115,7 +101,7 @@ bool Turbo::InTutorial() {
 }
 
 void Turbo::ForEachRider(void (*fn)(Element* copy)) {
-  for (auto& [id, ref] : Inventory::motos)
+  for (auto& [id, ref] : Inventory::Wide().motos)
     if (auto* mm = Inventory::RecordOf(ref.Get()))
       if (mm->running)
         if (Element* copy = mm->moto_running.Get()) fn(copy);
@@ -124,8 +110,8 @@ void Turbo::ForEachRider(void (*fn)(Element* copy)) {
 void Turbo::Awake() {
   // A new scene has no countdown: a time left over from the old one would
   // keep the next turbo from starting. Start-up resumes a saved turbo itself.
-  time_amount = 0;
-  screws_amount = 0;
+  Wide().time_amount = 0;
+  Wide().screws_amount = 0;
 }
 
 void Turbo::Start() {
@@ -150,11 +136,11 @@ std::string Turbo::FormatTime(float t) {
   return buf;
 }
 
-std::string Turbo::FormatTime() const { return FormatTime(time_amount); }
+std::string Turbo::FormatTime() const { return FormatTime(Wide().time_amount); }
 
 void Turbo::DisplayTimePanel() { SetText(displayTimePanel, FormatTime()); }
 
-void Turbo::DisplayScrewAmount() { SetText(displayScrewAmount, std::to_string(screws_amount)); }
+void Turbo::DisplayScrewAmount() { SetText(displayScrewAmount, std::to_string(Wide().screws_amount)); }
 
 void Turbo::Refresh() {
   ManagementApp* app = App();
@@ -167,19 +153,19 @@ void Turbo::Refresh() {
     SetButton(buttonConfirm, false);
     return;
   }
-  time_amount = 0;
-  screws_amount = 0;
+  Wide().time_amount = 0;
+  Wide().screws_amount = 0;
   DisplayTimePanel();
   DisplayScrewAmount();
   int screws = app ? app->screws_save : 0;
-  SetButton(buttonAddScrews, screws > amount - 1, true);
+  SetButton(buttonAddScrews, screws > Wide().amount - 1, true);
   SetButton(buttonRemoveScrews, false);
   SetButton(buttonConfirm, false);
   if (!InTutorial()) return;
   // The guided purchase: one step, then confirm. A player without the screws
   // for it is not shut in a panel that cannot be left.
-  if (screws >= amount) {
-    ShowHand(pointerHandAdd.Get(), true);
+  if (screws >= Wide().amount) {
+    ShowHand(pointerHandAdd.Get(), true, HandAnimation::kFromStart);
     if (Element* p = panel_turbo.Get())
       if (Element* close = p->FindChild("Button_Turbo_Cerrar")) SetButton(close, false);
     SetButton(buttonAddScrews, true, true);
@@ -200,18 +186,18 @@ void Turbo::Refresh() {
 void Turbo::AddTime() {
   ManagementApp* app = App();
   int screws = app ? app->screws_save : 0;
-  if (screws_amount + amount > screws || time_amount >= static_cast<float>(max_seconds)) return;
-  screws_amount += amount;
-  time_amount += static_cast<float>(seconds);
+  if (Wide().screws_amount + Wide().amount > screws || Wide().time_amount >= static_cast<float>(max_seconds)) return;
+  Wide().screws_amount += Wide().amount;
+  Wide().time_amount += static_cast<float>(Wide().seconds);
   DisplayTimePanel();
   DisplayScrewAmount();
-  bool another = !(screws - amount < screws_amount || time_amount >= static_cast<float>(max_seconds));
+  bool another = !(screws - Wide().amount < Wide().screws_amount || Wide().time_amount >= static_cast<float>(max_seconds));
   SetButton(buttonAddScrews, another, true);
   SetButton(buttonRemoveScrews, true);
   SetButton(buttonConfirm, true);
   if (InTutorial()) {
-    ShowHand(pointerHandAdd.Get(), false);
-    ShowHand(pointerHandConfirm.Get(), true);
+    ShowHand(pointerHandAdd.Get(), false, HandAnimation::kFromStart);
+    ShowHand(pointerHandConfirm.Get(), true, HandAnimation::kFromStart);
     SetButton(buttonAddScrews, false, true);
     SetButton(buttonRemoveScrews, false);
     SetButton(buttonConfirm, true);
@@ -219,13 +205,13 @@ void Turbo::AddTime() {
 }
 
 void Turbo::RemoveTime() {
-  if (screws_amount < amount) return;
-  screws_amount -= amount;
-  time_amount -= static_cast<float>(seconds);
-  if (time_amount < 0) time_amount = 0;
+  if (Wide().screws_amount < Wide().amount) return;
+  Wide().screws_amount -= Wide().amount;
+  Wide().time_amount -= static_cast<float>(Wide().seconds);
+  if (Wide().time_amount < 0) Wide().time_amount = 0;
   DisplayTimePanel();
   DisplayScrewAmount();
-  if (screws_amount < amount) {
+  if (Wide().screws_amount < Wide().amount) {
     SetButton(buttonRemoveScrews, false);
     SetButton(buttonConfirm, false);
   }
@@ -235,7 +221,7 @@ void Turbo::RemoveTime() {
 void Turbo::ApplyTurboTime(float seconds_to_add) {
   ManagementApp* app = App();
   if (!app) return;
-  if (seconds_to_add <= 0 && (screws_amount <= 0 || time_amount <= 0 || screws_amount > app->screws_save)) {
+  if (seconds_to_add <= 0 && (Wide().screws_amount <= 0 || Wide().time_amount <= 0 || Wide().screws_amount > app->screws_save)) {
     Log("turbo: nothing chosen that the screws pay for; no turbo");
     return;
   }
@@ -245,17 +231,17 @@ void Turbo::ApplyTurboTime(float seconds_to_add) {
   if (seconds_to_add > 0) {
     // A running turbo is lengthened; its countdown keeps its pace.
     if (!counting_) StartRoutine(StartCountdown());
-    time_amount += seconds_to_add;
+    Wide().time_amount += seconds_to_add;
     // Saved at once: a game closed in the next second keeps what was given.
-    app->turbo_time = time_amount;
+    app->turbo_time = Wide().time_amount;
     return;
   }
-  app->RemoveScrews(screws_amount);
-  screws_amount = 0;
-  app->turbo_time = time_amount;
+  app->RemoveScrews(Wide().screws_amount);
+  Wide().screws_amount = 0;
+  app->turbo_time = Wide().time_amount;
   if (!counting_) StartRoutine(StartCountdown());
   if (InTutorial()) {
-    ShowHand(pointerHandConfirm.Get(), false);
+    ShowHand(pointerHandConfirm.Get(), false, HandAnimation::kFromStart);
     if (Element* p = panel_turbo.Get())
       if (Element* close = p->FindChild("Button_Turbo_Cerrar")) SetButton(close, true);
     SetButton(buttonRemoveScrews, true);
@@ -277,7 +263,7 @@ Routine Turbo::StartCountdown() {
     ShowFlame(copy, true);
     SetAnimationSpeed(copy, 4);
   });
-  while (time_amount > 0) {
+  while (Wide().time_amount > 0) {
     if (Time().time_scale == 0) {
       co_await EndOfFrame();
       continue;
@@ -285,8 +271,8 @@ Routine Turbo::StartCountdown() {
     SetText(displayTimeButton, FormatTime());
     co_await WaitRealtime(1);
     // Never below 0: the next turbo starts its countdown from there.
-    time_amount = std::max(0.f, time_amount - 1);
-    if (app) app->turbo_time = time_amount;
+    Wide().time_amount = std::max(0.f, Wide().time_amount - 1);
+    if (app) app->turbo_time = Wide().time_amount;
   }
   counting_ = false;
   if (app) {

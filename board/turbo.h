@@ -10,15 +10,22 @@ namespace motos {
 
 class ManagementApp;
 
+// The turbo's state that outlives a reload of the scene, kept by the engine
+// (Engine::Lasting): a new engine starts from these values.
+struct TurboWide {
+  // While the panel is open: the time chosen; while the turbo runs: the time
+  // left (what the hints and the roulette ask about).
+  float time_amount = 0;
+  int seconds = 150;      // added by one step of the add button
+  int screws_amount = 0;  // chosen in the panel
+  int amount = 3;         // screws per step
+};
+
 class Turbo : public Behaviour {
   MOTOS_COMPONENT(Turbo)
 
-  // Class-wide. While the panel is open: the time chosen; while the turbo
-  // runs: the time left (what the hints and the roulette ask about).
-  static float time_amount;
-  static int seconds;        // added by one step of the add button
-  static int screws_amount;  // chosen in the panel
-  static int amount;         // screws per step
+  // The running engine's turbo state.
+  static TurboWide& Wide();
 
   ManagementApp* managementApp = nullptr;
   int max_seconds = 3600;

@@ -18,11 +18,26 @@ namespace motos {
 inline constexpr int kMotoModels = 42;
 inline constexpr int kEquipmentLevels = 9;
 
+// A model's place in the moto shop, saved as its number under "MotoNStatus".
+enum class MotoStatus : int {
+  kLocked = 0,  // not shown yet
+  kShown = 1,   // shown, not for sale
+  kMoney = 2,   // for sale for money
+  kVideo = 3,   // for a rewarded video
+  kScrews = 4,  // for screws
+};
+inline constexpr int kMaxMotoStatus = 4;
+constexpr int ToInt(MotoStatus s) { return static_cast<int>(s); }
+// The saved number's status; a number out of range reads as locked.
+constexpr MotoStatus ToMotoStatus(int n) {
+  return n >= 0 && n <= kMaxMotoStatus ? static_cast<MotoStatus>(n) : MotoStatus::kLocked;
+}
+
 struct MotoCatalogueEntry {
-  int status;              // 0 locked, 2 buyable with money
+  int status;              // a MotoStatus: kLocked or kMoney
   std::string_view letter; // group name of the price ("" for units)
   std::string_view price;  // kept as text: start-up reads it as a float
-  int screws;              // price in screws while the status is 4
+  int screws;              // price in screws while the status is kScrews
 };
 
 // Index 0 is Moto1.

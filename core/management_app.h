@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/box_queue_text.h"
+#include "core/game_hooks.h"
 #include "core/game_state.h"
 #include "core/letter_money.h"
 #include "core/threaded_job.h"
@@ -45,6 +46,9 @@ class ManagementApp : public Behaviour, public GameState {
   std::string particle_moto_open_box = "Particles/Particle_Moto_Open_Box";
   std::string particle_meteorology_rain = "Particles/Particle_Meteorology_Rain";
   std::string particle_meteorology_snow = "Particles/Particle_Meteorology_Snow";
+
+  // The higher layers' typed calls, filled by game/ at creation.
+  GameHooks hooks;
 
   // Engine calls: creation (connection check), scene start, every frame, app events.
   void Awake() override;
@@ -102,8 +106,9 @@ class ManagementApp : public Behaviour, public GameState {
   // A screen hand counts as showing while its image is switched on.
   static bool ScreenHandShowing(Element* hand);
   static void ShowScreenHand(Element* hand, bool on);
-  // The seconds between two hints: 2 in the early tutorial, next_pointer_secs after it.
+  // The seconds between two hints: kEarlyHintSeconds in the early tutorial, next_pointer_secs after it.
   int PointerPeriod() const;
+  static constexpr int kEarlyHintSeconds = 2;
 
   // Levels, currencies, alerts, effects.
   void AddScrews(int amount, bool display);

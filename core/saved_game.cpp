@@ -196,7 +196,7 @@ const EntryTable& MotoTable() {
   static const EntryTable table = [] {
     EntryTable t;
     for (int n = 1; n <= kMotoModels; ++n) {
-      t.Add(MotoKey(n, "Status"), IntInto(&GameState::moto_status, MotoKey(n, "Status"), 0, 4));
+      t.Add(MotoKey(n, "Status"), IntInto(&GameState::moto_status, MotoKey(n, "Status"), 0, kMaxMotoStatus));
       t.Add(MotoKey(n, "Letter"), [key = MotoKey(n, "Letter")](std::string_view v, Target& tg) -> const char* {
         if (!StandardNames().Contains(v)) return "not a group name";
         tg.state->moto_letter[key] = std::string(v);
@@ -266,38 +266,58 @@ const EntryTable& MoneyTable() {
   return table;
 }
 
-const EntryTable& OthersTable() {
-  static const EntryTable table = [] {
-    EntryTable t;
+// The single-value entries of the "others" text, in the order they are
+// written: each with its reader and its writer, so the two cannot drift.
+struct OthersEntry {
+  const char* key;
+  Apply read;
+  std::function<std::string(const GameState&, const ProgramState&)> write;
+};
+
+const std::vector<OthersEntry>& OthersEntries() {
+  static const std::vector<OthersEntry> entries = [] {
+    std::vector<OthersEntry> t;
     using F = float GameState::*;
     using D = double GameState::*;
     using I = int GameState::*;
     using B = bool GameState::*;
     using S = std::string GameState::*;
     auto add_float = [&](const char* name, F field, float lo, float hi) {
-      t.Add(name, [field, lo, hi](std::string_view v, Target& tg) {
-        return ReadFloatField(v, tg.state->*field, lo, hi);
-      });
+      t.push_back({name,
+                   [field, lo, hi](std::string_view v, Target& tg) {
+                     return ReadFloatField(v, tg.state->*field, lo, hi);
+                   },
+                   [field](const GameState& s, const ProgramState&) { return FloatToText(s.*field); }});
     };
     auto add_double = [&](const char* name, D field) {
-      t.Add(name, [field](std::string_view v, Target& tg) { return ReadDoubleField(v, tg.state->*field); });
+      t.push_back({name, [field](std::string_view v, Target& tg) { return ReadDoubleField(v, tg.state->*field); },
+                   [field](const GameState& s, const ProgramState&) { return DoubleToText(s.*field); }});
     };
     auto add_int = [&](const char* name, I field, int lo, int hi) {
-      t.Add(name, [field, lo, hi](std::string_view v, Target& tg) {
-        return ReadIntField(v, tg.state->*field, lo, hi);
-      });
+      t.push_back({name,
+                   [field, lo, hi](std::string_view v, Target& tg) {
+                     return ReadIntField(v, tg.state->*field, lo, hi);
+                   },
+                   [field](const GameState& s, const ProgramState&) { return IntToText(s.*field); }});
     };
     auto add_bool = [&](const char* name, B field) {
-      t.Add(name, [field](std::string_view v, Target& tg) { return ReadBoolField(v, tg.state->*field); });
+      t.push_back({name, [field](std::string_view v, Target& tg) { return ReadBoolField(v, tg.state->*field); },
+                   [field](const GameState& s, const ProgramState&) { return std::string(BoolToText(s.*field)); }});
     };
     auto add_model = [&](const char* name, S field, bool only_over_default) {
-      t.Add(name, [field, only_over_default](std::string_view v, Target& tg) -> const char* {
-        std::string model;
-        if (const char* why = ReadModelField(v, model)) return why;
-        // Start-up's correction may have set the box models already; those win.
-        if (!only_over_default || tg.state->*field == "Moto1") tg.state->*field = model;
-        return nullptr;
-      });
+      t.push_back({name,
+                   [field, only_over_default](std::string_view v, Target& tg) -> const char* {
+                     std::string model;
+                     if (const char* why = ReadModelField(v, model)) return why;
+                     // Start-up's correction may have set the box models already; those win.
+                     if (!only_over_default || tg.state->*field == "Moto1") tg.state->*field = model;
+                     return nullptr;
+                   },
+                   [field](const GameState& s, const ProgramState&) { return s.*field; }});
+    };
+    auto add_setting = [&](const char* name, int ProgramState::*field) {
+      t.push_back({name, [field](std::string_view v, Target& tg) { return ReadIntField(v, tg.program->*field, 0, 1); },
+                   [field](const GameState&, const ProgramState& p) { return IntToText(p.*field); }});
     };
     constexpr int kMaxInt = 2147483647;
     constexpr float kMaxFactor = 1000.0f;
@@ -305,12 +325,15 @@ const EntryTable& OthersTable() {
     add_float("VelocityFactor", &GameState::velocity_factor, 1e-6f, kMaxFactor);
     add_float("EarningFactor", &GameState::earning_factor, 1e-6f, kMaxFactor);
     add_float("DiscountFactor", &GameState::discount_factor, 1e-6f, kMaxFactor);
-    t.Add("TotalMinutes", [](std::string_view v, Target& tg) -> const char* {
-      int saved = 0;
-      if (const char* why = ReadIntField(v, saved, 0, kMaxMinuteCount - 1)) return why;
-      tg.state->total_minutes = MinutesSinceSave(saved, tg.now);
-      return nullptr;
-    });
+    // Written as minutes since the year before's start, read back as minutes away.
+    t.push_back({"TotalMinutes",
+                 [](std::string_view v, Target& tg) -> const char* {
+                   int saved = 0;
+                   if (const char* why = ReadIntField(v, saved, 0, kMaxMinuteCount - 1)) return why;
+                   tg.state->total_minutes = MinutesSinceSave(saved, tg.now);
+                   return nullptr;
+                 },
+                 [](const GameState& s, const ProgramState&) { return IntToText(s.total_minutes); }});
     add_float("TurboFactor", &GameState::turbo_factor, 1e-6f, kMaxFactor);
     add_float("TurboTime", &GameState::turbo_time, 0.0f, kMaxFloat);
     add_int("ScrewsSave", &GameState::screws_save, 0, kMaxInt);
@@ -320,12 +343,8 @@ const EntryTable& OthersTable() {
     add_model("LastBuyed", &GameState::last_buyed, false);
     add_int("Level", &GameState::level, 0, kMaxInt);
     add_float("LevelProgress", &GameState::level_progress, 0.0f, 1.0f);
-    t.Add("SettingsMusic", [](std::string_view v, Target& tg) {
-      return ReadIntField(v, tg.program->settings_music, 0, 1);
-    });
-    t.Add("SettingsSounds", [](std::string_view v, Target& tg) {
-      return ReadIntField(v, tg.program->settings_sounds, 0, 1);
-    });
+    add_setting("SettingsMusic", &ProgramState::settings_music);
+    add_setting("SettingsSounds", &ProgramState::settings_sounds);
     add_int("UnlockMotos", &GameState::unlock_motos, 0, kMotoModels);
     add_double("MergesDone", &GameState::merges_done);
     add_double("VideosSeen", &GameState::videos_seen);
@@ -344,17 +363,28 @@ const EntryTable& OthersTable() {
     add_bool("ExchangeSlot2", &GameState::exchange_slot2);
     add_bool("ExchangeSlot3", &GameState::exchange_slot3);
     add_int("RoulettePendingVideos", &GameState::roulette_pending_videos, 0, 3);
-    t.Add("LastConnectionDate", [](std::string_view v, Target& tg) -> const char* {
-      // Empty is how a save says "never set". An unreadable date is reported
-      // but still handed on: the daily rules replace it by today and grant
-      // nothing, rather than treating it as long ago.
-      if (v.empty()) {
-        tg.state->last_connection_date.reset();
-        return nullptr;
-      }
-      tg.state->last_connection_date = std::string(v);
-      return ParseShortDate(v) ? nullptr : "not a month/day/year date";
-    });
+    t.push_back({"LastConnectionDate",
+                 [](std::string_view v, Target& tg) -> const char* {
+                   // Empty is how a save says "never set". An unreadable date is reported
+                   // but still handed on: the daily rules replace it by today and grant
+                   // nothing, rather than treating it as long ago.
+                   if (v.empty()) {
+                     tg.state->last_connection_date.reset();
+                     return nullptr;
+                   }
+                   tg.state->last_connection_date = std::string(v);
+                   return ParseShortDate(v) ? nullptr : "not a month/day/year date";
+                 },
+                 [](const GameState& s, const ProgramState&) { return s.last_connection_date.value_or(""); }});
+    return t;
+  }();
+  return entries;
+}
+
+const EntryTable& OthersTable() {
+  static const EntryTable table = [] {
+    EntryTable t;
+    for (const OthersEntry& e : OthersEntries()) t.Add(e.key, e.read);
     for (const std::string& day : FidelityDayNames())
       t.Add(FidelityKey(day), IntInto(&GameState::fidelity_reward_status, FidelityKey(day), 0, 2));
     for (const std::string& name : EquipmentNames())
@@ -486,40 +516,7 @@ std::string SetPrefsMoney(const ProgramState& program) {
 
 std::string SetPrefsOthers(const GameState& s, const ProgramState& program) {
   EntryWriter w(2048);
-  w.Add("VelocityFactor", FloatToText(s.velocity_factor));
-  w.Add("EarningFactor", FloatToText(s.earning_factor));
-  w.Add("DiscountFactor", FloatToText(s.discount_factor));
-  w.Add("TotalMinutes", IntToText(s.total_minutes));
-  w.Add("TurboFactor", FloatToText(s.turbo_factor));
-  w.Add("TurboTime", FloatToText(s.turbo_time));
-  w.Add("ScrewsSave", IntToText(s.screws_save));
-  w.Add("ScrewsSaveTotal", DoubleToText(s.screws_save_total));
-  w.Add("WheelsSave", IntToText(s.wheels_save));
-  w.Add("WheelsSaveTotal", DoubleToText(s.wheels_save_total));
-  w.Add("LastBuyed", s.last_buyed);
-  w.Add("Level", IntToText(s.level));
-  w.Add("LevelProgress", FloatToText(s.level_progress));
-  w.Add("SettingsMusic", IntToText(program.settings_music));
-  w.Add("SettingsSounds", IntToText(program.settings_sounds));
-  w.Add("UnlockMotos", IntToText(s.unlock_motos));
-  w.Add("MergesDone", DoubleToText(s.merges_done));
-  w.Add("VideosSeen", DoubleToText(s.videos_seen));
-  w.Add("SmashedInsects", DoubleToText(s.smashed_insects));
-  w.Add("SprintsDone", DoubleToText(s.sprints_done));
-  w.Add("FreeBox", s.free_box);
-  w.Add("RewardedBox", s.rewarded_box);
-  w.Add("MoneyBox", s.money_box);
-  w.Add("MissionUnlock", IntToText(s.mission_unlock));
-  w.Add("MissionMerge", IntToText(s.mission_merge));
-  w.Add("MissionSmash", IntToText(s.mission_smash));
-  w.Add("MissionWatch", IntToText(s.mission_watch));
-  w.Add("ExchangeLine1", BoolToText(s.exchange_line1));
-  w.Add("ExchangeLine2", BoolToText(s.exchange_line2));
-  w.Add("ExchangeSlot1", BoolToText(s.exchange_slot1));
-  w.Add("ExchangeSlot2", BoolToText(s.exchange_slot2));
-  w.Add("ExchangeSlot3", BoolToText(s.exchange_slot3));
-  w.Add("RoulettePendingVideos", IntToText(s.roulette_pending_videos));
-  w.Add("LastConnectionDate", s.last_connection_date.value_or(""));
+  for (const OthersEntry& e : OthersEntries()) w.Add(e.key, e.write(s, program));
   for (const std::string& day : s.list_fidelitydays) {
     const std::string key = FidelityKey(day);
     w.Add(key, IntToText(ValueOr(s.fidelity_reward_status, key, 0)));
@@ -556,6 +553,12 @@ SavedTexts PrepareSave(GameState& state, ProgramState& program, UtcTime now, dou
   program.playerpref_data =
       texts.moto + "#" + texts.slot + "#" + texts.money + "#" + texts.others + "#" + texts.services;
   return texts;
+}
+
+std::vector<std::string_view> OthersSingleKeys() {
+  std::vector<std::string_view> keys;
+  for (const OthersEntry& e : OthersEntries()) keys.push_back(e.key);
+  return keys;
 }
 
 // ------------------------------------------------------------ readers ----
@@ -697,7 +700,7 @@ std::string FillMotoKeys(GameState& state) {
     state.moto_letter.try_emplace(model + "Letter", std::string(e.letter));
     state.moto_price.try_emplace(model + "Price", ParseFloat(e.price).value_or(1.0f));
     state.moto_screws[model + "Screws"] = e.screws;
-    if (status->second == 3) state.video_moto = model;
+    if (status->second == ToInt(MotoStatus::kVideo)) state.video_moto = model;
   }
   return highest;
 }
@@ -708,13 +711,13 @@ bool ApplyUnlockCorrection(GameState& state, std::string_view highest_unlocked) 
   state.free_box = std::string(row->free_box);
   state.rewarded_box = std::string(row->rewarded_box);
   state.money_box = std::string(row->money_box);
-  auto set = [&](std::string_view model, int status) {
-    if (!model.empty()) state.moto_status[std::string(model) + "Status"] = status;
+  auto set = [&](std::string_view model, MotoStatus status) {
+    if (!model.empty()) state.moto_status[std::string(model) + "Status"] = ToInt(status);
   };
-  for (std::string_view m : row->status1) set(m, 1);
-  for (std::string_view m : row->status2) set(m, 2);
-  set(row->status3, 3);
-  set(row->status4, 4);
+  for (std::string_view m : row->status1) set(m, MotoStatus::kShown);
+  for (std::string_view m : row->status2) set(m, MotoStatus::kMoney);
+  set(row->status3, MotoStatus::kVideo);
+  set(row->status4, MotoStatus::kScrews);
   return true;
 }
 

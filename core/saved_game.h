@@ -86,6 +86,10 @@ ReadReport ReadServicesText(std::string_view text, ProgramState& program);
 
 // Runs the reader of one store key on scratch state; for the save tool.
 ReadReport CheckSavedText(std::string_view key, std::string_view text);
+// The single-value keys of the "others" text, in the order they are written
+// (the per-day, per-upgrade and per-step keys follow them); the reader reads
+// the same list.
+std::vector<std::string_view> OthersSingleKeys();
 
 // ------------------------------------------------------- minute counts ----
 

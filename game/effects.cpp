@@ -1,6 +1,9 @@
 // Effects and displays that reach into the board and the screen: the riders'
 // income per second, level particles and the effect dispatcher.
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "board/inventory.h"
 #include "board/management_moto.h"
@@ -17,7 +20,7 @@ void ManagementApp::SetMoneyPerSec() {
   for (size_t i = 0; i < p.final_letters.size(); ++i) p.money_persec_letters.SetGroupAt(i, 0);
   // The riders' incomes per second, from the motos on the board.
   MoneyIncrements incs;
-  for (auto& [id, ref] : Inventory::motos)
+  for (auto& [id, ref] : Inventory::Wide().motos)
     if (Element* m = ref.Get())
       if (auto* mm = m->Get<ManagementMoto>(); mm && mm->running) {
         LetterValue v = IncomePerSecond(mm->revenue_persec_amount, mm->revenue_persec_letter);
@@ -48,69 +51,112 @@ Routine ManagementApp::LevelParticlesRoutine(int n, float x, float y) {
   AddLevel(static_cast<float>(n) / 10.f);
 }
 
+namespace {
+
+// The effects by the names the callers and the scene use.
+enum class Effect {
+  kMoneyEndLine, kPopupTextMoney, kMotoContainer, kInsectsDeathBig, kInsectsDeathSmall,
+  kMoneyCircle, kStarCircle, kMotoMerge, kTurboCircle, kScrewsCircle, kMotoOpenBox,
+  kLevel, kRain, kSnow, kMoneyDisplay,
+};
+
+constexpr std::pair<std::string_view, Effect> kEffects[] = {
+    {"Particle_Money_EndLine", Effect::kMoneyEndLine},
+    {"Popup_Text_Money", Effect::kPopupTextMoney},
+    {"Particle_Moto_Container", Effect::kMotoContainer},
+    {"Particle_Insects_Death_Big", Effect::kInsectsDeathBig},
+    {"Particle_Insects_Death_Small", Effect::kInsectsDeathSmall},
+    {"Particle_Money_Circle", Effect::kMoneyCircle},
+    {"Particle_Star_Circle", Effect::kStarCircle},
+    {"Particle_Moto_Merge", Effect::kMotoMerge},
+    {"Particle_Turbo_Circle", Effect::kTurboCircle},
+    {"Particle_Screws_Circle", Effect::kScrewsCircle},
+    {"Particle_Moto_Open_Box", Effect::kMotoOpenBox},
+    {"Particle_Level", Effect::kLevel},
+    {"Particle_Meteorology_Rain", Effect::kRain},
+    {"Particle_Meteorology_Snow", Effect::kSnow},
+    {"Particle_Money_Display", Effect::kMoneyDisplay},
+};
+
+std::optional<Effect> EffectNamed(std::string_view name) {
+  for (const auto& [n, e] : kEffects)
+    if (n == name) return e;
+  return std::nullopt;
+}
+
+}  // namespace
+
 Element* ManagementApp::ShowParticle(const std::string& name, Element* reference, int amount, int less_amount,
                                      float revenue_amount, const std::string& revenue_letter, float position_x,
                                      float position_y) {
+  const std::optional<Effect> effect = EffectNamed(name);
+  if (!effect) return nullptr;
   auto sound = [](Element* copy) {
-    if (Program().settings_sounds == 1)
+    if (copy && Program().settings_sounds == 1)
       if (auto* a = copy->Get<AudioSource>()) a->Play();
   };
+  // A copy at the reference's place, under the reference's parent when asked.
   auto at_reference = [&](const std::string& tmpl, bool take_parent) -> Element* {
     Element* parent = take_parent && reference ? reference->parent() : nullptr;
     Element* copy = E().Instantiate(tmpl, parent);
     if (copy && reference) copy->SetPosition(reference->Position());
     return copy;
   };
-  if (name == "Particle_Money_EndLine") return E().Instantiate(particle_money_endline);
-  if (name == "Popup_Text_Money") {
-    Element* copy = E().Instantiate(popup_text_money, E().Find("Canvas"));
-    if (copy) {
-      if (auto* t = copy->GetInChildren<Text>(true)) t->text = "+" + FloatToText(revenue_amount) + " " + revenue_letter;
-      if (auto* p = copy->Get<ManagementParticle>()) p->DisplayPopupText("playable", reference);
-    }
-    return nullptr;
-  }
-  if (name == "Particle_Moto_Container") {
-    const Json* t = nullptr;
-    (void)t;
-    return E().Instantiate(particle_moto_container);
-  }
-  if (name == "Particle_Insects_Death_Big" || name == "Particle_Insects_Death_Small") {
-    Element* copy = at_reference(name == "Particle_Insects_Death_Big" ? particle_insects_death_big
-                                                                      : particle_insects_death_small,
-                                 false);
-    if (copy) sound(copy);
-    return nullptr;
-  }
-  struct AtRef {
-    const char* name;
-    const std::string* tmpl;
-  } at_ref[] = {{"Particle_Money_Circle", &particle_money_circle}, {"Particle_Star_Circle", &particle_star_circle},
-                {"Particle_Moto_Merge", &particle_moto_merge},     {"Particle_Turbo_Circle", &particle_turbo_circle},
-                {"Particle_Screws_Circle", &particle_screws_circle}, {"Particle_Moto_Open_Box", &particle_moto_open_box}};
-  for (auto& r : at_ref)
-    if (name == r.name) {
-      if (Element* copy = at_reference(*r.tmpl, true)) sound(copy);
-      return nullptr;
-    }
-  if (name == "Particle_Level") {
-    StartRoutine(LevelParticlesRoutine(amount, position_x, position_y));
-    return nullptr;
-  }
-  if (name == "Particle_Meteorology_Rain" || name == "Particle_Meteorology_Snow") {
-    Element* copy = E().Instantiate(name == "Particle_Meteorology_Rain" ? particle_meteorology_rain
-                                                                        : particle_meteorology_snow);
+  auto weather = [](const std::string& tmpl) {
+    Element* copy = E().Instantiate(tmpl);
     if (copy)
       if (auto* a = copy->Get<AudioSource>()) {
         a->Play();
         a->SetMute(Program().settings_sounds == 0);
       }
     return copy;
-  }
-  if (name == "Particle_Money_Display") {
-    if (Element* copy = E().Instantiate(particle_money_display))
-      if (auto* ps = copy->Get<ParticleSystem>()) ps->SetTarget(particle_money_collision.Get());
-    return nullptr;
+  };
+  switch (*effect) {
+    case Effect::kMoneyEndLine:
+      return E().Instantiate(particle_money_endline);
+    case Effect::kPopupTextMoney:
+      if (Element* copy = E().Instantiate(popup_text_money, E().Find("Canvas"))) {
+        if (auto* t = copy->GetInChildren<Text>(true)) t->text = "+" + FloatToText(revenue_amount) + " " + revenue_letter;
+        if (auto* p = copy->Get<ManagementParticle>()) p->DisplayPopupText("playable", reference);
+      }
+      return nullptr;
+    case Effect::kMotoContainer:
+      return E().Instantiate(particle_moto_container);
+    case Effect::kInsectsDeathBig:
+      sound(at_reference(particle_insects_death_big, false));
+      return nullptr;
+    case Effect::kInsectsDeathSmall:
+      sound(at_reference(particle_insects_death_small, false));
+      return nullptr;
+    case Effect::kMoneyCircle:
+      sound(at_reference(particle_money_circle, true));
+      return nullptr;
+    case Effect::kStarCircle:
+      sound(at_reference(particle_star_circle, true));
+      return nullptr;
+    case Effect::kMotoMerge:
+      sound(at_reference(particle_moto_merge, true));
+      return nullptr;
+    case Effect::kTurboCircle:
+      sound(at_reference(particle_turbo_circle, true));
+      return nullptr;
+    case Effect::kScrewsCircle:
+      sound(at_reference(particle_screws_circle, true));
+      return nullptr;
+    case Effect::kMotoOpenBox:
+      sound(at_reference(particle_moto_open_box, true));
+      return nullptr;
+    case Effect::kLevel:
+      StartRoutine(LevelParticlesRoutine(amount, position_x, position_y));
+      return nullptr;
+    case Effect::kRain:
+      return weather(particle_meteorology_rain);
+    case Effect::kSnow:
+      return weather(particle_meteorology_snow);
+    case Effect::kMoneyDisplay:
+      if (Element* copy = E().Instantiate(particle_money_display))
+        if (auto* ps = copy->Get<ParticleSystem>()) ps->SetTarget(particle_money_collision.Get());
+      return nullptr;
   }
   return nullptr;
 }

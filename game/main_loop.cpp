@@ -35,7 +35,7 @@ void ManagementApp::Update() {
   if (Guide("Welcome") == 1 && Guide("Insects") == 0 && Guide("Menu") == 0) {
     if (!new_panel()) EarlyTutorialTriggers();
     if (now > next_pointer) {
-      next_pointer = whole + 2;
+      next_pointer = whole + kEarlyHintSeconds;
       if (PairHint() || RideHint(true)) return;
       if (unlock_motos > 2) {
         Element* hand = E().FindAmongAll("UIPointerHand_LastBuyed");
@@ -71,7 +71,7 @@ void ManagementApp::RestartGame(bool save) {
   p.money_persec_letters.Clear();
   p.final_letters.Clear();
   Inventory::ResetBoard();
-  Turbo::time_amount = 0;
+  Turbo::Wide().time_amount = 0;
   E().LoadScene("Loading");
 }
 

@@ -3,7 +3,6 @@
 #include <clocale>
 #include <locale>
 
-#include "board/board_links.h"
 #include "board/inventory.h"
 #include "board/turbo.h"
 #include "core/box_queue_text.h"
@@ -12,7 +11,11 @@
 #include "core/number_text.h"
 #include "core/saved_game.h"
 #include "core/wall_clock.h"
+#include "game/game_hooks.h"
 #include "guide/animated_init.h"
+#include "shop/bonification.h"
+#include "shop/last_buyed.h"
+#include "ui/settings_menu.h"
 #include "platform/analytics.h"
 #include "platform/device.h"
 #include "services/norvane_ads.h"
@@ -51,6 +54,7 @@ void AfterFirstSceneLoaded() { Log("After first Scene loaded"); }
 
 void ManagementApp::Awake() {
   Log("awake management");
+  WireGameHooks(hooks);
   scene_loaded_at = Time().realtime;
   if (!E().device().InternetReachable()) airplane_started = true;
 }
@@ -177,7 +181,7 @@ void ManagementApp::Start() {
   // The offline bonus panel, when time away and riders say so.
   if (auto minutes = OfflineBonusMinutes(*this, Inventory::IsMotosRunning()))
     if (Element* panel = E().FindAmongAll("Panel_Bonification")) {
-      links::SetField(links::Find(panel, "Bonification"), "minutes", *minutes);
+      if (auto* b = panel->Get<Bonification>()) b->minutes = *minutes;
       panel->SetActive(true);
     }
   DisplayLevel();
@@ -186,13 +190,11 @@ void ManagementApp::Start() {
   LockUnreachedControls();
   // The last-bought button waits, switched off in the scene, for the state read above.
   if (Element* b = E().FindAmongAll("Button_LastBuyed"))
-    for (auto& c : b->components())
-      if (std::string_view(c->TypeName()) == "LastBuyed") c->SetEnabled(true);
+    for (auto* c : b->GetAll<LastBuyed>()) c->SetEnabled(true);
   // The sound and music buttons wait the same way: their icons follow the settings just read.
   for (const char* name : {"Button_Music", "Button_Sound"})
     if (Element* b = E().FindAmongAll(name))
-      for (auto& c : b->components())
-        if (std::string_view(c->TypeName()) == "MusicSound") c->SetEnabled(true);
+      for (auto* c : b->GetAll<MusicSound>()) c->SetEnabled(true);
   E().analytics().CustomEvent("gameStart", {{"language", E().device().SystemLanguage()},
                                             {"level", static_cast<long long>(level)},
                                             {"motos", static_cast<long long>(unlock_motos)},

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "board/board_links.h"
 #include "board/drag_drop.h"
 #include "board/inventory.h"
 #include "board/management_box.h"
@@ -167,7 +166,7 @@ Routine AnimatedInit::Merging() {
 }
 
 void AnimatedInit::PairMotos() {
-  auto& slots = Inventory::slots_pos;
+  auto& slots = Inventory::Wide().slots_pos;
   for (size_t i = 0; i + 1 < slots.size(); ++i) {
     if (!Active(slots[i])) continue;
     uint64_t a = MotoIdOn(slots[i]);
@@ -228,7 +227,7 @@ Routine AnimatedInit::RunningMotos() {
 }
 
 bool AnimatedInit::SendNextMoto() {
-  auto& slots = Inventory::slots_pos;
+  auto& slots = Inventory::Wide().slots_pos;
   for (size_t i = 0; i + 1 < slots.size(); ++i) {
     if (!Active(slots[i])) continue;
     uint64_t id = MotoIdOn(slots[i]);
@@ -315,7 +314,7 @@ Routine AnimatedInit::ApplyingTurbo() {
   co_await WaitUntil([this] { return create_insects; });
   managementApp->turbo_factor = 2;
   // The flame and the quick wheels a real turbo gives every rider.
-  for (auto& [id, ref] : Inventory::motos)
+  for (auto& [id, ref] : Inventory::Wide().motos)
     if (auto* mm = Inventory::RecordOf(ref.Get()))
       if (Element* copy = mm->running ? mm->moto_running.Get() : nullptr) {
         if (Element* flame = copy->Child(0)) {
@@ -373,7 +372,7 @@ Routine AnimatedInit::CreateMeteorology() {
 
 void AnimatedInit::ClearBoard() {
   ManagementApp& app = *managementApp;
-  for (auto& [id, ref] : Inventory::motos) {
+  for (auto& [id, ref] : Inventory::Wide().motos) {
     Element* moto = ref.Get();
     ManagementMoto* mm = Inventory::RecordOf(moto);
     if (!mm) continue;
@@ -385,7 +384,7 @@ void AnimatedInit::ClearBoard() {
     E().Destroy(moto);
     startLine->Take();
   }
-  Inventory::motos.clear();
+  Inventory::Wide().motos.clear();
   // Laps ridden in the show are not the new game's money.
   inventory->money_letters.clear();
 }
@@ -399,7 +398,7 @@ void AnimatedInit::RemoveShowSlotsAndLines() {
     (*r)["active"] = 0;
     (*r)["box"] = 0;
     app.slot_status[SlotKey(n, "Status")] = 0;
-    if (Element* slot = E().FindAmongAll(Inventory::slot_name + "_" + std::to_string(n))) E().Destroy(slot);
+    if (Element* slot = E().FindAmongAll(Inventory::Wide().slot_name + "_" + std::to_string(n))) E().Destroy(slot);
     ++removed;
   }
   removed = 0;

@@ -95,7 +95,7 @@ Routine ManagementApp::SlidePointer(ElementRef hand, Vec3 to) {
 }
 
 int ManagementApp::PointerPeriod() const {
-  return Guide("Insects") == 1 || Guide("Menu") == 1 ? next_pointer_secs : 2;
+  return Guide("Insects") == 1 || Guide("Menu") == 1 ? next_pointer_secs : kEarlyHintSeconds;
 }
 
 void ManagementApp::DelayPointer() { next_pointer = WholeNow() + PointerPeriod(); }
@@ -103,7 +103,7 @@ void ManagementApp::DelayPointer() { next_pointer = WholeNow() + PointerPeriod()
 // ------------------------------------------------------------- hint cycle --
 
 bool ManagementApp::PairHint() {
-  const auto& motos = Inventory::motos;
+  const auto& motos = Inventory::Wide().motos;
   for (auto a = motos.begin(); a != motos.end(); ++a) {
     ManagementMoto* first = Inventory::RecordOf(a->second.Get());
     if (!first) continue;
@@ -125,7 +125,7 @@ bool ManagementApp::RideHint(bool need_run_step) {
   if (!start_line || !start_line->Check()) return false;
   Element* arrow = line->FindChild("start_line_3");
   if (!arrow) return false;
-  for (auto& [id, ref] : Inventory::motos) {
+  for (auto& [id, ref] : Inventory::Wide().motos) {
     ManagementMoto* moto = Inventory::RecordOf(ref.Get());
     if (!moto || moto->running) continue;
     NewPointer("dynamic", SlotPosition(moto->slot_occupied), arrow->Position());
@@ -140,9 +140,9 @@ void ManagementApp::LaterHints() {
   // With no move left the board shows its own trash guide and hand.
   if (!inventory || inventory->CheckNoPossibleMovement()) return;
   if (Element* shop = E().FindAmongAll("UIPointerHand_Shop")) PointerTo(shop, "static", {}, {});
-  if (Turbo::time_amount <= 0)
+  if (Turbo::Wide().time_amount <= 0)
     if (Element* turbo = E().FindAmongAll("UIPointerHand_Turbo")) PointerTo(turbo, "static", {}, {});
-  for (auto& [id, ref] : Inventory::motos) {
+  for (auto& [id, ref] : Inventory::Wide().motos) {
     ManagementMoto* moto = Inventory::RecordOf(ref.Get());
     Element* copy = moto && moto->running ? moto->moto_running.Get() : nullptr;
     if (!copy) continue;

@@ -235,6 +235,9 @@ void AdSdk::ScreenGone(uint64_t id) {
   banner_ = interstitial_ = exit_ = false;
   video_ = Video::kNone;
   video_listener_ = {};
+  // Frame numbers of the engine that went: a new engine counts from 0 again.
+  covered_frame_ = 0;
+  back_taken_frame_ = -1;
 }
 
 void AdSdk::MarkCovered() { covered_frame_ = Engine::Get().clock().frame; }

@@ -17,6 +17,11 @@
 #include "platform/scene_loader.h"
 
 namespace motos {
+
+// A press on a scroll view turns into a scroll once the finger has moved this
+// far (screen pixels); less is a tap on what lies under it.
+constexpr float kScrollSlopPixels = 12;
+
 namespace {
 Engine* g_engine = nullptr;
 }
@@ -469,7 +474,7 @@ void Engine::HandleEvent(const InputEvent& ev) {
     if (!primary || !f->down) return;
     if (Element* s = ui_scroll_.Get()) {
       Vec2 d = ev.screen - ui_press_pos_;
-      if (ui_dragging_ || d.Length() > 12) {
+      if (ui_dragging_ || d.Length() > kScrollSlopPixels) {
         if (!ui_dragging_) ui_pressed_ = ElementRef();
         ui_dragging_ = true;
         if (auto* sv = s->Get<ScrollView>()) sv->ScrollBy(d * (1.f / UiScale()));

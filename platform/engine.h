@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/device.h"
@@ -184,6 +186,16 @@ class Engine {
   void StepFrames(int n, double dt = 1.0 / 60.0);
   void StepSeconds(double seconds, double dt = 1.0 / 60.0);
 
+  // State a game layer keeps for this engine's life, across scene loads (the
+  // board's slot table, the turbo time): made with its defaults on first use,
+  // gone with the engine, so a new engine (each test's) starts afresh.
+  template <class T>
+  T& Lasting() {
+    auto& slot = lasting_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
  private:
   void ProcessInput();
   void HandleEvent(const InputEvent& ev);
@@ -248,6 +260,7 @@ class Engine {
   uint64_t live_generation_ = ~uint64_t{0};
   uint64_t started_version_ = ~uint64_t{0};
   uint64_t started_generation_ = ~uint64_t{0};
+  std::unordered_map<std::type_index, std::shared_ptr<void>> lasting_;
 };
 
 // Shorthands for behaviours.

@@ -122,15 +122,9 @@ LocalizationManager::~LocalizationManager() {
 Routine LocalizationManager::LoadLocalizedText(std::string file_name) {
   localizedText.clear();
   std::string path = E().DataPath("localization/" + file_name);
-  std::string text;
-  if (path.find("://") != std::string::npos) {
-    Log("LoadLocalizedText -> Android");
-    // The only such folder here is a file:// one; no other scheme is fetched.
-    if (path.rfind("file://", 0) == 0) text = ReadWhole(path.substr(7));
-  } else {
-    Log("LoadLocalizedText -> Editor/IOS");
-    text = ReadWhole(path);
-  }
+  // The data folder is a plain folder on every platform we build for.
+  Log("LoadLocalizedText -> Editor/IOS");
+  std::string text = ReadWhole(path);
   std::string reason;
   if (text.empty()) {
     Log("LoadLocalizedTextOnAndroid -> Cannot find file!");

@@ -118,7 +118,7 @@ void Bonification::ComputeBonus() {
   if (money_letters.names().size() != Program().final_letters.size())
     money_letters = LetterMoney::Zero(Program().final_letters);
   money_letters.Reset();
-  for (auto& [id, ref] : Inventory::motos) {
+  for (auto& [id, ref] : Inventory::Wide().motos) {
     Element* m = ref.Get();
     ManagementMoto* rec = m ? m->Get<ManagementMoto>() : nullptr;
     if (!rec || !rec->running) continue;

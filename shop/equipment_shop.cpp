@@ -3,6 +3,7 @@
 #include <cmath>
 #include <regex>
 
+#include "board/panel_controls.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
 #include "platform/scene.h"
@@ -26,10 +27,6 @@ bool StartsWithAny(const std::string& s, const std::vector<std::string>& keys) {
   return false;
 }
 
-void SetText(const ElementRef& r, const std::string& s) {
-  if (Element* e = r.Get())
-    if (auto* t = e->Get<Text>()) t->text = s;
-}
 void Show(const ElementRef& r, bool on) {
   if (Element* e = r.Get()) e->SetActive(on);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "board/board_links.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
 #include "platform/particles.h"
@@ -86,21 +85,8 @@ void Fidelity::SetBox(int day, int state) {
 // ------------------------------------------------------------------ show --
 
 void Fidelity::Open() {
-  Element* e = element();
-  auto* a = e->Get<Animator>();
-  if (!e->active_self()) {
-    // Showing it runs OnEnable, which lays the boxes out.
-    if (a)
-      a->Open();
-    else
-      e->SetActive(true);
-    return;
-  }
-  if (a && !a->GetBool("opened")) {
-    // Tapped again while closing: it comes back without hiding in between.
-    a->Open();
-    Show();
-  }
+  // Showing it runs OnEnable, which lays the boxes out.
+  if (OpenRewardPanel(element())) Show();
 }
 
 void Fidelity::OnEnable() { Show(); }

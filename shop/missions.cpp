@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "board/board_links.h"
 #include "board/inventory.h"
 #include "board/start_line.h"
 #include "core/management_app.h"
@@ -197,21 +196,8 @@ bool Mission::CanGrant(int i) {
 // ------------------------------------------------------------------ show --
 
 void Mission::Open() {
-  Element* e = element();
-  auto* a = e->Get<Animator>();
-  if (!e->active_self()) {
-    // Showing it runs OnEnable, which fills the panel in.
-    if (a)
-      a->Open();
-    else
-      e->SetActive(true);
-    return;
-  }
-  if (a && !a->GetBool("opened")) {
-    // Tapped again while closing: it comes back without hiding in between.
-    a->Open();
-    Show();
-  }
+  // Showing it runs OnEnable, which fills the panel in.
+  if (OpenRewardPanel(element())) Show();
 }
 
 void Mission::ShowTab(const std::string& tab) {

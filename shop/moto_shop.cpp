@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "board/board_links.h"
+#include "board/panel_controls.h"
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
@@ -103,10 +103,6 @@ bool ScreenHandShowing(Element* hand) {
 
 namespace {
 
-void SetText(const ElementRef& r, const std::string& s) {
-  if (Element* e = r.Get())
-    if (auto* t = e->Get<Text>()) t->text = s;
-}
 void SetSprite(const ElementRef& r, const std::string& s) {
   if (Element* e = r.Get())
     if (auto* i = e->Get<Image>()) i->sprite = s;
@@ -188,8 +184,7 @@ void ShopScrollList::OnDisable() {
     app->guide[GuideKey("Store2")] = 1;
     if (Element* d = E().FindAmongAll("Panel_Dialogue_LastBuyed")) {
       ShowWithParent(d, true);
-      Component* dialogue = d->parent() ? links::Find(d->parent(), "Dialogue") : nullptr;
-      if (!dialogue || !links::Call(dialogue, "GuideViewed", "LastBuyed"))
+      if (!d->parent() || !app->hooks.GuideViewed(d->parent(), "LastBuyed"))
         Log("the last-bought dialogue has no Dialogue to mark the step viewed");
     }
   } else if (dialogue_active) {
@@ -205,10 +200,10 @@ void ShopScrollList::OnDisable() {
         Log("onInterstitialShown");
         if (Element* roulette = E().FindAmongAll("Panel_Roulette")) {
           // The free-spin state: no video or screws buttons, the thanks and the free spin.
-          for (int i : {5, 6})
-            if (Element* c = roulette->Child(i)) c->SetActive(false);
-          for (int i : {7, 8})
-            if (Element* c = roulette->Child(i)) c->SetActive(true);
+          for (const char* name : {"ButtonVideo", "ButtonScrews"})
+            if (Element* c = roulette->FindChild(name)) c->SetActive(false);
+          for (const char* name : {"TextThanks", "ButtonFree"})
+            if (Element* c = roulette->FindChild(name)) c->SetActive(true);
           if (auto* anim = roulette->Get<Animator>())
             anim->Open();
           else
@@ -285,7 +280,7 @@ void ShopScrollListMoto::Refresh() {
   ManagementApp* app = App();
   if (!app) return;
   for (size_t j = 1; j < app->list_motos.size(); ++j)
-    if (ValueOr(app->moto_status, app->list_motos[j] + "Status", 0) != 2) {
+    if (ValueOr(app->moto_status, app->list_motos[j] + "Status", 0) != ToInt(MotoStatus::kMoney)) {
       ScrollContentTo(button_height * static_cast<float>(j - 1));
       return;
     }
@@ -398,11 +393,11 @@ void ShopButtonMoto::Setup(const Item& it) {
   auto* curImage = cur ? cur->Get<Image>() : nullptr;
   if (cur) cur->local_scale = {1, 1};
   Show(blockImage, false);
-  switch (s) {
-    case 0:
+  switch (static_cast<MotoStatus>(s)) {
+    case MotoStatus::kLocked:
       SetSprite(iconImage, item.itemImageBlack);
       [[fallthrough]];
-    case 1:
+    case MotoStatus::kShown:
       Show(currencyText, false);
       Show(videoText, false);
       if (curImage) curImage->sprite = iconPadlock;
@@ -410,7 +405,7 @@ void ShopButtonMoto::Setup(const Item& it) {
       Show(blockImage, true);
       SetSprite(blockImage, item.itemBlockImage);
       break;
-    case 2: {
+    case MotoStatus::kMoney: {
       Show(currencyText, true);
       auto shown = PriceForDisplay(ValueOr(app->moto_price, Key("Price"), 0.f),
                                    ValueOr(app->moto_letter, Key("Letter"), std::string()), app->discount_factor,
@@ -421,12 +416,12 @@ void ShopButtonMoto::Setup(const Item& it) {
       if (curImage) curImage->sprite = iconMoney;
       break;
     }
-    case 3:
+    case MotoStatus::kVideo:
       Show(currencyText, false);
       Show(videoText, true);
       if (curImage) curImage->sprite = iconAd;
       break;
-    case 4:
+    case MotoStatus::kScrews:
       Show(currencyText, true);
       Show(videoText, false);
       SetText(currencyText, IntToText(ValueOr(app->moto_screws, Key("Screws"), 0)));
@@ -447,7 +442,7 @@ void ShopButtonMoto::Start() {
   // No stretch to the screen's ratio: the canvas keeps every panel at its
   // designed shape on any screen, and a stretched entry would spill out of
   // the list on tablets and crush its price on tall phones.
-  status = ValueOr(app->moto_status, Key("Status"), 0);
+  status = ToMotoStatus(ValueOr(app->moto_status, Key("Status"), 0));
   Button* b = BuyButton();
   Element* be = buttonComponent.Get();
   if (!b) {
@@ -455,17 +450,17 @@ void ShopButtonMoto::Start() {
     return;
   }
   switch (status) {
-    case 2:
+    case MotoStatus::kMoney:
       CheckPrice();
       b->AddListener([this] { ChoiceMoney(); });
       break;
-    case 3:
+    case MotoStatus::kVideo:
       SetAttentionAnimation(be, "Animations/Button_FlipFlip");
       ViewLoadingVideo(false);
       next_check_showrewarded = -1;
       b->AddListener([this] { ChoiceVideo(); });
       break;
-    case 4:
+    case MotoStatus::kScrews:
       SetAttentionAnimation(be, "Animations/Button_BoomBoom");
       CheckScrews();
       b->AddListener([this] { ChoiceScrews(); });
@@ -491,8 +486,8 @@ void ShopButtonMoto::Start() {
 
 void ShopButtonMoto::OnEnable() {
   if (!started_) return;  // the first time, Start wires the button
-  if (status == 4) CheckScrews();
-  if (status == 3) {
+  if (status == MotoStatus::kScrews) CheckScrews();
+  if (status == MotoStatus::kVideo) {
     // A video left unfinished when the shop closed is not waited for any more.
     next_check_showrewarded = -1;
     ViewLoadingVideo(false);
@@ -519,7 +514,7 @@ void ShopButtonMoto::Update() {
 
 bool ShopButtonMoto::CheckPrice() {
   ManagementApp* app = App();
-  if (status != 2 || !app) return false;
+  if (status != MotoStatus::kMoney || !app) return false;
   JobParams p;
   p.letter = ValueOr(app->moto_letter, Key("Letter"), std::string());
   p.price = ValueOr(app->moto_price, Key("Price"), 0.f) * app->discount_factor;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/threaded_job.h"
+#include "core/catalogue.h"
 #include "platform/behaviour.h"
 
 namespace motos {
@@ -116,7 +117,7 @@ class ShopButtonMoto : public ShopButton {
   std::string audioClip_BuyWow = "sounds/reward";
   std::string audioClip_BuyMoto = "sounds/buy";
   Inventory* inventory = nullptr;
-  int status = 0;
+  MotoStatus status = MotoStatus::kLocked;
   int next_check_showrewarded = -1;  // whole seconds of game time; -1: no video awaited
   int next_update = 3;
   int next_update_secs = 3;

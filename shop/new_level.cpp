@@ -1,5 +1,6 @@
 #include "shop/new_level.h"
 
+#include "board/panel_controls.h"
 #include "platform/data_error.h"
 
 #include <fstream>
@@ -120,11 +121,6 @@ LevelTable LevelTable::Load() {
 // ---------------------------------------------------------------- panel --
 
 namespace {
-void ShowHand(Element* hand, bool on) {
-  if (!hand) return;
-  if (auto* i = hand->Get<Image>()) i->SetEnabled(on);
-  if (auto* a = hand->Get<Animator>()) a->SetEnabled(on);
-}
 
 LevelTable& Table() {
   static LevelTable t;
@@ -234,7 +230,7 @@ void NewLevel::OnEnable() {
     }
   }
   Element* hand = pointer_hand ? pointer_hand.Get() : element()->FindChild("Image_NewLevel_Cerrar_PointerHand");
-  ShowHand(hand, level == 1);
+  ShowHand(hand, level == 1, HandAnimation::kAsItIs);
   if (level != 1) StartRoutine(ScheduleClose(show));
   if (!canvas_dialogue) canvas_dialogue = E().FindAmongAll("Canvas_DIALOGUE");
   if (Element* d = canvas_dialogue.Get(); d && d->ActiveInHierarchy()) {
@@ -276,7 +272,7 @@ void NewLevel::Close() {
     dialogue_active = false;
     if (Element* d = canvas_dialogue.Get()) d->SetActive(true);
   }
-  ShowHand(pointer_hand ? pointer_hand.Get() : self->FindChild("Image_NewLevel_Cerrar_PointerHand"), false);
+  ShowHand(pointer_hand ? pointer_hand.Get() : self->FindChild("Image_NewLevel_Cerrar_PointerHand"), false, HandAnimation::kAsItIs);
   if (auto* a = self->Get<Animator>())
     a->Close();
   else

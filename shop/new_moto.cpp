@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "board/board_links.h"
+#include "board/panel_controls.h"
 #include "core/management_app.h"
 #include "platform/analytics.h"
 #include "services/norvane_ads.h"
@@ -21,11 +21,6 @@ MOTOS_REGISTER(NewMoto) {
 }
 
 namespace {
-void ShowHand(Element* hand, bool on) {
-  if (!hand) return;
-  if (auto* i = hand->Get<Image>()) i->SetEnabled(on);
-  if (auto* a = hand->Get<Animator>()) a->SetEnabled(on);
-}
 
 // Opens a tutorial dialogue the way every trigger does: the panel and its
 // layer are shown and the layer's presenter marks the step.
@@ -35,7 +30,8 @@ bool OpenDialogue(const char* panel, const char* step) {
   d->SetActive(true);
   if (Element* layer = d->parent()) {
     layer->SetActive(true);
-    if (!links::Call(links::Find(layer, "Dialogue"), "GuideViewed", step))
+    ManagementApp* app = FindManagementApp();
+    if (!app || !app->hooks.GuideViewed(layer, step))
       Log(std::string("new moto: the layer of ") + panel + " has no Dialogue to mark the step " + step);
   }
   return true;
@@ -70,7 +66,7 @@ void NewMoto::OnEnable() {
         s->Play();
       }
   Element* hand = pointer_hand ? pointer_hand.Get() : element()->FindChild("Image_NewMoto_Cerrar_PointerHand");
-  ShowHand(hand, app->unlock_motos == 2);
+  ShowHand(hand, app->unlock_motos == 2, HandAnimation::kAsItIs);
   if (!canvas_dialogue) canvas_dialogue = E().FindAmongAll("Canvas_DIALOGUE");
   if (Element* d = canvas_dialogue.Get(); d && d->ActiveInHierarchy()) {
     for (auto& c : d->children()) c->SetActive(false);
@@ -106,7 +102,7 @@ void NewMoto::Close() {
   if (closing_ || !self->active_self()) return;
   closing_ = true;
   if (!managementApp) managementApp = FindManagementApp();
-  ShowHand(pointer_hand ? pointer_hand.Get() : self->FindChild("Image_NewMoto_Cerrar_PointerHand"), false);
+  ShowHand(pointer_hand ? pointer_hand.Get() : self->FindChild("Image_NewMoto_Cerrar_PointerHand"), false, HandAnimation::kAsItIs);
   if (auto* a = self->Get<Animator>())
     a->Close();
   else

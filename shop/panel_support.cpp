@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "board/board_links.h"
+#include "ui/popup_text.h"
 #include "core/management_app.h"
+#include "platform/controls.h"
 #include "platform/particles.h"
 
 namespace motos {
@@ -22,6 +23,22 @@ void DialogueLayerAside::Hide(Element* own_dialogue, Element* layer) {
   }
 }
 
+bool OpenRewardPanel(Element* e) {
+  auto* a = e->Get<Animator>();
+  if (!e->active_self()) {
+    if (a)
+      a->Open();
+    else
+      e->SetActive(true);
+    return false;
+  }
+  if (a && !a->GetBool("opened")) {
+    a->Open();
+    return true;
+  }
+  return false;
+}
+
 void DialogueLayerAside::Restore(Element* layer) {
   if (!hidden_) return;
   hidden_ = false;
@@ -35,11 +52,11 @@ void SendScrewsFlying(Element* p, int amount, int max_flying) {
     return;
   }
   ps->max_particles = std::min(amount, max_flying);
-  if (Component* counted = links::Find(p, "ManagementParticle")) {
+  if (auto* counted = p->Get<ManagementParticle>()) {
     // The counter counts them up one by one as they arrive.
-    links::SetField(counted, "amount", amount);
-    links::SetField(counted, "less_amount", 1);
-    links::SetField(counted, "counter", "screws");
+    counted->amount = amount;
+    counted->less_amount = 1;
+    counted->counter = ManagementParticle::kScrewsCounter;
   } else {
     ps->on_done = [] {
       if (ManagementApp* a = FindManagementApp()) a->DisplayScrews(0);

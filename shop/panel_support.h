@@ -9,6 +9,12 @@ namespace motos {
 // Screens whose width / height is at least 0.68 move panel parts up, once.
 bool IsWidePanelScreen();
 
+// A reward panel's open button: a hidden panel is shown through its animator
+// (its OnEnable fills it in) and false comes back; one tapped again while
+// closing opens again without hiding in between, and true says the caller
+// fills it in now.
+bool OpenRewardPanel(Element* panel);
+
 class DialogueLayerAside {
  public:
   // A panel opens: its own tutorial dialogue (if shown) goes for good with its

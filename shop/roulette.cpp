@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "board/board_links.h"
 #include "board/inventory.h"
 #include "board/turbo.h"
 #include "core/management_app.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "board/panel_controls.h"
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
@@ -43,19 +44,7 @@ namespace {
 
 constexpr int kMaxFlyingScrews = 20;
 
-void SetText(const ElementRef& ref, const std::string& s) {
-  if (Element* e = ref.Get())
-    if (auto* t = e->Get<Text>()) t->text = s;
-}
 
-void ShowHand(Element* hand, bool on) {
-  if (!hand) return;
-  if (auto* i = hand->Get<Image>()) i->SetEnabled(on);
-  if (auto* a = hand->Get<Animator>()) {
-    a->phase = 0;
-    a->SetEnabled(on);
-  }
-}
 
 }  // namespace
 
@@ -94,7 +83,7 @@ void VideoRewarded::OnEnable() {
   dialogue_aside_.Hide(nullptr, canvas_dialogue.Get());
   if (!pointer_hand) pointer_hand = element()->FindChild("Image_Video_Cerrar_PointerHand");
   bool first_offer = app && app->Guide("Insects2") == 0 && !reward_without_video;
-  ShowHand(pointer_hand.Get(), first_offer);
+  ShowHand(pointer_hand.Get(), first_offer, HandAnimation::kFromStart);
   if (first_offer) app->guide[GuideKey("Insects2")] = 1;
   if (!fitted_) {
     fitted_ = true;
@@ -201,7 +190,7 @@ void VideoRewarded::Close() {
       SendScrewsFlying(particle_screws.Get(), static_cast<int>(amount), kMaxFlyingScrews);
     }
   }
-  ShowHand(pointer_hand.Get(), false);
+  ShowHand(pointer_hand.Get(), false, HandAnimation::kFromStart);
   dialogue_aside_.Restore(canvas_dialogue.Get());
   if (auto* a = element()->Get<Animator>())
     a->Close();

@@ -284,7 +284,7 @@ void Wheel::Confirm() {
   ToggleButtonConfirm(false);
   ToggleButtonClose(false);
   ShowCover(true);
-  Inventory::block_removing = true;
+  Inventory::Wide().block_removing = true;
   purchasing_ = true;
   StartRoutine(StartRemoveMoney());
 }
@@ -313,7 +313,7 @@ void Wheel::FinishPurchase() {
     unpaid_.SetGroupAt(i, 0);
     if (app) app->RemoveMoney(unpaid_.names().NameAt(i), static_cast<float>(group));
   }
-  Inventory::block_removing = false;
+  Inventory::Wide().block_removing = false;
   if (app) app->AddWheels(wheels_bought_);
   purchasing_ = false;
   Refresh();
@@ -333,7 +333,7 @@ void Wheel::OnApplicationQuit() { OnApplicationPause(true); }
 void Wheel::OnDestroy() {
   // The scene is going away (a restart has already emptied the amounts):
   // never leave the board's earnings held back.
-  if (purchasing_) Inventory::block_removing = false;
+  if (purchasing_) Inventory::Wide().block_removing = false;
   purchasing_ = false;
 }
 

@@ -58,19 +58,27 @@ TEST(Simulate, TheSameSeedGivesTheSameRows) {
 
 // data/MODELS.md's early targets for active play, and no stall.
 TEST(Simulate, ActivePlayMeetsTheEarlyPacingTargets) {
+  // Under the sanitizers the game runs about ten times slower: there the
+  // first quarter hour's targets only; the release run plays the two hours.
+#ifdef MOTOS_SANITIZED
+  constexpr double kHours = 0.25;
+#else
+  constexpr double kHours = 2;
+#endif
   SimDir dir;
   std::vector<SimRow> rows;
-  SimSummary s = Play("active", 2, 1, dir.path, &rows);
+  SimSummary s = Play("active", kHours, 1, dir.path, &rows);
   SCOPED_TRACE("\n" + SimSummaryTable({s}));
   ASSERT_GE(s.first_new_model_s, 0);
   EXPECT_LT(s.first_new_model_s, 10) << "the first new model in under 10 s";
   ASSERT_GE(s.reach[0], 0);
   EXPECT_LT(s.reach[0], 5 * 60) << "Moto5 within five minutes";
+  EXPECT_EQ(s.stalls, 0);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kHours * 60) + 1);
+  if (kHours < 2) return;
   ASSERT_GE(s.reach[1], 0) << "Moto10 within two hours";
   EXPECT_GT(s.reach[1], 40 * 60) << "Moto10 in about an hour, not much sooner";
   EXPECT_LT(s.reach[1], 80 * 60) << "Moto10 in about an hour, not much later";
-  EXPECT_EQ(s.stalls, 0);
-  ASSERT_EQ(rows.size(), 121u);
   EXPECT_GE(rows.back().riders, 3) << "the best motos ride at the end";
 }
 

@@ -248,6 +248,16 @@ TEST_F(LetterMoneyTest, BadIncrementsLeaveAmountUnchanged) {
     EXPECT_EQ(MergeAddMoney(m, c.inc), c.want);
     EXPECT_EQ(m, before);
   }
+  // The thousandths overflow the group below while the group itself fits:
+  // the increment before is undone too.
+  const LetterMoney near_full = Amount({{"", 2147483000}, {"K", 20}});
+  LetterMoney near = near_full;
+  EXPECT_EQ(MergeAddMoney(near, {{"K", 1.0f}, {"K", 0.999f}}), MoneyStatus::GroupOverflow);
+  EXPECT_EQ(near, near_full);
+  near = near_full;
+  EXPECT_EQ(MergeAddMoney(near, {{"K", 0.647f}}), MoneyStatus::Ok) << "exactly the largest group";
+  EXPECT_EQ(G(near, ""), 2147483647);
+
   LetterMoney m = before;
   const GroupIncrement outside[] = {{682, 1.0f}};
   EXPECT_EQ(MergeAddMoneyAt(m, outside), MoneyStatus::UnknownLetter);
@@ -419,6 +429,8 @@ TEST_F(LetterMoneyTest, PriceForDisplayTable) {
       {1.029897f, "M", 1.0f, 1.03f, "M", "1.03 M"},
       {336.0f, "", 0.9f, 302.0f, "", "302 "},  // 302.4 cut to whole units
       {0.5f, "", 1.0f, 0.0f, "", "0 "},  // no group below the units
+      {1.0f, "K", 1.0f, 1.0f, "K", "1 K"},        // exactly 1 stays in its letter
+      {0.999f, "K", 1.0f, 999.0f, "", "999 "},    // just below 1 steps down
   };
   for (const auto& c : cases) {
     auto r = PriceForDisplay(c.p, c.letter, c.d, names);
@@ -443,9 +455,17 @@ TEST_F(LetterMoneyTest, RaisedPriceSteps) {
   struct Case { float p; const char* letter; float d; float want; const char* letter_after; };
   const Case cases[] = {
       {1.2f, "K", 1.0f, 1.8f, "K"},         // up to 100: x1.5
+      {100.0f, "K", 1.0f, 150.0f, "K"},     // a band's limit is its own
+      {100.5f, "K", 1.0f, 125.625f, "K"},
       {200.0f, "K", 1.0f, 250.0f, "K"},     // up to 250: x1.25
+      {250.0f, "K", 1.0f, 312.5f, "K"},
+      {250.5f, "K", 1.0f, 280.56f, "K"},    // up to 500: x1.12
+      {500.0f, "K", 1.0f, 560.0f, "K"},
+      {500.5f, "K", 1.0f, 525.525f, "K"},
       {600.0f, "K", 1.0f, 630.0f, "K"},     // up to 750: x1.05
-      {800.0f, "K", 1.0f, 824.0f, "K"},     // above: x1.03
+      {750.0f, "K", 1.0f, 787.5f, "K"},
+      {750.5f, "K", 1.0f, 773.015f, "K"},   // above: x1.03
+      {800.0f, "K", 1.0f, 824.0f, "K"},
       {999.9f, "K", 1.0f, 1.029897f, "M"},  // past 1000: next letter
       {600.0f, "", 0.5f, 672.0f, ""},       // discounted 300 picks x1.12
   };

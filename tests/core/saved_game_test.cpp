@@ -88,6 +88,14 @@ TEST_F(SavedGameTest, FreshGameWritesTheDocumentedTexts) {
                             "|GuideWelcome:1|", "|GuideLastBuyed2:0|"})
     EXPECT_NE(t.others.find(entry), std::string::npos) << entry;
   EXPECT_EQ(t.others.substr(t.others.size() - 20), "|GuideMeteorology5:0");
+  // The single-value keys come first, in the one table's order.
+  std::vector<std::string_view> written;
+  for (std::size_t pos = 0; written.size() < OthersSingleKeys().size();) {
+    const std::size_t colon = t.others.find(':', pos);
+    written.push_back(std::string_view(t.others).substr(pos, colon - pos));
+    pos = t.others.find('|', colon) + 1;
+  }
+  EXPECT_EQ(written, OthersSingleKeys());
   EXPECT_EQ(CountEntries(t.others), 34u + 7 + 27 + 34);
 
   EXPECT_EQ(t.services, "PlayTime:1234.5|Ads:True|Played:234.5");
@@ -558,6 +566,11 @@ TEST_F(SavedGameTest, MinutesSinceSaveAcrossYears) {
       {At(2026, 8, 1), At(2026, 2, 1), 0},                    // 181 days back
       // Further ahead than half a year reads as a save from the year before.
       {At(2027, 11, 1), At(2027, 2, 1), 92 * 24 * 60},
+      // At the limit: less than half a year ahead is a clock moved back; from
+      // exactly half a year on, the year before's reading (365 days less) wins.
+      {At(2027, 2, 1) + minutes(kClockBackMinutes - 1), At(2027, 2, 1), 0},
+      {At(2027, 2, 1) + minutes(kClockBackMinutes), At(2027, 2, 1), 365 * 24 * 60 - kClockBackMinutes},
+      {At(2027, 2, 1) + minutes(kClockBackMinutes + 1), At(2027, 2, 1), 365 * 24 * 60 - kClockBackMinutes - 1},
       // The count has no year, so of two readings a year apart the nearer wins:
       // a save 364 days old reads as a clock moved back by 2 days.
       {At(2025, 6, 1, 0, 0), At(2026, 5, 31, 0, 0), 0},

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The generated data in data/ is what its generators make today: each
 generator writes into a fresh folder, and every file must equal the committed
-one. A hand edit of either side fails here with the difference."""
+one, and no other file may lie in its folder. A hand edit of either side, or
+a file left behind that no generator writes, fails here."""
 import filecmp
 import os
 import shutil
@@ -19,12 +20,18 @@ GENERATED = [
     (["tools/gen_sounds.py"], "data/sounds"),
 ]
 
+# Files beside the generated ones that are written by hand, with the reason.
+BY_HAND = {
+    "data/scenes/Loading.json": "the loading scene: a bar and a text, no builder",
+    "data/art/README.md": "the note on how the art is made",
+}
+
 
 def run(cmd):
     return subprocess.run([sys.executable] + cmd, cwd=ROOT, capture_output=True, text=True)
 
 
-def regenerate(tool, committed, tmp):
+def regenerate(tool, committed, tmp, root=ROOT):
     out = os.path.join(tmp, os.path.basename(committed))
     r = run(tool + ["--out", out])
     if r.returncode != 0:
@@ -34,12 +41,30 @@ def regenerate(tool, committed, tmp):
         for n in sorted(names):
             made = os.path.join(dirpath, n)
             rel = os.path.relpath(made, out)
-            kept = os.path.join(ROOT, committed, rel)
+            kept = os.path.join(root, committed, rel)
             if not os.path.exists(kept):
                 problems.append("%s/%s: %s makes it but it is not committed" % (committed, rel, tool[0]))
             elif not filecmp.cmp(made, kept, shallow=False):
                 problems.append("%s/%s: differs from what %s makes" % (committed, rel, tool[0]))
+    # A file left in the folder that the generator no longer writes.
+    for dirpath, _, names in os.walk(os.path.join(root, committed)):
+        for n in sorted(names):
+            rel = os.path.relpath(os.path.join(dirpath, n), os.path.join(root, committed))
+            if not os.path.exists(os.path.join(out, rel)) and "%s/%s" % (committed, rel) not in BY_HAND:
+                problems.append("%s/%s: stale, %s does not make it (remove it or its generator's part)"
+                                % (committed, rel, tool[0]))
     return problems
+
+
+def stale_file_is_seen(tmp):
+    # The walk above must see a file no generator writes.
+    shutil.copytree(os.path.join(ROOT, "data/scenes"), os.path.join(tmp, "copy", "stale"))
+    open(os.path.join(tmp, "copy", "stale", "Old.json"), "w").close()
+    os.makedirs(os.path.join(tmp, "out"))
+    found = regenerate(["tools/gen_game_scene.py"], "stale", os.path.join(tmp, "out"), os.path.join(tmp, "copy"))
+    if not any("stale/Old.json: stale" in p for p in found):
+        return ["a stale file beside the generated scenes was not reported: %s" % found]
+    return []
 
 
 def check_mode_sees_a_hand_edit(tmp):
@@ -63,6 +88,7 @@ def main():
         for tool, committed in GENERATED:
             problems += regenerate(tool, committed, tmp)
         problems += check_mode_sees_a_hand_edit(tmp)
+        problems += stale_file_is_seen(tmp)
     for p in problems:
         print(p, file=sys.stderr)
     if problems:

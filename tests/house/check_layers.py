@@ -1,57 +1,31 @@
 #!/usr/bin/env python3
 """The layers read from the ground up: a file includes only its own layer and
-the ones below it, and a subsystem reaches into another only through the
-headers listed in CROSSING. Each failure names the file, the line and the
-include."""
-import fnmatch
+the ones below it, in the build's order. The compiler refuses such an include
+too (each folder compiles against a fence of the folders below it); this check
+also covers headers no source includes yet. Each failure names the file, the
+line and the include."""
 import os
 import re
 import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
-# Ground up. Folders on one rank are siblings: the subsystems.
-RANK = {"platform": 0, "core": 1,
-        "board": 2, "shop": 2, "ui": 2, "services": 2, "guide": 2,
-        "game": 3, "app": 4}
 
-# What a subsystem may include from a sibling: the behaviours the others call
-# by name. A new crossing is added here with the operations it is for.
-CROSSING = {
-    "board": [
-        "shop/moto_shop.h",            # a first unlock refreshes the moto list
-        "services/norvane_ads.h",      # banners and rewarded videos
-        "services/localization.h",     # texts
-        "services/moto_names.h",       # the models' display names
-        "ui/popup_text.h",             # popup amounts and counter effects
-        "ui/counter_effects.h",
-    ],
-    "shop": [
-        "board/inventory.h",           # free slots, pending money, the box queue
-        "board/board_links.h",         # behaviours reached by their registered names
-        "board/management_moto.h",     # model records and the first-unlock rule
-        "board/movement.h",            # riding copies (laps while away)
-        "board/start_line.h",          # start-line places
-        "board/turbo.h",               # turbo time as a prize
-        "services/norvane_ads.h",
-        "services/localization.h",
-        "services/moto_names.h",
-        "ui/popup_text.h",
-        "ui/counter_effects.h",
-    ],
-    "ui": [
-        "services/norvane_ads.h",      # the banner, "more games"
-        "services/localization.h",
-    ],
-    # The guide reveals and points at every control; the board, the shop and
-    # the menu reach the guide through the game manager's hint operations.
-    "guide": [
-        "board/*.h", "shop/*.h", "ui/*.h",
-        "services/norvane_ads.h", "services/localization.h",
-    ],
-    # Advertising, localization, notifications and loading stand on core alone.
-    "services": [],
-}
+def read_layers(root=ROOT):
+    """The order of the folders, ground up, as the build declares it
+    (MOTOS_LAYERS in the top CMakeLists.txt): one place for the fact."""
+    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+        m = re.search(r"set\(MOTOS_LAYERS\s+([^)]*)\)", f.read())
+    if not m:
+        raise SystemExit("CMakeLists.txt declares no MOTOS_LAYERS")
+    return {name: rank for rank, name in enumerate(m.group(1).split())}
+
+
+# The order is linear: each folder stands on every folder below it, so no
+# folder reaches sideways and there is no list of allowed crossings. Where a
+# lower folder needs a higher one, it declares a typed hook (core/game_hooks.h)
+# that game/ fills.
+RANK = read_layers()
 
 # Libraries the engine layer keeps to itself.
 PLATFORM_ONLY = re.compile(r"#\s*include\s*<(SDL[^>]*|sqlite3\.h|sodium[^>]*|fribidi[^>]*|hb[^>]*)>")
@@ -70,11 +44,7 @@ def allowed(src_layer, header):
         return True, ""     # generated headers (store_secret.h) and the standard library
     if dst == src_layer or RANK[dst] < RANK[src_layer]:
         return True, ""
-    if RANK[dst] > RANK[src_layer]:
-        return False, "%s (rank %d) stands below %s (rank %d)" % (src_layer, RANK[src_layer], dst, RANK[dst])
-    if any(fnmatch.fnmatchcase(header, p) for p in CROSSING.get(src_layer, [])):
-        return True, ""
-    return False, "%s reaches %s only through the headers listed for it in CROSSING" % (src_layer, dst)
+    return False, "%s (rank %d) stands below %s (rank %d)" % (src_layer, RANK[src_layer], dst, RANK[dst])
 
 
 def problems(root=ROOT):
@@ -104,9 +74,11 @@ def self_test():
     cases = [("core", "board/inventory.h", False), ("core", "platform/log.h", True),
              ("platform", "core/letter_money.h", False), ("game", "board/turbo.h", True),
              ("app", "game/anything.h", True), ("board", "game/start_up.h", False),
-             ("board", "shop/moto_shop.h", True), ("board", "shop/roulette.h", False),
+             ("board", "shop/moto_shop.h", False), ("board", "ui/popup_text.h", True),
              ("services", "board/inventory.h", False), ("shop", "board/turbo.h", True),
-             ("core", "store_secret.h", True), ("guide", "shop/roulette.h", True)]
+             ("ui", "services/localization.h", True), ("services", "ui/popup_text.h", False),
+             ("core", "store_secret.h", True), ("guide", "shop/roulette.h", True),
+             ("shop", "guide/dialogue.h", False), ("game", "app/simulate.h", False)]
     return ["rule self-test: %s including %s should be %s" % (s, h, "allowed" if want else "refused")
             for s, h, want in cases if allowed(s, h)[0] != want]
 
@@ -116,8 +88,8 @@ def main():
     for p in found:
         print(p, file=sys.stderr)
     if found:
-        print("%d include(s) break the layers: platform < core < board, shop, ui, services, guide < game < app "
-              "(see docs/ARCHITECTURE.md)" % len(found), file=sys.stderr)
+        print("%d include(s) break the layers: %s (see docs/ARCHITECTURE.md)"
+              % (len(found), " < ".join(sorted(RANK, key=RANK.get))), file=sys.stderr)
         return 1
     print("includes follow the layers")
     return 0

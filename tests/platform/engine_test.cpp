@@ -514,9 +514,10 @@ TEST(InputScriptTest, BadLinesAreReportedWithTheirNumber) {
     EXPECT_NE(err.find(c.expect), std::string::npos) << err;
   }
   std::string err;
-  auto ok = InputScript::Parse("0.5 tap Button_Shop # open\n1 drag 0.9,-1.2 start_line\n2 back\n", &err);
+  // Two lines at the same second are in order: they run in the same frame.
+  auto ok = InputScript::Parse("0.5 tap Button_Shop # open\n1 drag 0.9,-1.2 start_line\n2 back\n2 back\n", &err);
   ASSERT_TRUE(ok) << err;
-  ASSERT_EQ(ok->actions().size(), 3u);
+  ASSERT_EQ(ok->actions().size(), 4u);
   EXPECT_TRUE(ok->actions()[1].a.is_point);
   EXPECT_FLOAT_EQ(ok->actions()[1].a.point.y, -1.2f);
   EXPECT_EQ(ok->actions()[1].b.name, "start_line");

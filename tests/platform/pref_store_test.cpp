@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -334,6 +335,30 @@ TEST_F(PrefStoreTest, SecondDamageDoesNotOverwriteTheFirstKeptCopy) {
     ASSERT_NE(kept[0], kept[1]);
     EXPECT_TRUE(ReadBytes(kept[0]) == RandomBytes(4096, 1));
     EXPECT_TRUE(ReadBytes(kept[1]) == RandomBytes(4096, 2));
+
+    // A journal alone at the would-be name takes the name too: the kept copy
+    // must not sit beside a stranger's -wal, which SQLite would replay into it.
+    std::vector<std::string> strays;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now - 1; t <= now + 3; ++t) {
+        std::tm local{};
+        char stamp[32];
+        localtime_r(&t, &local);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        for (const char* n : {"", "-2", "-3"}) {
+            const std::string name = path_ + ".damaged-" + stamp + n;
+            if (fs::exists(name)) continue;
+            WriteBytes(name + "-wal", "stray");
+            strays.push_back(name + "-wal");
+        }
+    }
+    WriteBytes(path_, RandomBytes(4096, 3));
+    PrefStore store;
+    const auto opened = store.Open(path_, kPassword, kSalt, Collect());
+    ASSERT_EQ(opened.status, PrefStoreStatus::kRecovered);
+    EXPECT_FALSE(fs::exists(opened.moved_aside + "-wal")) << opened.moved_aside;
+    EXPECT_TRUE(ReadBytes(opened.moved_aside) == RandomBytes(4096, 3));
+    for (const std::string& stray : strays) EXPECT_EQ(ReadBytes(stray), "stray") << stray;
 }
 
 TEST_F(PrefStoreTest, UnusablePlaceIsLeftAloneAndSavesReportFailure) {

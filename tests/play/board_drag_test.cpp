@@ -49,7 +49,7 @@ TEST(Release, EachPlaceOfLettingGoDoesWhatItShould) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     Board b(c.before, 6, c.others);
-    Inventory::block_removing = true;  // keeps a sale's money in view
+    Inventory::Wide().block_removing = true;  // keeps a sale's money in view
     b.app().earning_factor = 2;        // a sale is worth one plain lap all the same
     ManagementMoto* dragged = Board::RecordOn(c.from);
     ASSERT_TRUE(dragged);
@@ -76,8 +76,7 @@ TEST(Release, EachPlaceOfLettingGoDoesWhatItShould) {
     }
     size_t registered = 0;
     for (auto& m : c.after) registered += !m.empty() && m.rfind("box:", 0) != 0;
-    EXPECT_EQ(Inventory::motos.size(), registered);
-    Inventory::block_removing = false;
+    EXPECT_EQ(Inventory::Wide().motos.size(), registered);
   }
 }
 
@@ -165,7 +164,7 @@ TEST(Riding, StartLineDropRidesACopyAndDraggingTheBoardMotoTakesItOffEvenOverThe
   b.Run(2);
   EXPECT_NE(copy->Position(), Board::Centre(1)) << "the copy rides";
 
-  Inventory::block_removing = true;
+  Inventory::Wide().block_removing = true;
   b.DragSlot(1, b.engine().Find("garbage")->Position());
   b.Run(0.2);
   EXPECT_FALSE(mm->running);
@@ -175,7 +174,6 @@ TEST(Riding, StartLineDropRidesACopyAndDraggingTheBoardMotoTakesItOffEvenOverThe
   EXPECT_EQ(app.slot_moto_percentage["Slot1MotoPercentage"], 0);
   EXPECT_EQ(Line(b).running_motos, 0);
   EXPECT_EQ(b.g.TextOf("display_money_persec"), "0 / sec");
-  Inventory::block_removing = false;
 }
 
 TEST(Riding, StartLineDropWithEveryLineBusyGoesBack) {
@@ -185,6 +183,17 @@ TEST(Riding, StartLineDropWithEveryLineBusyGoesBack) {
   b.DragSlot(4, StartLinePoint(b));
   EXPECT_FALSE(Board::RecordOn(4)->running);
   EXPECT_EQ(b.Models(4), (Models{"Moto1", "Moto2", "Moto3", "Moto4"}));
+}
+
+TEST(Riding, ASaveWithMoreRidersThanOpenLinesFillsTheLinesAndNoMore) {
+  auto save = test::BoardSave({"Moto1", "Moto2", "Moto3", "Moto4"}, 4);
+  for (int n = 1; n <= 4; ++n) save["slot"] += "|" + SlotKey(n, "MotoRunning") + ":1";
+  Board b(save);
+  ASSERT_EQ(Line(b).total_arrows, ProgramState::min_lines);
+  EXPECT_EQ(Line(b).running_motos, ProgramState::min_lines);
+  int riders = 0;
+  for (int n = 1; n <= 4; ++n) riders += Board::RecordOn(n)->running ? 1 : 0;
+  EXPECT_EQ(riders, ProgramState::min_lines);
 }
 
 TEST(Riding, MergingOntoARiderFreesItsLineAndClearsItsRecordFirst) {

@@ -96,7 +96,8 @@ TEST(Boxes, MoneyBoxOffersTheLatestModelsPriceInTheNextLetterFromAThousand) {
     float price;
     const char* letter;
     const char* shown;
-  } cases[] = {{2500, "K", "2.5 M"}, {999, "K", "999 K"}, {300, "", "300 "}, {1234.5678f, "M", "1.235 B"}};
+  } cases[] = {{2500, "K", "2.5 M"}, {999, "K", "999 K"}, {1000, "K", "1 M"},  // exactly a thousand moves up
+               {300, "", "300 "}, {1234.5678f, "M", "1.235 B"}};
   for (auto& c : cases) {
     Board b(BoardSave({}, 3));
     b.app().money_box = "Moto3";
@@ -196,6 +197,14 @@ TEST(BoxQueue, BoxesWaitingOnAFullBoardSurviveAQuitAndComeWhenASlotFrees) {
 }
 
 TEST(BoxQueue, ASaveWithoutTheQueueOrWithDamagedEntriesLoadsWhatItCan) {
+  // A full queue, and one entry more than a board can have waiting.
+  auto waiting_of = [](size_t n) { return std::vector<BoxRequest>(n, BoxRequest{"Moto2", "Box2"}); };
+  auto queue_of = [](size_t n) {
+    std::string text = "Version:1";
+    for (size_t i = 0; i < n; ++i) text += "|Moto2:Box2";
+    return text;
+  };
+  const std::string full = queue_of(kMaxQueuedBoxes), over = queue_of(kMaxQueuedBoxes + 1);
   struct Case {
     const char* stored;  // nullptr: no key, as in a save older than the queue
     std::vector<BoxRequest> waiting;
@@ -205,9 +214,11 @@ TEST(BoxQueue, ASaveWithoutTheQueueOrWithDamagedEntriesLoadsWhatItCan) {
       {"", {}, 0},
       {"Version:1|Moto9:Box3|Moto99:Box3|Moto2:Crate|Moto2|MoneyBox:Box6", {{"Moto9", "Box3"}, {"MoneyBox", "Box6"}}, 3},
       {"Version:2|Moto9:Box3", {}, 2},  // a later format is not guessed at
+      {full.c_str(), waiting_of(kMaxQueuedBoxes), 0},
+      {over.c_str(), waiting_of(kMaxQueuedBoxes), 1},
   };
   for (auto& c : cases) {
-    SCOPED_TRACE(c.stored ? c.stored : "no key");
+    SCOPED_TRACE(c.stored ? std::string(c.stored).substr(0, 40) : "no key");
     auto save = BoardSave({"Moto1", "Moto2", "Moto3"}, 3);
     if (c.stored) save[kBoxQueueKey] = c.stored;
     Board b(save);
@@ -235,7 +246,7 @@ TEST(PeriodicBox, DropsEveryTwentySecondsOnceInsectsAreTaught) {
     b.Run(1.1);
     auto boxes = Boxes(b);
     ASSERT_EQ(boxes.size(), c.boxes_after_16s) << c.name;
-    if (c.others.find("Insects:1") != std::string::npos) { EXPECT_EQ(Inventory::next_box, 35) << c.name; }
+    if (c.others.find("Insects:1") != std::string::npos) { EXPECT_EQ(Inventory::Wide().next_box, 35) << c.name; }
     for (Element* e : boxes) {
       auto* box = e->Get<ManagementBox>();
       if (e->name == "Box6(Clone)")
@@ -260,11 +271,11 @@ TEST(PendingMoney, IncomesWithinHalfASecondArriveAsOnePaymentAndWaitWhileBlocked
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"20.000 K", "90.000 K"}));
   EXPECT_TRUE(inv.money_letters.empty());
-  Inventory::block_removing = true;
+  Inventory::Wide().block_removing = true;
   inv.AccumulateMoney("", 500);
   b.Run(3);
   EXPECT_EQ(Money(), "90.000 K");
-  Inventory::block_removing = false;
+  Inventory::Wide().block_removing = false;
   b.Run(0.6);
   EXPECT_EQ(Money(), "90.500 K");
 }
@@ -337,7 +348,7 @@ TEST(Restart, ResetsTheRecordsAndRebuildsTheBoardWithRestingBoxesAsMotos) {
     EXPECT_EQ(Board::Rec(n)["moto_id"], 0) << n;
     EXPECT_EQ(Board::Rec(n)["box"], 0) << n;
   }
-  EXPECT_TRUE(Inventory::motos.empty());
+  EXPECT_TRUE(Inventory::Wide().motos.empty());
   UntilGameScene(b);
   EXPECT_TRUE(Boxes(b).empty());
   EXPECT_EQ(b.Models(4), (std::vector<std::string>{"Moto3", "Moto2", "", ""}));

@@ -46,7 +46,6 @@ struct Game : Board {
   }
   ~Game() {
     AdSdk::Instance().SetSettings(saved);
-    Inventory::block_removing = false;
   }
   std::vector<Element*> Clones(const std::string& name) { return engine().FindAllNamed(name + "(Clone)"); }
   size_t Live(const std::string& name) {
@@ -200,7 +199,7 @@ TEST(Swarm, AllSmashedGivesTheRewardInsectItsPickupTurboAndTheOffer) {
   EXPECT_FALSE(offer.reward_without_video);
   // The pickup: 30 s of turbo and the offer on screen, naming its amount.
   g.Tap(g.Clones("Turbo2Up").front()->Position());
-  EXPECT_NEAR(Turbo::time_amount, 30, 0.01);
+  EXPECT_NEAR(Turbo::Wide().time_amount, 30, 0.01);
   g.Run(0.5);
   EXPECT_EQ(app.turbo_factor, 2);
   EXPECT_TRUE(E().FindAmongAll("Panel_Video")->active_self());
@@ -432,7 +431,7 @@ TEST(WeatherTutorial, FirstWeatherIsRainWithAHandAndItsEndClosesTheDialogue) {
 TEST(Weather, APatchPaysTheVideoModelsPriceOnceAndNothingWithoutAPrice) {
   Game g;
   ManagementApp& app = g.app();
-  Inventory::block_removing = true;
+  Inventory::Wide().block_removing = true;
   app.video_moto = "Moto5";
   app.moto_price["Moto5Price"] = 12.5f;
   app.moto_letter["Moto5Letter"] = "M";
@@ -520,7 +519,7 @@ TEST(MoneyBoxOffer, PaysOnClosingAndAWatchedVideoDoublesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.price) + (c.video ? " with video" : ""));
     Game g;
-    Inventory::block_removing = true;
+    Inventory::Wide().block_removing = true;
     ManagementApp& app = g.app();
     app.money_box = "Moto4";
     app.moto_price["Moto4Price"] = c.price;
@@ -553,7 +552,7 @@ TEST(MoneyBoxOffer, PaysOnClosingAndAWatchedVideoDoublesIt) {
 
 TEST(InsectOffer, ClosedWithoutTheVideoGrantsNothingAndABoxRewardOfThreeQueuesOnAFullBoard) {
   Game g({"Moto1", "Moto1", "Moto2"});  // three open slots, all full
-  Inventory::block_removing = true;
+  Inventory::Wide().block_removing = true;
   ManagementApp& app = g.app();
   Element* panel = E().FindAmongAll("Panel_Video");
   VideoRewarded& offer = g.Offer("Panel_Video");

@@ -58,7 +58,7 @@ struct Show {
   // The models on the board by count, riding or not.
   std::map<std::string, int> Models() {
     std::map<std::string, int> out;
-    for (auto& [id, ref] : Inventory::motos)
+    for (auto& [id, ref] : Inventory::Wide().motos)
       if (auto* mm = Inventory::RecordOf(ref.Get())) out[mm->real_name] += 1;
     return out;
   }
@@ -153,13 +153,13 @@ TEST(Introduction, FirstStartPlaysTheWholeShowAndHandsOverANewGame) {
   for (int n = 1; n <= 15; ++n) {
     EXPECT_EQ(app.slot_status[SlotKey(n, "Status")], n <= 3 ? 1 : 0) << n;
     EXPECT_EQ((*Inventory::Slot(n))["active"], n <= 3 ? 1 : 0) << n;
-    EXPECT_EQ(s.g.engine().FindAmongAll(Inventory::slot_name + "_" + std::to_string(n)) != nullptr, n <= 3) << n;
+    EXPECT_EQ(s.g.engine().FindAmongAll(Inventory::Wide().slot_name + "_" + std::to_string(n)) != nullptr, n <= 3) << n;
     EXPECT_EQ(app.slot_moto_running[SlotKey(n, "MotoRunning")], 0) << n;
   }
   for (int n = 1; n <= 10; ++n) EXPECT_EQ(app.line_status[LineKey(n)], n <= 3 ? 1 : 0) << n;
   EXPECT_EQ(line->total_arrows, 3);
   EXPECT_EQ(line->running_motos, 0);
-  EXPECT_TRUE(Inventory::motos.empty());
+  EXPECT_TRUE(Inventory::Wide().motos.empty());
   auto boxes = s.g.engine().FindAllNamed("Box5(Clone)");
   ASSERT_EQ(boxes.size(), 2u);
   for (Element* b : boxes) EXPECT_EQ(b->Get<ManagementBox>()->moto_name, "Moto1");

@@ -180,7 +180,6 @@ TEST(RaceRestart, ARiderComesBackWhereItWasAndItsFirstEntryIsFree) {
     b.app().SetPlayerPrefData();
     for (const char* k : {"moto", "slot", "money", "others", "services"}) saved[k] = b.g.Saved(k);
   }
-  Inventory::ResetBoard();
   Board b(saved);
   Element* rider = RiderOf(1);
   ASSERT_NE(rider, nullptr);

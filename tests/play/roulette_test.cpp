@@ -95,7 +95,7 @@ struct Holdings {
   static Holdings Of(Wheel& w) {
     Holdings h;
     h.screws = w.app().screws_save;
-    h.turbo = Turbo::time_amount;
+    h.turbo = Turbo::Wide().time_amount;
     const LetterMoney& m = Program().money_letters;
     for (size_t i = m.names().size(); i-- > 0;) h.money = h.money * 1000 + m.GroupAt(i);
     h.boxes = w.g.engine().FindAllNamed("Box4(Clone)").size() + FindInventory()->box_queue.size();

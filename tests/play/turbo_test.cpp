@@ -160,7 +160,7 @@ TEST(TurboCountdown, BoughtTurboDoublesRidersCountsRealSecondsAndPausesWithTheGa
   EXPECT_EQ(t.TextOf("Text_Turbo"), "2:30");
   t.Run(10);
   EXPECT_NEAR(t.app().turbo_time, 140, 1);
-  EXPECT_EQ(t.TextOf("Text_Turbo"), Turbo::FormatTime(Turbo::time_amount));
+  EXPECT_EQ(t.TextOf("Text_Turbo"), Turbo::FormatTime(Turbo::Wide().time_amount));
 
   // Paused: not a second goes by (one that had begun may still end).
   float at_pause = t.app().turbo_time;
@@ -172,7 +172,7 @@ TEST(TurboCountdown, BoughtTurboDoublesRidersCountsRealSecondsAndPausesWithTheGa
   EXPECT_NEAR(t.app().turbo_time, at_pause - 30, 2);
 
   t.Run(125);
-  EXPECT_EQ(Turbo::time_amount, 0);
+  EXPECT_EQ(Turbo::Wide().time_amount, 0);
   EXPECT_EQ(t.app().turbo_time, 0);
   EXPECT_EQ(t.app().turbo_factor, 1);
   EXPECT_EQ(t.TextOf("Text_Turbo"), "Turbo");
@@ -269,12 +269,12 @@ TEST(TurboPickup, AddsThirtySecondsAndLengthensARunningTurbo) {
   for (Element* p : t.engine().FindAllNamed("Panel_Video")) p->SetActive(false);
   t.Run(10.5);
   EXPECT_EQ(t.app().turbo_factor, 2);
-  EXPECT_NEAR(Turbo::time_amount, 20, 1);
-  float before = Turbo::time_amount;
+  EXPECT_NEAR(Turbo::Wide().time_amount, 20, 1);
+  float before = Turbo::Wide().time_amount;
   take({-0.5f, 0.2f, 0});
-  EXPECT_NEAR(Turbo::time_amount, before + 30, 0.01);
+  EXPECT_NEAR(Turbo::Wide().time_amount, before + 30, 0.01);
   t.Run(10);
-  EXPECT_NEAR(Turbo::time_amount, before + 20, 1) << "one second per second";
+  EXPECT_NEAR(Turbo::Wide().time_amount, before + 20, 1) << "one second per second";
   t.Run(before + 22);
   EXPECT_EQ(t.app().turbo_factor, 1);
 }
@@ -298,7 +298,7 @@ TEST(TurboPickup, HintsAtItsEndAndGoesUntakenOrUnderTheButtons) {
   t.engine().StepFrames(1);
   t.Tap(at);
   EXPECT_EQ(t.Count("Turbo2Up(Clone)"), 1u);
-  EXPECT_EQ(Turbo::time_amount, 0);
+  EXPECT_EQ(Turbo::Wide().time_amount, 0);
 }
 
 // A turbo running when the game was left goes on at the next start, also
@@ -314,7 +314,6 @@ TEST(TurboStartUp, SavedTurboGoesOnAndARestartKeepsItGoing) {
     for (const char* k : {"moto", "slot", "money", "others", "services"}) saved[k] = t.g.Saved(k);
   }
   EXPECT_NE(saved["others"].find("|TurboTime:85|"), std::string::npos) << saved["others"];
-  Inventory::ResetBoard();
   Board b(saved);
   EXPECT_TRUE(b.engine().FindAmongAll("music")->Get<AudioSource>()->mute);
   b.Run(0.5);
@@ -335,9 +334,9 @@ TEST(TurboStartUp, SavedTurboGoesOnAndARestartKeepsItGoing) {
   ASSERT_TRUE(back);
   b.Run(2);
   EXPECT_EQ(b.app().turbo_factor, 2);
-  EXPECT_NEAR(Turbo::time_amount, 73, 2) << "the time left, not the time left plus the old scene's";
+  EXPECT_NEAR(Turbo::Wide().time_amount, 73, 2) << "the time left, not the time left plus the old scene's";
   b.Run(10);
-  EXPECT_NEAR(Turbo::time_amount, 63, 2) << "one countdown";
+  EXPECT_NEAR(Turbo::Wide().time_amount, 63, 2) << "one countdown";
 }
 
 TEST(TurboStartUp, NoTimeLeftMeansNoTurbo) {

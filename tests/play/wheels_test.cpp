@@ -165,7 +165,7 @@ TEST(Wheels, PurchaseTakesTheMoneyGroupByGroupHoldingEarningsBack) {
   Rect close = w.Find("Button_Wheel_Cerrar")->ScreenRect();
   Element* hit = w.engine().PickUi({close.cx, close.cy});
   EXPECT_TRUE(hit && hit->name == "Panel_Loading") << (hit ? hit->name : "nothing");
-  EXPECT_TRUE(Inventory::block_removing);
+  EXPECT_TRUE(Inventory::Wide().block_removing);
   w.inv().AccumulateMoney("K", 7);
 
   // A close tap now does nothing.
@@ -179,7 +179,7 @@ TEST(Wheels, PurchaseTakesTheMoneyGroupByGroupHoldingEarningsBack) {
   w.Run(0.6);
   EXPECT_EQ(w.app().wheels_save, 150);
   EXPECT_EQ(w.TextOf("display_wheels"), "150");
-  EXPECT_FALSE(Inventory::block_removing);
+  EXPECT_FALSE(Inventory::Wide().block_removing);
   EXPECT_FALSE(w.CoverShown());
   EXPECT_TRUE(w.Live("Button_Wheel_Cerrar"));
   EXPECT_FALSE(w.Live("Button_Wheel_Confirm"));
@@ -209,7 +209,7 @@ TEST(Wheels, ConfirmChecksTheBalanceAgain) {
   w.Run(1.5);
   EXPECT_EQ(Money(), "900.000 K");
   EXPECT_EQ(w.app().wheels_save, 0);
-  EXPECT_FALSE(Inventory::block_removing);
+  EXPECT_FALSE(Inventory::Wide().block_removing);
   EXPECT_FALSE(w.Live("Button_Wheel_Confirm"));
   EXPECT_TRUE(LogContains("wheels not bought"));
 }
@@ -226,7 +226,7 @@ TEST(Wheels, LeavingTheAppMidPurchaseSavesItFinished) {
   EXPECT_EQ(w.SavedValue("WheelsSave"), "150");
   EXPECT_EQ(w.SavedValue("MoneySaveK"), "503");
   EXPECT_EQ(w.SavedValue("MoneySaveM"), "0");
-  EXPECT_FALSE(Inventory::block_removing);
+  EXPECT_FALSE(Inventory::Wide().block_removing);
   w.engine().SendPause(false);
   w.Run(1.5);
   EXPECT_EQ(Money(), "503.000 K") << "nothing taken twice";

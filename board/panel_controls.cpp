@@ -1,0 +1,21 @@
+#include "board/panel_controls.h"
+
+#include "platform/controls.h"
+
+namespace motos {
+
+void SetText(const ElementRef& ref, const std::string& text) {
+  if (Element* e = ref.Get())
+    if (auto* t = e->Get<Text>()) t->text = text;
+}
+
+void ShowHand(Element* hand, bool on, HandAnimation animation) {
+  if (!hand) return;
+  if (auto* i = hand->Get<Image>()) i->SetEnabled(on);
+  if (auto* a = hand->Get<Animator>()) {
+    if (animation == HandAnimation::kFromStart) a->phase = 0;
+    a->SetEnabled(on);
+  }
+}
+
+}  // namespace motos

@@ -1,0 +1,47 @@
+// What the lower layers ask of the higher ones, as typed calls: the board
+// telling the shop, the board and the shop telling the guide. Declared here,
+// on the game manager's state, so every layer from the board up sees them;
+// game/ fills them when the manager is created (WireGameHooks). An unfilled
+// hook does nothing and answers false.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace motos {
+
+class Element;
+
+// A rewarded-video offer as the board prepares it.
+struct VideoOffer {
+  float amount = 0;              // money in `letter`, or boxes, or screws
+  std::string letter;
+  std::string reward = "money";  // "money", "box" or "screw"
+  bool without_video = false;    // paid even when no video plays
+};
+
+struct GameHooks {
+  // shop: a first unlock adds a model to the moto shop's list.
+  std::function<void()> refresh_moto_list;
+  // shop: the last-bought button on `button` shows the moto just bought.
+  std::function<void(Element* button)> refresh_last_bought;
+  // shop: the video offer on `panel` takes this reward; false without one.
+  std::function<bool(Element* panel, const VideoOffer& offer)> offer_video;
+  // guide: the dialogue layer `layer` marks a tutorial step viewed; false when
+  // the layer has no dialogue presenter.
+  std::function<bool(Element* layer, const std::string& step)> guide_viewed;
+
+  void RefreshMotoList() const {
+    if (refresh_moto_list) refresh_moto_list();
+  }
+  void RefreshLastBought(Element* button) const {
+    if (refresh_last_bought) refresh_last_bought(button);
+  }
+  bool OfferVideo(Element* panel, const VideoOffer& offer) const {
+    return offer_video && offer_video(panel, offer);
+  }
+  bool GuideViewed(Element* layer, const std::string& step) const {
+    return guide_viewed && guide_viewed(layer, step);
+  }
+};
+
+}  // namespace motos
