@@ -218,31 +218,28 @@ const tests = [
       await tapNamed('buy_Moto1/Button_Buy_Moto');
       await sleep(300);
       await tapNamed('Button_Shop_Cerrar');
-      await sleep(2000);
-      let boxes = await clones('Box');
-      await page.screenshot({ path: path.join(opt.shots, 'after-buy.png') });
-      assert(boxes.length >= 1, 'the purchase dropped no box: ' + (await clones('')).map((e) => e.name).join(' '));
-      for (const b of boxes) {
+      const cloneCount = (prefix) => `window.motos.elements(${JSON.stringify(prefix)}).filter((e) => e.name.endsWith('(Clone)')).length`;
+      await waitFor(page, `${cloneCount('Box')} >= 1`, 10000, 'the purchase drops a box');
+      await sleep(1000);  // it lands
+      for (const b of await clones('Box')) {
         await tapAt(page, b, 80);
-        await sleep(800);
+        await sleep(500);
       }
-      await sleep(1500);
-      boxes = await clones('Box');
-      assert(boxes.length === 0, 'a tap on a box did not open it (' + boxes.map((b) => b.name).join(' ') + ')');
+      await waitFor(page, `${cloneCount('Box')} === 0`, 10000, 'a tap on a box opens it');
       assert((await clones('Moto')).length > motosBefore, 'the box gave no moto: ' + (await names('Moto')));
+      await sleep(500);
       for (const close of await elements(page, 'Button_NewMoto_Cerrar')) await tapAt(page, close, 80);
       // Two of one model: a drag of one onto the other merges them.
       for (let k = 0; k < 2; k++) {
         await tapNamed('Button_LastBuyed');
-        await sleep(1200);
+        await sleep(700);
       }
+      await waitFor(page, `${cloneCount('Moto1')} >= 2`, 10000, 'two Moto1 on the board');
+      await sleep(800);
       const ones = await clones('Moto1');
-      assert(ones.length >= 2, 'two Moto1 were wanted on the board: ' + (await names('Moto')));
       const twosBefore = (await clones('Moto2')).length;
       await dragTouch(page, ones[0], ones[1]);
-      await sleep(2500);
-      const twos = (await clones('Moto2')).length;
-      assert(twos === twosBefore + 1, `the drag did not merge two Moto1 (Moto2: ${twosBefore} -> ${twos}; ${await names('Moto')})`);
+      await waitFor(page, `${cloneCount('Moto2')} === ${twosBefore + 1}`, 10000, 'the drag merges two Moto1 into a Moto2');
       await page.screenshot({ path: path.join(opt.shots, 'after-touches.png') });
       state.afterTouches = await durableSave(page);
     } finally {
