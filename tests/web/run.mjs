@@ -301,6 +301,27 @@ const tests = [
     }
   }],
 
+  ['the language is the browser\'s, and only its fonts are fetched', async () => {
+    const browser = await launch(freshProfile());
+    try {
+      for (const [langs, name, cjk] of [[['xx-YY', 'de-AT', 'en'], 'German', false], [['ja'], 'Japanese', true]]) {
+        const page = await phonePage(browser);
+        const fonts = [];
+        page.on('request', (r) => { if (r.url().includes('/fonts/truetype/')) fonts.push(r.url()); });
+        await page.evaluateOnNewDocument((l) => {
+          Object.defineProperty(navigator, 'languages', { configurable: true, get: () => l });
+        }, langs);
+        await page.goto(server.base, { waitUntil: 'load' });
+        await waitFor(page, `window.motos && window.motos.log.some((l) => l.includes('SystemLanguage: ${name}'))`, 60000,
+          `${langs.join(',')} plays in ${name}`);
+        assert(fonts.some((f) => f.includes('wqy')) === cjk, `${name}: the CJK font was ${cjk ? 'not ' : ''}fetched`);
+        await page.close();
+      }
+    } finally {
+      await browser.close();
+    }
+  }],
+
   ['storage refused: the game says so on screen', async () => {
     const browser = await launch(freshProfile());
     try {
