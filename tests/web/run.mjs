@@ -355,6 +355,18 @@ const tests = [
         await page.screenshot({ path: path.join(opt.shots, `phone-${w}x${h}.png`) });
         await page.close();
       }
+      // Turned to landscape: the game takes the new shape as --size would, at full resolution.
+      const page = await startNormal(browser);
+      await page.setViewport({ width: 915, height: 412, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: true });
+      await waitFor(page, 'Math.abs(canvas.width - innerWidth * devicePixelRatio) <= 2 && canvas.width > canvas.height', 5000,
+        'the canvas follows the rotation');
+      await sleep(1000);
+      const screen = await page.evaluate(() => Module.UTF8ToString(Module.ccall('motos_elements', 'number', ['string'], ['\u0001'])));
+      const [sw, sh] = screen.split('\n')[0].split(' ').map(Number);
+      const cw = await page.evaluate(() => [canvas.width, canvas.height]);
+      assert(Math.abs(sw - cw[0]) <= 2 && Math.abs(sh - cw[1]) <= 2, `the game's screen is ${sw}x${sh}, the canvas ${cw[0]}x${cw[1]}`);
+      await page.screenshot({ path: path.join(opt.shots, 'phone-landscape-915x412.png') });
+      await page.close();
     } finally {
       await browser.close();
     }
