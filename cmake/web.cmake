@@ -20,7 +20,8 @@ motos_c_string(MOTOS_STORE_SALT_C "${MOTOS_STORE_SALT}")
 configure_file(core/store_secret.h.in ${CMAKE_BINARY_DIR}/generated/store_secret.h @ONLY)
 
 # nlohmann-json is headers only: Debian's, without the rest of /usr/include.
-if(NOT EXISTS ${MOTOS_WEB_PREFIX}/include/nlohmann/json.hpp)
+# Made once: a new link each configure would rebuild every file that uses it.
+if(NOT EXISTS ${MOTOS_WEB_PREFIX}/include/nlohmann/json.hpp AND NOT EXISTS ${CMAKE_BINARY_DIR}/web-include/nlohmann)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/web-include)
   file(CREATE_LINK /usr/include/nlohmann ${CMAKE_BINARY_DIR}/web-include/nlohmann SYMBOLIC)
 endif()
