@@ -30,7 +30,7 @@ function siteSize() {
   };
   walk(site);
   const sw = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
-  const core = JSON.parse(sw.match(/const CORE = (\[.*\]);/)[1]).filter((f) => f !== './');
+  const core = JSON.parse(sw.match(/const FIRST_VISIT = (\[.*\]);/)[1]).filter((f) => f !== './');
   let gz = 0, br = 0;
   for (const f of core) {
     const b = fs.readFileSync(path.join(site, f));

@@ -125,8 +125,9 @@ def main():
     with open(os.path.join(site, "manifest.webmanifest"), "w", encoding="utf-8") as f:
         json.dump(manifest, f, indent=1)
 
-    # The service worker caches the game at install: everything but the
-    # fonts of other languages, which join its cache when a language needs them.
+    # What a first visit in English downloads: everything but the fonts of
+    # other languages. The service worker caches the page at install and the
+    # rest as the page fetches it (CORE, for the measure and the version).
     with open(os.path.join(site, "fonts", "fonts.json"), encoding="utf-8") as f:
         by_lang = json.load(f)
     first = set(by_lang.get("en-GB", []))
@@ -140,7 +141,9 @@ def main():
             continue
         core.append(rel)
     with open(os.path.join(WEB, "sw.js"), encoding="utf-8") as f:
-        sw = f.read().replace("@VERSION@", digest.hexdigest()[:16]).replace("@CORE@", json.dumps(core))
+        shell = ["./", "index.html", "page.js", "manifest.webmanifest"] + [r for r in core if r.startswith("icons/")]
+        sw = f.read().replace("@VERSION@", digest.hexdigest()[:16]).replace("@CORE@", json.dumps(shell)) \
+            .replace("@FIRST_VISIT@", json.dumps(core))
     with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as f:
         f.write(sw)
 

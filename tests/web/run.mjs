@@ -41,9 +41,11 @@ function chromiumPath() {
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.json': 'application/json',
   '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.txt': 'text/plain', '.data': 'application/octet-stream' };
 let port = 0;
+const served = {};  // requests per path, over the whole suite
 async function serve(site) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
+    served[url.pathname] = (served[url.pathname] || 0) + 1;
     let p = path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, '');
     if (p.endsWith('/')) p += 'index.html';
     const file = path.join(site, p);
@@ -174,8 +176,11 @@ const tests = [
       assert(await page.evaluate(() => window.motos.exitCode) === 0, 'the run did not end cleanly');
       assert(await page.evaluate(() => crossOriginIsolated), 'the page has no threads (not cross-origin isolated)');
       state.firstRide = await page.evaluate(() => window.motos.saveDump());
-      // The service worker has the game cached for the offline test.
+      // The service worker has the game cached for the offline test, and a
+      // first visit downloads the game's code and data once, not twice.
       await page.evaluate(() => navigator.serviceWorker.ready);
+      for (const f of ['/motos.wasm', '/motos.data'])
+        assert(served[f] === 1, `the first visit fetched ${f} ${served[f] || 0} times`);
     } finally {
       await browser.close();
     }

@@ -83,6 +83,16 @@
       location.reload();
       await new Promise(() => {});
     }
+    // The game's files are fetched through the worker, which keeps them: the
+    // first visit downloads them once and the next plays offline.
+    if (!navigator.serviceWorker.controller) {
+      await navigator.serviceWorker.ready;
+      if (!navigator.serviceWorker.controller)
+        await new Promise((ok) => {
+          navigator.serviceWorker.addEventListener('controllerchange', ok, { once: true });
+          setTimeout(ok, 3000);
+        });
+    }
   }
 
   // The first of the browser's languages that the game ships, as a tag for

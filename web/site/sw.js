@@ -1,10 +1,14 @@
 // The service worker: the whole game from the cache, so after the first
 // visit it starts with no network; and the headers that make the page
-// cross-origin isolated (threads) on hosts that cannot send them.
+// cross-origin isolated (threads) on hosts that cannot send them. The page
+// itself is cached at install; the game's files as the page fetches them
+// (through this worker), so a first visit downloads each of them once.
 'use strict';
 const VERSION = '@VERSION@';
 const CACHE = 'motos-' + VERSION;
 const CORE = @CORE@;
+// The files of a first visit in English (for the size benchmark).
+const FIRST_VISIT = @FIRST_VISIT@;
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((c) => c.addAll(CORE)).then(() => self.skipWaiting()));
