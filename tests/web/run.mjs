@@ -42,7 +42,7 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
   '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.txt': 'text/plain', '.data': 'application/octet-stream' };
 let port = 0;
 const served = {};  // requests per path, over the whole suite
-async function serve(site) {
+async function serve(site, { isolating = true, at = null } = {}) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
     served[url.pathname] = (served[url.pathname] || 0) + 1;
@@ -54,14 +54,20 @@ async function serve(site) {
       res.end('not found');
       return;
     }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-      'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp',
-      'Cross-Origin-Resource-Policy': 'same-origin', 'Cache-Control': 'no-cache' });
+    const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
+    if (isolating) Object.assign(headers, { 'Cross-Origin-Opener-Policy': 'same-origin',
+      'Cross-Origin-Embedder-Policy': 'require-corp', 'Cross-Origin-Resource-Policy': 'same-origin' });
+    res.writeHead(200, headers);
     fs.createReadStream(file).pipe(res);
   });
-  await new Promise((ok) => server.listen(port, '127.0.0.1', ok));
-  port = server.address().port;  // the same port again after a restart: one origin, one storage
-  return { base: `http://127.0.0.1:${port}/`, close: () => new Promise((ok) => { server.closeAllConnections(); server.close(ok); }) };
+  if (at !== null) {
+    await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  } else {
+    await new Promise((ok) => server.listen(port, '127.0.0.1', ok));
+    port = server.address().port;  // the same port again after a restart: one origin, one storage
+  }
+  const p = server.address().port;
+  return { base: `http://127.0.0.1:${p}/`, close: () => new Promise((ok) => { server.closeAllConnections(); server.close(ok); }) };
 }
 
 // --- the browser ---------------------------------------------------------------
@@ -324,6 +330,20 @@ const tests = [
       }
     } finally {
       await browser.close();
+    }
+  }],
+
+  ['a static host without the headers: the service worker gives the threads', async () => {
+    const plain = await serve(opt.site, { isolating: false, at: 0 });
+    const browser = await launch(freshProfile());
+    try {
+      const page = await phonePage(browser);
+      await page.goto(plain.base, { waitUntil: 'load' });
+      await waitFor(page, 'window.motos && window.motos.ready', 90000, 'the board is shown');
+      assert(await page.evaluate(() => crossOriginIsolated), 'the page is not cross-origin isolated');
+    } finally {
+      await browser.close();
+      await plain.close();
     }
   }],
 
