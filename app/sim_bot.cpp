@@ -187,6 +187,9 @@ bool SimBot::Think() {
   // The wheels purchase's cover is always there; only its picture switches on.
   if (Element* cover = e_.Find("Panel_Loading"))
     if (auto* img = cover->Get<Image>(); img && img->enabled()) return false;
+  // The introduction's closing cards wait for a tap.
+  for (const char* card : {"Button_Intro_Next", "Button_Intro_Start"})
+    if (Shown(card)) return TapUi(card);
   if (AnswerCovers()) return true;
   if (Shown("Panel_Shop")) return WorkShop();
   if (Shown("Panel_Turbo")) return WorkTurbo();

@@ -126,7 +126,8 @@ void MovementInsects::OnTap() {
   } else {
     if (Element* up = E().Instantiate("Icons/Turbo2Up")) {
       up->SetPosition(element()->Position());
-      if (app->Guide("Insects2") == 0)
+      // The first offer's pickup hurries at once; the offer marks itself shown.
+      if (!app->first_offer_shown)
         if (Element* hurry = up->Child(0)) hurry->SetActive(true);
     }
     PrepareOffer();

@@ -45,6 +45,12 @@ double Get(const SlotRecord& r, const char* key) {
   return it == r.end() ? 0 : it->second;
 }
 
+bool StillFalling(const ElementRef& ref) {
+  Element* e = ref.Get();
+  auto* mb = e ? e->Get<ManagementBox>() : nullptr;
+  return mb && !mb->landed;
+}
+
 bool FreeForAllocate(const SlotRecord& r) {
   return IdOf(r) == 0 && Get(r, "active") == 1 && Get(r, "box") == 0;
 }
@@ -135,6 +141,18 @@ void Inventory::PayPending() {
   app->ShowParticle("Particle_Money_Display", nullptr, 0, 0, 0, "", 0, 0);
 }
 
+void Inventory::PayPendingNow() {
+  if (!money_letters.empty() && !Wide().block_removing) PayPending();
+}
+
+std::vector<BoxRequest> Inventory::BoxesToSave() {
+  std::vector<BoxRequest> out;
+  for (const FallingBox& f : falling_)
+    if (StillFalling(f.box)) out.push_back(f.request);
+  out.insert(out.end(), box_queue.begin(), box_queue.end());
+  return out;
+}
+
 Routine Inventory::BoxQueueRoutine() {
   for (;;) {
     co_await WaitRealtime(1.5);
@@ -174,6 +192,11 @@ bool Inventory::Allocate(const std::string& model, const std::string& box_name, 
       mb->position = {x, y, 0};
       mb->moto_slot = n;
       mb->StartRoutine(mb->CheckFalling());
+      // Until it lands, only this list knows the box: a save keeps it to drop again.
+      if (mb->IsMotoBox()) {
+        std::erase_if(falling_, [](const FallingBox& f) { return !StillFalling(f.box); });
+        falling_.push_back({box, {model, box_name}});
+      }
     } else {
       if (!InstantiateMoto(model, rec, n)) return false;
       if (app) app->slot_moto[SlotKey(n, "Moto")] = model;
@@ -365,14 +388,24 @@ void Inventory::SetProgressBar(bool update_images) {
   for (auto& [id, ref] : Wide().motos)
     if (auto* mm = RecordOf(ref.Get()))
       if (mm->progress_value != target) sum += mm->progress_value;
+  // A landed box still closed counts as the moto it holds: the save already
+  // has it on its slot, and the next start shows it there as a moto.
+  for (size_t i = 0; i < Wide().slots_pos.size(); ++i) {
+    if (Get(Wide().slots_pos[i], "box") != 1 || IdOf(Wide().slots_pos[i]) != 0) continue;
+    const std::string inside = ValueOr(app->slot_moto, SlotKey(static_cast<int>(i) + 1, "Moto"), std::string());
+    if (inside.empty()) continue;
+    double value = TemplateProgressValue(inside);
+    if (value != target) sum += value;
+  }
   double ratio = sum / target;
   Element* bar = progressbar.Get();
   if (!bar) return;
   if (auto* img = bar->Get<Image>()) img->fill_amount = static_cast<float>(std::min(1.0, ratio));
   int saved = std::fegetround();
   std::fesetround(FE_TONEAREST);
-  // The board can hold more than the next model is worth; the bar reads full then.
-  double percent = std::nearbyint(std::min(1.0, ratio) * 100 * 100) / 100;
+  // The board can hold more than the next model is worth: the fill stops at
+  // full, the text goes on ("150%").
+  double percent = std::nearbyint(ratio * 100 * 100) / 100;
   std::fesetround(saved);
   if (auto* t = bar->GetInChildren<Text>(true)) t->text = DoubleToText(percent) + "%";
 }

@@ -79,6 +79,12 @@ class Inventory : public Behaviour {
   void AccumulateMoney(const std::string& letter, float amount);
   void SetProgressBar(bool update_images);
   bool CheckNoPossibleMovement();
+  // What a save keeps of the boxes not yet on the board: the moto boxes still
+  // falling (paid for, or given, but on no slot yet), then the waiting queue.
+  std::vector<BoxRequest> BoxesToSave();
+  // Pays the pending money into the balance now (before a save), unless it is
+  // held back.
+  void PayPendingNow();
 
   // Start-up: slot objects of unlocked slots, their motos and riders.
   void RestoreBoard();
@@ -96,6 +102,12 @@ class Inventory : public Behaviour {
  private:
   Routine BoxQueueRoutine();
   void PayPending();
+
+  struct FallingBox {
+    ElementRef box;
+    BoxRequest request;
+  };
+  std::vector<FallingBox> falling_;
 };
 
 // The board on "pista2" (hidden too); null when the scene has none.

@@ -54,7 +54,9 @@ void ManagementBox::Land() {
   if (!managementApp) return;
   // From now on a save holds the model on the slot; a restart shows it as a moto.
   if (IsMotoBox()) managementApp->slot_moto[SlotKey(moto_slot, "Moto")] = moto_name;
+  landed = true;
   bool welcomed = managementApp->Guide("Welcome") == 1;
+  if (welcomed && IsMotoBox() && inventory) inventory->SetProgressBar(false);
   if (welcomed && managementApp->Guide("Merge") == 0)
     if (Element* d = E().FindAmongAll("Panel_Dialogue_Merge")) {
       d->SetActive(true);

@@ -20,6 +20,7 @@ class ManagementBox : public Behaviour {
   ElementRef pointer;      // the hand that hints at the box
   int next_pointer = 10;   // whole seconds of game time
   int next_pointer_secs = 10;
+  bool landed = false;     // on its slot: the slot's saved record names its moto
 
   bool IsMotoBox() const { return moto_name.rfind("Moto", 0) == 0; }
   bool Resting() const;

@@ -146,6 +146,10 @@ struct GameState {
   // Short date text "MM/dd/yyyy" of the last connected start; nullopt when
   // no date was ever set (it then counts as long ago).
   std::optional<std::string> last_connection_date;
+  // The first rewarded-video offer of an insect has been shown: its close
+  // button's hand and the pickup's instant hurry run once, before it. Saved
+  // after the guide flags as "FirstOfferShown"; older saves read as not shown.
+  bool first_offer_shown = false;
 
   // Timers: whole seconds of game time.
   int next_insect = 25;

@@ -72,6 +72,7 @@ void ManagementApp::SetPlayerPrefData() {
   ProgramState& program = Program();
   if (Guide("Welcome") == 1) {
     Log("setting player prefs");
+    if (pay_pending) pay_pending();
     SavedTexts t = PrepareSave(*this, program, NowUtc(), Time().time);
     PrefStore& store = GameStore();
     store.SetString("moto", t.moto);
@@ -337,6 +338,21 @@ std::string ManagementApp::StoreLink(const std::string& store, const std::string
   return "market://details?id=" + id;
 }
 
-void ManagementApp::RateUs() { E().device().OpenLink(StoreLink(Program().installer_name, E().device().package_id())); }
+std::string ManagementApp::StoreWebPage(const std::string& store, const std::string& id) {
+  if (store == "amazon") return "https://www.amazon.com/gp/mas/dl/android?p=" + id;
+  if (store == "samsung") return "https://galaxystore.samsung.com/detail/" + id;
+  if (store == "huawei") return "https://appgallery.cloud.huawei.com/appDetail?pkgName=" + id;
+  if (store == "xiaomi") return "https://app.mi.com/details?id=" + id;
+  if (store == "apple") return "https://apps.apple.com/app/" + id;
+  // ONE store's and OPPO's pages are named by their own product numbers, not
+  // the package: the web page of the default store stands in for them.
+  return "https://play.google.com/store/apps/details?id=" + id;
+}
+
+void ManagementApp::RateUs() {
+  const std::string& store = Program().installer_name;
+  const std::string& id = E().device().package_id();
+  E().device().OpenLink(StoreLink(store, id), StoreWebPage(store, id));
+}
 
 }  // namespace motos

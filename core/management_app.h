@@ -76,9 +76,12 @@ class ManagementApp : public Behaviour, public GameState {
 
   // Saving.
   void SetPlayerPrefData();
-  // The boxes waiting on the board for a free slot, saved in the same save;
+  // The boxes not yet on the board (falling, or waiting for a free slot), saved in the same save;
   // start-up connects it to the board. Unset: none wait.
   std::function<std::vector<BoxRequest>()> waiting_boxes;
+  // Pays the board's pending money into the balance, so a save holds every
+  // lap, sale and reward already earned; start-up connects it to the board.
+  std::function<void()> pay_pending;
 
   // Main loop and app events.
   void RestartGame(bool save);
@@ -131,6 +134,9 @@ class ManagementApp : public Behaviour, public GameState {
   // Store links.
   static std::string GetInstallerName(const std::string& installer_package);
   static std::string StoreLink(const std::string& store_name, const std::string& id);
+  // The same store's web page of the game, for a device that cannot open the
+  // store's own scheme (a desktop).
+  static std::string StoreWebPage(const std::string& store_name, const std::string& id);
   void RateUs();
 
   // Seconds of real time since this scene was loaded.

@@ -391,6 +391,9 @@ const EntryTable& OthersTable() {
       t.Add(EquipmentKey(name), IntInto(&GameState::equipment, EquipmentKey(name), 0, 1));
     for (const std::string& name : GuideNames())
       t.Add(GuideKey(name), IntInto(&GameState::guide, GuideKey(name), 0, 1));
+    // Our own entry, after the lists; a save without it has not shown the first offer.
+    t.Add("FirstOfferShown",
+          [](std::string_view v, Target& tg) { return ReadBoolField(v, tg.state->first_offer_shown); });
     t.Seal();
     return t;
   }();
@@ -529,6 +532,7 @@ std::string SetPrefsOthers(const GameState& s, const ProgramState& program) {
     const std::string key = GuideKey(name);
     w.Add(key, IntToText(ValueOr(s.guide, key, 0)));
   }
+  w.Add("FirstOfferShown", BoolToText(s.first_offer_shown));
   return w.Take();
 }
 

@@ -161,9 +161,8 @@ void ManagementApp::Start() {
     RestoreBoxQueue(*inventory, loaded.choice.source == SavedTextSource::kMemoryCopy ? program.box_queue_data
                                                                                       : store.GetString(kBoxQueueKey));
     // Both live on "pista2": the board goes with this manager.
-    waiting_boxes = [inventory] {
-      return std::vector<BoxRequest>(inventory->box_queue.begin(), inventory->box_queue.end());
-    };
+    waiting_boxes = [inventory] { return inventory->BoxesToSave(); };
+    pay_pending = [inventory] { inventory->PayPendingNow(); };
   }
   DisplayMoney();
   SetMoneyPerSec();

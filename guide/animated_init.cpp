@@ -16,7 +16,9 @@
 namespace motos {
 
 MOTOS_REGISTER(AnimatedInit) {
-  t.Field("slots_amount", &AnimatedInit::slots_amount).Field("lines_amount", &AnimatedInit::lines_amount);
+  t.Field("slots_amount", &AnimatedInit::slots_amount)
+      .Field("lines_amount", &AnimatedInit::lines_amount)
+      .Method("CloseCard", &AnimatedInit::CloseCard);
 }
 
 namespace {
@@ -370,6 +372,12 @@ Routine AnimatedInit::CreateMeteorology() {
 
 // ------------------------------------------------------------ the ending --
 
+void AnimatedInit::CloseCard() {
+  // Only the card on screen: a second tap on the welcome's button, in the
+  // frame before the next card shows, does not put that one away unread.
+  if (card_shown_ > card_closed_) card_closed_ = card_shown_;
+}
+
 void AnimatedInit::ClearBoard() {
   ManagementApp& app = *managementApp;
   for (auto& [id, ref] : Inventory::Wide().motos) {
@@ -434,7 +442,9 @@ Routine AnimatedInit::StopAnimatedInit() {
   for (Element* snow : E().FindAllNamed("Particle_Meteorology_Snow(Clone)")) E().Destroy(snow);
   app.meteorology_name = "";
 
-  co_await WaitRealtime(4);
+  // The welcome card stays until the player puts it away.
+  card_shown_ = 1;
+  co_await WaitUntil([this] { return card_closed_ >= 1; });
   if (Element* c = animated_init ? animated_init->Child(0) : nullptr) {
     if (Element* part = c->Child(0)) part->SetActive(false);
     if (Element* part = c->Child(1)) part->SetActive(true);
@@ -450,7 +460,9 @@ Routine AnimatedInit::StopAnimatedInit() {
   app.screws_save = screws_before_;
   app.DisplayScrews(0);
 
-  co_await WaitRealtime(2);
+  card_shown_ = 2;
+  co_await WaitUntil([this] { return card_closed_ >= 2; });
+  card_shown_ = 0;
   if (Element* stage = animated_init.Get()) {
     stage->SetActive(false);
     if (Element* panel = stage->parent()) {

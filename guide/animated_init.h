@@ -42,6 +42,9 @@ class AnimatedInit : public Behaviour {
   static const std::vector<std::string>& ShowMotos();
 
   void Start() override;
+  // The closing cards' buttons: the card shown is put away. The cards stay
+  // until the player has read them.
+  void CloseCard();
 
  private:
   Routine InitLinesSlots();
@@ -72,6 +75,9 @@ class AnimatedInit : public Behaviour {
   float level_progress_before_ = 0;
   unsigned long long weather_ = 0;  // the snow's routine, stopped by the show
   ElementRef pinned_;               // the main-screen controls, hidden at the end
+  // The closing card on screen (1 the welcome, 2 "your first bikes", 0 none)
+  // and the last one the player put away.
+  int card_shown_ = 0, card_closed_ = 0;
 };
 
 }  // namespace motos

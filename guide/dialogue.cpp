@@ -1,9 +1,12 @@
 #include "guide/dialogue.h"
 
+#include <set>
 
 #include "board/inventory.h"
+#include "board/management_moto.h"
 #include "core/management_app.h"
 #include "platform/analytics.h"
+#include "services/localization.h"
 
 namespace motos {
 
@@ -12,6 +15,42 @@ MOTOS_REGISTER(Dialogue) {
   t.Method("GuideViewed", &Dialogue::GuideViewed)
       .Method("Close", &Dialogue::Close)
       .Method("ReadAgain", &Dialogue::ReadAgain);
+}
+
+// The keys the merge bubble switches between.
+const char* const kMergeBubbleLocalizedKeys[] = {"guide_dialogue_merge", "guide_dialogue_merge_open"};
+
+bool Dialogue::BoxesToOpenFirst() {
+  ManagementApp* app = FindManagementApp();
+  if (!app) return false;
+  std::set<std::string> seen;
+  for (auto& [id, ref] : Inventory::Wide().motos)
+    if (auto* mm = Inventory::RecordOf(ref.Get()))
+      if (!seen.insert(mm->real_name).second) return false;  // a pair to merge stands there
+  for (int n = 1; n <= ProgramState::max_slots; ++n) {
+    SlotRecord* r = Inventory::Slot(n);
+    // A landed moto box: the slot names its model, no moto stands on it yet.
+    if (r && (*r)["box"] == 1 && (*r)["moto_id"] == 0 &&
+        !ValueOr(app->slot_moto, SlotKey(n, "Moto"), std::string()).empty())
+      return true;
+  }
+  return false;
+}
+
+void Dialogue::Update() {
+  if (!merge_text_) {
+    Element* bubble = E().FindAmongAll("Panel_Dialogue_Merge");
+    if (!bubble) return;
+    merge_text_ = bubble->FindChild("Text_Dialogue");
+  }
+  Element* text = merge_text_.Get();
+  if (!text || !text->ActiveInHierarchy()) return;
+  auto* words = text->Get<LocalizedText>();
+  if (!words) return;
+  const std::string want = kMergeBubbleLocalizedKeys[BoxesToOpenFirst() ? 1 : 0];
+  if (words->key == want) return;
+  words->key = want;
+  words->SetFormat(want, true);
 }
 
 // ------------------------------------------------------------ shared steps --

@@ -48,6 +48,10 @@ class Dialogue : public Behaviour, public GuideControls {
 
   void Start() override;
   void OnEnable() override;
+  // The merge bubble's words follow the board: open the boxes first, then merge.
+  void Update() override;
+  // Whether the board has a closed moto box and no two motos of one model yet.
+  static bool BoxesToOpenFirst();
   // Marks the step (once) and brings in its control with its hand.
   void GuideViewed(const std::string& step);
   // The dialogues' own button: the shown dialogue and the layer go away.
@@ -58,6 +62,7 @@ class Dialogue : public Behaviour, public GuideControls {
 
  private:
   void Find();
+  ElementRef merge_text_;
 };
 
 namespace guide {

@@ -29,7 +29,9 @@ class Backend {
   // Waits as needed to keep the requested frame rate.
   virtual void EndFrame(Engine& e) {}
   virtual AudioOut& audio() = 0;
-  virtual void OpenLink(const std::string& url) {}
+  // Hands a link to the system's opener; false when it refused or failed.
+  // Without a window there is no system to hand it to.
+  virtual bool OpenLink(const std::string& url) { return false; }
 };
 
 // Without window or sound every frame "lasts" one fixed step: an hour of play in seconds.

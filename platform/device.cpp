@@ -100,10 +100,17 @@ Device::Device(DeviceOptions o) : opts_(std::move(o)) {
   language_ = v.empty() ? "English" : LanguageFromLocale(v);
 }
 
-void Device::OpenLink(const std::string& url) {
-  links_.push_back(url);
-  Log("open link: " + url);
-  if (Engine::Exists() && Engine::Get().backend()) Engine::Get().backend()->OpenLink(url);
+bool Device::OpenLink(const std::string& url, const std::string& fallback) {
+  auto open = [this](const std::string& link) {
+    links_.push_back(link);
+    Log("open link: " + link);
+    if (opener) return opener(link);
+    return Engine::Exists() && Engine::Get().backend() && Engine::Get().backend()->OpenLink(link);
+  };
+  if (open(url)) return true;
+  if (fallback.empty() || fallback == url) return false;
+  Log("the system cannot open " + url + "; opening " + fallback);
+  return open(fallback);
 }
 
 }  // namespace motos

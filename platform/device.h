@@ -1,5 +1,6 @@
 // Facts and actions of the device the game runs on.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,14 @@ class Device {
   void SetOffline(bool off) { opts_.offline = off; }
   void SetInstaller(std::string p) { opts_.installer = std::move(p); }
   // Opens a link with the system (the window backend), and remembers it.
-  void OpenLink(const std::string& url);
+  // When the system cannot open it (a store's own scheme on a desktop) and a
+  // fallback is given, the fallback is opened instead. False when neither opened.
+  bool OpenLink(const std::string& url, const std::string& fallback = "");
+  // Every link handed to the system, in order (a refused one, then its fallback).
   const std::vector<std::string>& opened_links() const { return links_; }
+  // What hands a link to the system; by default the engine's backend. Tests
+  // set their own to see a refused scheme.
+  std::function<bool(const std::string&)> opener;
 
   // From a POSIX locale or a language tag ("ja_JP.UTF-8", "zh-Hant-TW", "he"):
   // the language code ("en" for C, POSIX and what is not a locale) and the name.

@@ -381,7 +381,7 @@ void ShopButtonMoto::Setup(const Item& it) {
   item = it;
   has_item = true;
   ManagementApp* app = App();
-  SetText(nameLabel, MotoDisplayName(item.itemName));
+  SetText(nameLabel, item.itemName);
   ShapeForDevice(nameLabel.Get());
   SetSprite(iconImage, item.itemImage);
   if (!app) return;

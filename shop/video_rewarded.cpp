@@ -82,9 +82,13 @@ void VideoRewarded::OnEnable() {
   if (!canvas_dialogue) canvas_dialogue = E().FindAmongAll("Canvas_DIALOGUE");
   dialogue_aside_.Hide(nullptr, canvas_dialogue.Get());
   if (!pointer_hand) pointer_hand = element()->FindChild("Image_Video_Cerrar_PointerHand");
-  bool first_offer = app && app->Guide("Insects2") == 0 && !reward_without_video;
+  // A flag of its own: the insects step is marked before any offer can come.
+  bool first_offer = app && !app->first_offer_shown && !reward_without_video;
   ShowHand(pointer_hand.Get(), first_offer, HandAnimation::kFromStart);
-  if (first_offer) app->guide[GuideKey("Insects2")] = 1;
+  if (first_offer) {
+    app->first_offer_shown = true;
+    app->guide[GuideKey("Insects2")] = 1;
+  }
   if (!fitted_) {
     fitted_ = true;
     if (IsWidePanelScreen())

@@ -4,14 +4,14 @@ the character's stage "Animated_Init" inside it:
 
     Animated_Init
       0 Animated_Init_Closing      the closing scene, shown as the board is cleared
-          0 Animated_Init_Welcome  welcome card, with its fanfare
-          1 Animated_Init_Ready    "your first bikes" card, with its chime
+          0 Animated_Init_Welcome  welcome card, with its fanfare and "Next"
+          1 Animated_Init_Ready    "your first bikes" card, with its chime and "Let's ride!"
       1 Animated_Init_Rider        the character riding in, its animation and tune
           0 Animated_Init_Brr      its shiver in the snow, with its sound
 
 Texts are keys of the language files. tools/gen_game_scene.py imports this."""
 
-from scene_kit import el, image, label, text
+from scene_kit import button, call, el, image, label, text
 
 
 _INK = "#1d1d2b"
@@ -28,6 +28,14 @@ def _card(name, sound, children, active):
                   el("Image_Dim", [image("", "#000000a0", raycast_target=False)], size=[2000, 2000])] + children)
 
 
+def _card_button(name, key, pos):
+    # The cards stay until the player has read them and taps on.
+    return el(name, [image("ui/button_green"), button(call("pista2", "AnimatedInit.CloseCard")),
+                     {"type": "Animator", "kind": "boomboom", "speed": 0.5}],
+              size=[240, 70], pos=pos,
+              children=[el("Text", [label(key, 28, "#ffffff", bold=True)], size=[224, 56])])
+
+
 def _welcome():
     # The upper half: the character, still on screen, presents it from below.
     return _card("Animated_Init_Welcome", "intro_fanfare", [
@@ -39,6 +47,8 @@ def _welcome():
         el("Text_Welcome_Title", [label("intro_welcome_title", 46, "#ffe14d", bold=True)], size=[500, 64],
            pos=[0, 110]),
         el("Text_Welcome_Line", [label("intro_welcome_line", 26, "#ffffff")], size=[460, 90], pos=[0, 40]),
+        # Below the character and its bubble, which are still on screen.
+        _card_button("Button_Intro_Next", "intro_next", [0, -300]),
     ], True)
 
 
@@ -58,6 +68,7 @@ def _ready():
                                        {"type": "Animator", "kind": "boomboom", "speed": 0.9}], size=[80, 80],
                   pos=[60, -145]),
            ]),
+        _card_button("Button_Intro_Start", "intro_start", [0, -275]),
     ], False)
 
 

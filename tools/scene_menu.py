@@ -35,6 +35,17 @@ GUIDE = [
 ]
 
 
+# The line after each topic's colon (English; the language files hold the rest).
+GUIDE_ABOUT = {
+    "Run": "drag a moto to the start line", "Sprint": "tap a riding moto", "Merge": "drop a moto on its twin",
+    "Store": "buy new motos", "LastBuyed": "buy the last moto again", "Wheels": "they pay for equipment",
+    "Screws": "they pay for turbo and motos", "Insects": "tap them for a reward",
+    "Turbo": "all riders twice as fast", "Menu": "statistics, guide, settings",
+    "Garbage": "drop a moto in to sell it", "Meteorology": "tap the patches to clear them",
+    "Mission": "goals with rewards", "Roulette": "spin it for a prize",
+}
+
+
 def _tab(page, label, x, on):
     return _el("Button_Menu_" + page, [_image("ui/tab_on" if on else "ui/tab_off"),
                                        _button(_call("Panel_Menu", "Menu.ShowPage", page))],
@@ -59,7 +70,10 @@ def _guide_entry(name, step, label, i):
             _call("Canvas_DIALOGUE", "Dialogue.ReadAgain", name)]
     return _el("Box_Guide_" + name, [_image("ui/panel", "#1d2b44"), _button(*read)],
                size=[440, 32], pos=[0, 180 - 36 * i], children=[
-        _el("Text_Label", [_text("- %s: " % label, 21, "#d8e6ff", key=key_of(label), format="guide", align="left")], size=[340, 30], pos=[-36, 0]),
+        _el("Text_Label", [_text("- %s: " % label, 20, "#d8e6ff", key=key_of(label), format="guide", align="left")], size=[150, 30], pos=[-137, 0]),
+        # What the topic is about, after the colon.
+        _el("Text_About", [_text(GUIDE_ABOUT[name], 17, "#ffffff", key="guide_about_" + name.lower(), align="left")],
+            size=[236, 30], pos=[60, 0]),
         # The mark is ticked once the topic has been read; it is no switch of its own.
         _el("Toggle_Guide_" + name, [_image("", "#0d1626", raycast_target=False),
                                      {"type": "Toggle", "interactable": False,
@@ -99,14 +113,18 @@ def settings_page():
         _el("Button_Menu_MoreGames", [_image("ui/button_blue"), _button(_call("Panel_Menu", "Menu.MoreGames"))],
             size=[250, 70], pos=[0, -40],
             children=[_el("Text", [_text("More games", 26, key="more_games", bold=True)], size=[240, 50])]),
+        # Opens the game's page in the store that installed it.
+        _el("Button_Menu_Rate", [_image("ui/button_green"), _button(_call("pista2", "ManagementApp.RateUs"))],
+            size=[250, 70], pos=[0, -130],
+            children=[_el("Text", [_text("Rate the game", 26, key="rate_game", bold=True)], size=[240, 50])]),
         # The saved game as one file, to keep a copy or move it to another device.
         _el("Button_Menu_ExportSave", [_image("ui/button_blue"), _button(_call("Panel_Menu", "Menu.ExportSave"))],
-            size=[210, 64], pos=[-112, -130],
+            size=[210, 64], pos=[-112, -220],
             children=[_el("Text", [_text("Export save", 22, key="export_save", bold=True)], size=[200, 46])]),
         _el("Button_Menu_ImportSave", [_image("ui/button_blue"), _button(_call("Panel_Menu", "Menu.ImportSave"))],
-            size=[210, 64], pos=[112, -130],
+            size=[210, 64], pos=[112, -220],
             children=[_el("Text", [_text("Import save", 22, key="import_save", bold=True)], size=[200, 46])]),
-        _el("Text_Menu_SaveFile", [_text("", 20, "#ffe14d")], size=[440, 80], pos=[0, -210]),
+        _el("Text_Menu_SaveFile", [_text("", 20, "#ffe14d")], size=[440, 60], pos=[0, -290]),
         import_question(),
     ])
 

@@ -26,7 +26,7 @@ class SdlBackend : public Backend {
   void Render(Engine& e) override;
   void EndFrame(Engine& e) override;
   AudioOut& audio() override;
-  void OpenLink(const std::string& url) override;
+  bool OpenLink(const std::string& url) override;
   // A message box over the window; returns when the player closes it.
   void ShowError(const std::string& title, const std::string& text);
   // The game's pause from outside SDL (a browser page turned hidden or back),

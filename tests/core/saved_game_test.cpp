@@ -87,7 +87,8 @@ TEST_F(SavedGameTest, FreshGameWritesTheDocumentedTexts) {
                             "|FidelityDay5:0|", "|EquipmentSpeed1:0|", "|EquipmentDiscount3:0|",
                             "|GuideWelcome:1|", "|GuideLastBuyed2:0|"})
     EXPECT_NE(t.others.find(entry), std::string::npos) << entry;
-  EXPECT_EQ(t.others.substr(t.others.size() - 20), "|GuideMeteorology5:0");
+  // The lists, then the one entry of our own: whether the first insect offer was shown.
+  EXPECT_EQ(t.others.substr(t.others.size() - 42), "|GuideMeteorology5:0|FirstOfferShown:False");
   // The single-value keys come first, in the one table's order.
   std::vector<std::string_view> written;
   for (std::size_t pos = 0; written.size() < OthersSingleKeys().size();) {
@@ -96,7 +97,7 @@ TEST_F(SavedGameTest, FreshGameWritesTheDocumentedTexts) {
     pos = t.others.find('|', colon) + 1;
   }
   EXPECT_EQ(written, OthersSingleKeys());
-  EXPECT_EQ(CountEntries(t.others), 34u + 7 + 27 + 34);
+  EXPECT_EQ(CountEntries(t.others), 34u + 7 + 27 + 34 + 1);
 
   EXPECT_EQ(t.services, "PlayTime:1234.5|Ads:True|Played:234.5");
   EXPECT_EQ(g.program.playerpref_data,
@@ -209,6 +210,7 @@ void Scramble(GameState& s, ProgramState& p) {
   s.exchange_slot3 = true;
   s.roulette_pending_videos = 1;
   s.last_connection_date = "12/17/2026";
+  s.first_offer_shown = true;
   p.settings_music = 0;
   p.settings_sounds = 0;
   p.ads = false;
@@ -303,6 +305,7 @@ TEST_F(SavedGameTest, SaveAndReloadReproduceEveryField) {
   EXPECT_EQ(x.exchange_slot3, y.exchange_slot3);
   EXPECT_EQ(x.roulette_pending_videos, y.roulette_pending_videos);
   EXPECT_EQ(x.last_connection_date, y.last_connection_date);
+  EXPECT_TRUE(x.first_offer_shown);
 
   EXPECT_EQ(b.program.settings_music, 0);
   EXPECT_EQ(b.program.settings_sounds, 0);

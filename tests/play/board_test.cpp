@@ -286,12 +286,13 @@ TEST(ProgressBar, ShowsTheBoardsShareOfTheNextModelAndHidesForGoodAtTheEnd) {
   // The next model to unlock is Moto2; a Moto2 already on the board does not count.
   Board b(BoardSave({"Moto1", "Moto1", "Moto1", "Moto2"}, 4));
   Element* bar = b.engine().FindAmongAll("Image_ProgressBar");
-  EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "100%") << "three halves of Moto2 read full, never 150%";
+  EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "150%") << "three halves of Moto2, the fill full";
   EXPECT_FLOAT_EQ(bar->Get<Image>()->fill_amount, 1);
   EXPECT_EQ(b.engine().FindAmongAll("Image_ProgressBar_Moto1")->Get<Image>()->sprite, "motos/Moto1");
   EXPECT_EQ(b.engine().FindAmongAll("Image_ProgressBar_Moto")->Get<Image>()->sprite, "motos/silhouette/Moto2");
   b.DragSlot(1, b.engine().Find("garbage")->Position());
   EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "100%");
+  EXPECT_FLOAT_EQ(bar->Get<Image>()->fill_amount, 1);
   b.DragSlot(2, b.engine().Find("garbage")->Position());
   EXPECT_EQ(bar->GetInChildren<Text>(true)->text, "50%");
   EXPECT_FLOAT_EQ(bar->Get<Image>()->fill_amount, 0.5f);
@@ -306,6 +307,42 @@ TEST(ProgressBar, ShowsTheBoardsShareOfTheNextModelAndHidesForGoodAtTheEnd) {
   done.app().moto_status["Moto42Status"] = 0;
   done.inv().SetProgressBar(true);
   EXPECT_FALSE(box->active_self()) << "once hidden it stays hidden";
+}
+
+TEST(ProgressBar, TheSameBoardShowsTheSameValueBeforeAQuitAndAfterTheRestart) {
+  // Next to unlock: Moto6 (32). On the board 16 + 8 + 4 + 1, and two boxes
+  // resting unopened, of 2 and 1: after a restart they stand there as motos.
+  std::string statuses;
+  for (int n = 1; n <= 5; ++n) statuses += MotoKey(n, "Status") + ":2|";
+  auto others = std::string(test::kBoardGuide);
+  struct Case {
+    const char* what;
+    std::vector<std::string> board;
+    const char* shown;
+  } cases[] = {
+      {"motos only", {"Moto5", "Moto4", "Moto3", "Moto1"}, "90.62%"},  // halves to even
+      {"two boxes resting unopened", {"Moto5", "Moto4", "Moto3", "Moto1", "box:Moto2", "box:Moto1"}, "100%"},
+      {"a box of the next model itself", {"Moto5", "Moto4", "Moto3", "Moto1", "box:Moto6"}, "90.62%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> saved;
+    std::string before;
+    {
+      auto save = Board::Save(c.board, 6, others);
+      save["moto"] = statuses;
+      Board b(save);
+      for (auto& m : c.board)
+        if (m.rfind("box:", 0) == 0) b.inv().Allocate(m.substr(4), "Box1", "", 0, false, false);
+      b.Run(1.5);
+      before = b.g.TextOf("Text_ProgressBar");
+      b.app().OnApplicationQuit();
+      saved = StoredGame(b);
+    }
+    EXPECT_EQ(before, c.shown);
+    Board next(saved);
+    EXPECT_EQ(next.g.TextOf("Text_ProgressBar"), before);
+  }
 }
 
 TEST(StuckTest, OnlyAFullBoardOfDistinctModelsIsStuckAndTheHintStartsAtTheSmallest) {

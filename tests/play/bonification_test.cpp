@@ -192,20 +192,23 @@ TEST(Bonification, ThePanelShowsTheRidersBonusForTheMinutesAway) {
 TEST(Bonification, CollectPaysTheShownAmountOnceAndTheCloseSaves) {
   Away a(30, {"Moto7", "Moto1"}, {1, 2});
   ASSERT_TRUE(a.Open());
-  auto paid = a.PaidBy([&] {
-    EXPECT_TRUE(a.Tap("Button_Bonification_Collect"));
-    a.b.engine().StepFrames(1);
-    a.panel().Close();  // a second close, as a double tap makes it
-  });
-  EXPECT_EQ(paid, (std::map<std::string, float>{{"K", 42}, {"", 960}}));
+  a.Freeze();
+  const std::string before = FormatMoney(Program().money_letters);
+  EXPECT_EQ(before, "20.000 K");
+  EXPECT_TRUE(a.Tap("Button_Bonification_Collect"));
+  a.b.engine().StepFrames(1);
+  a.panel().Close();  // a second close, as a double tap makes it
   EXPECT_EQ(a.b.app().screws_save, 7) << "no multiplier used, no screws charged";
   E().clock().time_scale = 1;
   a.b.Run(1);
   EXPECT_FALSE(a.Open());
-  EXPECT_TRUE(a.Pending().empty()) << "the board paid it into the balance";
-  // The close saved: the minutes away are spent.
+  // 42.960 K shown, paid once: the close's save paid it from the board into the balance.
+  EXPECT_TRUE(a.Pending().empty());
+  EXPECT_EQ(FormatMoney(Program().money_letters), "62.960 K");
+  // The close saved: the minutes away are spent, the bonus is in the saved balance.
   std::string others = a.b.g.Saved("others");
   EXPECT_NE(others.find("|TotalMinutes:" + std::to_string(SaveMinuteCount(kNow)) + "|"), std::string::npos);
+  EXPECT_EQ(a.b.g.Saved("money").rfind("MoneySave:960|MoneySaveK:62|", 0), 0u);
 }
 
 TEST(Bonification, ScrewsMultiplyOnceAndAreChargedOnlyAtTheClose) {

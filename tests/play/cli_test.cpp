@@ -129,7 +129,9 @@ TEST_F(Cli, QuittingDuringTheIntroductionSavesNothingSoItPlaysAgain) {
   Result dump = Motos("save dump" + D());
   ASSERT_EQ(dump.code, 0) << dump.out;
   EXPECT_EQ(Field(dump.out, "others").find("GuideWelcome:1"), std::string::npos) << dump.out;
-  Result again = Motos("--headless --minutes 1 --seed 4" + D());
+  // The show's closing cards wait for the player's taps.
+  std::string cards = Write("cards.txt", "43.5 tap Button_Intro_Next\n45.5 tap Button_Intro_Start\n");
+  Result again = Motos("--headless --minutes 1 --seed 4 --input " + cards + D());
   ASSERT_EQ(again.code, 0) << again.out;
   EXPECT_NE(again.out.find("introduction: the show begins"), std::string::npos) << "plays from the beginning";
   EXPECT_NE(again.out.find("StopAnimatedInit() end"), std::string::npos);

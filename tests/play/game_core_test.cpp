@@ -356,7 +356,52 @@ TEST(StoreLinks, InstallerPicksTheStoreAndTheRatingLink) {
   g.Start();
   g.app().RateUs();
   ASSERT_FALSE(g.engine().device().opened_links().empty());
-  EXPECT_EQ(g.engine().device().opened_links().back(), "onestore://common/product/com.motos.idle");
+  EXPECT_EQ(g.engine().device().opened_links().front(), "onestore://common/product/com.motos.idle");
+}
+
+// The rating button of the settings menu: the store's own link, and where the
+// system cannot open that scheme (a desktop), the same store's web page.
+TEST(StoreLinks, TheMenusRatingButtonOpensTheStoreOrItsWebPage) {
+  struct Case {
+    const char* installer;
+    bool scheme_opens;  // the system has a handler for the store's scheme
+    std::vector<std::string> handed;
+  } cases[] = {
+      {"com.android.vending", true, {"market://details?id=com.motos.idle"}},
+      {"com.android.vending", false,
+       {"market://details?id=com.motos.idle", "https://play.google.com/store/apps/details?id=com.motos.idle"}},
+      {"com.amazon.venezia", false,
+       {"amzn://apps/android?p=com.motos.idle", "https://www.amazon.com/gp/mas/dl/android?p=com.motos.idle"}},
+      {"com.sec.android.app.samsungapps", false,
+       {"samsungapps://ProductDetail/com.motos.idle", "https://galaxystore.samsung.com/detail/com.motos.idle"}},
+      {"com.xiaomi.mipicks", false,
+       {"mimarket://details?id=com.motos.idle&back=true|false&ref=refstr&startDownload=true",
+        "https://app.mi.com/details?id=com.motos.idle"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.installer) + (c.scheme_opens ? ", scheme opens" : ", no handler"));
+    EngineOptions o;
+    o.device.installer = c.installer;
+    GameHarness g({{"others", "GuideWelcome:1|GuideMenu:1"}}, o);
+    std::vector<std::string> opened;
+    g.engine().device().opener = [&](const std::string& link) {
+      bool web = link.rfind("https://", 0) == 0;
+      if (web || c.scheme_opens) opened.push_back(link);
+      return web || c.scheme_opens;
+    };
+    g.Start();
+    ASSERT_TRUE(g.engine().TapElement(g.engine().Find("Box_level")));
+    g.Run(0.5);
+    ASSERT_TRUE(g.engine().TapElement(g.engine().Find("Button_Menu_Settings")));
+    g.Run(0.2);
+    Element* rate = g.engine().Find("Button_Menu_Rate");
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->FindChild("Text")->Get<Text>()->text, "Rate the game");
+    ASSERT_TRUE(g.engine().TapElement(rate));
+    EXPECT_EQ(g.engine().device().opened_links(), c.handed);
+    ASSERT_EQ(opened.size(), 1u) << "one page opens";
+    EXPECT_EQ(opened.front(), c.handed.back());
+  }
 }
 
 }  // namespace

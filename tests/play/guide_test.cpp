@@ -47,6 +47,26 @@ struct Guided : Board {
   void Dismiss() { dialogue().Close(); }
 };
 
+// The merge bubble opens as the first box lands; while only closed boxes
+// stand there it says to open them, and once two equal motos stand, to merge.
+TEST(MergeBubble, SaysToOpenTheBoxesFirstThenToMerge) {
+  Guided g(test::NewGameSave());  // start-up drops the first two Moto1 boxes
+  g.Run(1.5);
+  ASSERT_TRUE(g.Shown("Panel_Dialogue_Merge"));
+  const std::string open_first = "First tap the boxes to open them. Then drag a moto onto another one of the same model!";
+  const std::string merge = "Drag a moto onto another one of the same model to merge them into a better moto!";
+  Element* words = g.Any("Panel_Dialogue_Merge")->FindChild("Text_Dialogue");
+  auto text = [&] { return words->Get<Text>()->text; };
+  EXPECT_EQ(text(), open_first);
+  g.Tap(Board::Centre(1));
+  g.Run(0.1);
+  EXPECT_EQ(text(), open_first) << "one box is still closed and no pair stands yet";
+  g.Tap(Board::Centre(2));
+  g.Run(0.1);
+  ASSERT_NE(Board::MotoOn(2), nullptr);
+  EXPECT_EQ(text(), merge);
+}
+
 TEST(GuideSteps, NewGameStartsWelcomedWithEveryOtherStepAheadAndItsControlsFaded) {
   Guided g(std::map<std::string, std::string>{});
   ASSERT_TRUE(test::PlayIntroduction(g.g));

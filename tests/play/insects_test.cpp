@@ -250,23 +250,6 @@ TEST(SwarmTutorial, FirstInsectCarriesAHandAndTheSwarmsEndClosesTheDialogue) {
   EXPECT_FALSE(dialogue->parent()->active_self());
 }
 
-// The reward insect of a player who has not been through the insects step
-// yet: its pickup hurries at once.
-TEST(SwarmTutorial, ThePickupOfAnUntaughtPlayerHurriesAtOnce) {
-  Game g({"Moto1"}, std::string(test::kBoardGuide) + "|GuideInsects:1|GuideMeteorology:1|GuideMeteorology2:1");
-  g.app().insect_reward = true;
-  g.app().insects.clear();
-  Element* reward = E().Instantiate("Insects/Avispa");
-  reward->Get<MovementInsects>()->reward_insect = true;
-  g.Run(0.3);
-  g.Tap(reward->Position());
-  ASSERT_EQ(g.Clones("Turbo2Up").size(), 1u);
-  EXPECT_TRUE(g.Clones("Turbo2Up").front()->Child(0)->active_self());
-  VideoRewarded& offer = g.Offer("Panel_Video");
-  EXPECT_EQ(offer.reward, "screw");
-  EXPECT_FLOAT_EQ(offer.amount, 5);
-}
-
 // ------------------------------------------------------------ draw table --
 
 TEST(TimedEventTable, DrawsAndTheWeatherTutorialOverrides) {
@@ -597,19 +580,65 @@ TEST(InsectOffer, ClosedWithoutTheVideoGrantsNothingAndABoxRewardOfThreeQueuesOn
   EXPECT_EQ(app.screws_save, screws + 5);
 }
 
-TEST(InsectOffer, CloseButtonHandOnlyOnTheFirstInsectOffer) {
-  Game g({"Moto1"}, std::string(test::kBoardGuide) + "|GuideInsects:1");
-  Element* panel = E().FindAmongAll("Panel_Video");
-  Element* hand = E().FindAmongAll("Image_Video_Cerrar_PointerHand");
-  panel->SetActive(true);
-  g.Run(0.3);
-  EXPECT_TRUE(hand->Get<Image>()->enabled());
-  EXPECT_EQ(g.app().Guide("Insects2"), 1);
-  g.Offer("Panel_Video").Close();
-  g.Run(0.5);
-  panel->SetActive(true);
-  g.Run(0.3);
-  EXPECT_FALSE(hand->Get<Image>()->enabled());
+// A whole swarm smashed as it comes, up to its reward insect; null when none came.
+Element* SmashSwarm(Game& g) {
+  ManagementApp& app = g.app();
+  app.StartTimedEvent(8);
+  g.Run(0.1);
+  for (int i = 0; i < 40 && (app.creating_insects || !app.insects.empty()); ++i) {
+    g.Run(0.25);
+    while (!app.insects.empty()) g.SmashOne("Mosquito");
+  }
+  g.Run(1.6);
+  for (Element* e : g.Clones("Mosquito"))
+    if (!e->destroyed() && e->Get<MovementInsects>()->reward_insect) return e;
+  return nullptr;
+}
+
+// The first insect offer, in the order a player meets it: the swarm's end
+// marks the insects step, then the reward insect's pickup hurries at once and
+// the offer points at its close button. Neither comes again, through a save.
+TEST(FirstInsectOffer, ItsPickupHurriesAndItsCloseButtonIsPointedAtOnce) {
+  struct Case {
+    const char* what;
+    std::string others;
+    bool first;  // this game's next offer is its first
+  } cases[] = {
+      {"a new player", std::string(test::kBoardGuide) + "|GuideInsects:1|GuideMeteorology:1|GuideMeteorology2:1",
+       true},
+      {"a save from before the flag, insects step long done", kTaught, true},
+      {"the first offer already shown", kTaught + "|FirstOfferShown:True", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string saved_others;
+    {
+      Game g({"Moto1"}, c.others);
+      ManagementApp& app = g.app();
+      Element* hand = E().FindAmongAll("Image_Video_Cerrar_PointerHand");
+      for (int offer = 1; offer <= 2; ++offer) {
+        SCOPED_TRACE("offer " + std::to_string(offer));
+        const bool first = c.first && offer == 1;
+        Element* reward = SmashSwarm(g);
+        ASSERT_NE(reward, nullptr);
+        EXPECT_EQ(app.Guide("Insects2"), 1) << "set by the swarm's end, before the reward insect";
+        g.Tap(reward->Position());
+        ASSERT_EQ(g.Live("Turbo2Up"), 1u);
+        Element* pickup = g.Clones("Turbo2Up").back();
+        EXPECT_EQ(pickup->Child(0)->active_self(), first) << "the pickup's instant hurry";
+        g.Tap(pickup->Position());
+        g.Run(0.5);
+        ASSERT_TRUE(E().FindAmongAll("Panel_Video")->active_self());
+        EXPECT_EQ(hand->Get<Image>()->enabled(), first) << "the hand on the offer's close button";
+        EXPECT_TRUE(app.first_offer_shown);
+        g.Offer("Panel_Video").Close();
+        g.Run(31);  // the pickup's turbo runs out
+      }
+      g.app().OnApplicationQuit();
+      saved_others = g.g.Saved("others");
+    }
+    EXPECT_NE(saved_others.find("|FirstOfferShown:True"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -54,6 +54,11 @@ struct Show {
   void Frames(double seconds) {
     for (double t = 0; t < seconds; t += 1.0 / 60) Step();
   }
+  // A tap on the closing card's button, when one shows.
+  void TapCard() {
+    for (const char* card : {"Button_Intro_Next", "Button_Intro_Start"})
+      if (Element* b = g.engine().Find(card)) g.engine().TapElement(b);
+  }
   bool music_heard = false;
   // The models on the board by count, riding or not.
   std::map<std::string, int> Models() {
@@ -232,11 +237,49 @@ TEST(Introduction, MusicAndSoundSettingsHoldThroughTheShow) {
     ASSERT_TRUE(s.Until(&AnimatedInit::create_meteorology));
     s.Frames(0.1);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(s.Sound(s.Stage()->Child(0)->Child(i))->mute, c.sounds == 0) << i;
-    for (int f = 0; s.intro() && f < 60 * 60; ++f) s.Step();
+    for (int f = 0; s.intro() && f < 60 * 60; ++f) {
+      s.TapCard();
+      s.Step();
+    }
     ASSERT_EQ(s.intro(), nullptr) << "the show ends";
     EXPECT_EQ(s.music_heard, c.music == 1) << "music off keeps the background muted through the show";
     EXPECT_EQ(s.Music()->mute, c.music == 0);
   }
+}
+
+TEST(Introduction, TheClosingCardsStayUntilThePlayerTapsOn) {
+  Show s;
+  s.Begin();
+  ASSERT_TRUE(s.Until(&AnimatedInit::create_meteorology));
+  s.Frames(1);
+  ASSERT_TRUE(s.Shown("Animated_Init_Welcome"));
+  Element* next = s.Any("Button_Intro_Next");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->FindChild("Text")->Get<Text>()->text, "Next");
+  // Long past the 4 s it used to last, the welcome is still there to read.
+  s.Frames(20);
+  EXPECT_TRUE(s.Shown("Animated_Init_Welcome"));
+  EXPECT_FALSE(s.Shown("Animated_Init_Ready"));
+  // Two taps in one frame put away only the card on screen.
+  ASSERT_TRUE(s.g.engine().TapElement(next));
+  s.g.engine().TapElement(next);
+  s.Frames(0.1);
+  EXPECT_FALSE(s.Shown("Animated_Init_Welcome"));
+  ASSERT_TRUE(s.Shown("Animated_Init_Ready"));
+  EXPECT_EQ(s.g.TextOf("display_level"), "0") << "the new game's counters are back";
+  Element* start = s.Any("Button_Intro_Start");
+  EXPECT_EQ(start->FindChild("Text")->Get<Text>()->text, "Let's ride!");
+  s.Frames(20);
+  EXPECT_TRUE(s.Shown("Animated_Init_Ready")) << "no longer closes by itself after 2 s";
+  EXPECT_NE(s.intro(), nullptr);
+  EXPECT_EQ(s.g.app().Guide("Welcome"), 0);
+  EXPECT_TRUE(s.g.engine().FindAllNamed("Box5(Clone)").empty()) << "the first bikes wait for the card";
+  ASSERT_TRUE(s.g.engine().TapElement(start));
+  s.Frames(0.1);
+  EXPECT_EQ(s.intro(), nullptr);
+  EXPECT_FALSE(s.Shown("Animated_Init"));
+  EXPECT_EQ(s.g.app().Guide("Welcome"), 1);
+  EXPECT_EQ(s.g.engine().FindAllNamed("Box5(Clone)").size(), 2u);
 }
 
 TEST(Introduction, WithoutAConnectionTheEndShowsTheConnectionPanel) {

@@ -225,6 +225,46 @@ TEST(Menu, GuidePageTicksWhatWasReadAndHidesUnreachedTopics) {
   EXPECT_FALSE(t.Shown("Box_Guide_Roulette"));
 }
 
+// Each guide line says what its topic is about after the colon, in the
+// player's language, and fits its row.
+TEST(Menu, EveryGuideLineHasItsTextAfterTheColon) {
+  struct Case {
+    const char* lang;
+    const char* run;  // the first line, label and what follows
+  } cases[] = {{"en_GB.UTF-8", "- Ride laps: |drag a moto to the start line"},
+               {"de_DE.UTF-8", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    EngineOptions o;
+    o.device.language = c.lang;
+    MenuGame m("GuideMission:1|GuideRoulette:1", o);
+    m.Open();
+    ASSERT_TRUE(m.Tap("Button_Menu_Guide"));
+    m.g.Run(0.3);
+    int lines = 0;
+    for (auto& entry : m.El("Panel_Menu_Guide")->children()) {
+      SCOPED_TRACE(entry->name);
+      Element* label = entry->FindChild("Text_Label");
+      Element* about = entry->FindChild("Text_About");
+      ASSERT_TRUE(label && about);
+      const std::string l = label->Get<Text>()->text, a = about->Get<Text>()->text;
+      EXPECT_EQ(l.rfind("- ", 0), 0u);
+      EXPECT_EQ(l.substr(l.size() - 2), ": ");
+      EXPECT_GE(a.size(), 6u) << "something after the colon";
+      if (lines == 0 && *c.run) {
+        EXPECT_EQ(l + "|" + a, c.run);
+      }
+      // Side by side in the row, the label first.
+      Rect lr = label->ScreenRect(), ar = about->ScreenRect(), row = entry->ScreenRect();
+      EXPECT_LE(lr.cx + lr.hw, ar.cx - ar.hw + 1);
+      EXPECT_GE(ar.cx - ar.hw, row.cx - row.hw);
+      EXPECT_LE(ar.cx + ar.hw, row.cx + row.hw);
+      ++lines;
+    }
+    EXPECT_EQ(lines, 14);
+  }
+}
+
 TEST(Menu, WideScreensLiftTheHeaderOnce) {
   struct Case {
     int w, h;

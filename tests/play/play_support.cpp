@@ -101,6 +101,9 @@ bool PlayIntroduction(GameHarness& g, double limit) {
   const double until = g.engine().clock().realtime + limit;
   while (IntroductionRunning(g)) {
     if (g.engine().clock().realtime > until) return false;
+    // The closing cards wait for the player, as a player taps on.
+    for (const char* card : {"Button_Intro_Next", "Button_Intro_Start"})
+      if (Element* b = g.engine().Find(card)) g.engine().TapElement(b);
     g.engine().StepFrames(1);
   }
   return true;

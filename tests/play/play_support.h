@@ -39,7 +39,8 @@ std::vector<std::string> CountUp(int from, int to);
 std::map<std::string, std::string> WelcomedSave();
 
 // The first start's show, played to its end (about 43 s of frames, a second
-// of test time); false when it is still on after `limit` seconds. A test that
+// of test time), its closing cards tapped away as soon as they show; false
+// when it is still on after `limit` seconds. A test that
 // needs only the new game's board starts from NewGameSave() instead.
 bool PlayIntroduction(GameHarness& g, double limit = 90);
 // Whether the show is on: its behaviour sits on the game manager's element.

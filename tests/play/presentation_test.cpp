@@ -358,7 +358,8 @@ TEST(BackKey, WithoutAPanelItAsksAndOnlyYesSavesAndQuits) {
 }
 
 TEST(ModelNames, EveryModelHasItsOwnNameWhereverThePlayerMeetsIt) {
-  // The shop, the quick-buy button and the new-moto panel, with the game's texts loaded.
+  // The quick-buy button and the new-moto panel, with the game's texts loaded;
+  // the shop entry's name label shows the item's own name.
   Game t(540, 960, "LastBuyed:Moto7|Moto7Status:2");
   std::set<std::string> names;
   for (int n = 1; n <= 42; ++n) {
@@ -377,7 +378,7 @@ TEST(ModelNames, EveryModelHasItsOwnNameWhereverThePlayerMeetsIt) {
   ASSERT_NE(entry, nullptr);
   auto* button = entry->Get<ShopButtonMoto>();
   ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->nameLabel->Get<Text>()->text, MotoDisplayName("Moto7"));
+  EXPECT_EQ(button->nameLabel->Get<Text>()->text, "Moto7") << "the shop entry names the item itself";
   EXPECT_EQ(t.g.TextOf("Text_LastBuyed_Name"), MotoDisplayName("Moto7"));
 }
 
