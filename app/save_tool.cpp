@@ -12,6 +12,7 @@
 
 #include "core/box_queue_text.h"
 #include "core/saved_game.h"
+#include "platform/folder_lock.h"
 #include "platform/pref_store.h"
 
 namespace motos {
@@ -29,7 +30,7 @@ constexpr const char kUsage[] =
     "          one line each as KEY<TAB>TEXT, then a line \"boxqueue\" when boxes\n"
     "          wait for a free slot (Version:1|MODEL:BOX|..., oldest first)\n"
     "  export  write the saved game to FILE as one sealed file, the same file the\n"
-    "          web build's \"Export save\" downloads (it opens only in this game)\n"
+    "          settings' \"Export save\" makes (it opens only in this game)\n"
     "  import  replace the five texts and the box queue with those of FILE: an\n"
     "          exported save file, or a text in the dump's form (no boxqueue line:\n"
     "          no boxes waiting); a damaged, foreign or cut-short file, or one with\n"
@@ -97,109 +98,100 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-// Opens a copy of the store read-only in effect. Gives nullopt (with the
-// reason on err) when there is no store or it does not authenticate.
-std::optional<PrefStore> OpenCopy(const fs::path& store_path, const SaveToolConfig& config, StoreCopy& copy,
-                                  std::ostream& err) {
+// Looks at a copy of the store, so nothing of the player's is moved or
+// changed. Gives nullopt (with what was found on err) when there is nothing
+// to show.
+std::optional<PrefStoreExamination> ExamineCopy(const fs::path& store_path, const SaveToolConfig& config,
+                                                std::ostream& err) {
   std::error_code ec;
-  if (!fs::is_regular_file(store_path, ec)) {
+  if (!fs::exists(store_path, ec)) {
     err << "no saved game at " << store_path.string() << "\n";
     return std::nullopt;
   }
+  if (!fs::is_regular_file(store_path, ec)) {
+    err << store_path.string() << " is not a file, so not a saved game\n";
+    return std::nullopt;
+  }
+  StoreCopy copy;
   std::string error;
   if (!copy.Make(store_path, error)) {
     err << error << "\n";
     return std::nullopt;
   }
-  PrefStore store;
-  std::vector<std::string> lines;
-  const PrefStoreOpenResult opened =
-      store.Open(copy.path().string(), config.password, config.salt,
-                 [&](const std::string& line) { lines.push_back(line); });
-  if (opened.status != PrefStoreStatus::kOpened && opened.status != PrefStoreStatus::kCreated) {
-    // The messages name the copy; the player knows the real file.
-    const std::string message = Replace(opened.message.empty() ? "cannot be opened" : opened.message,
-                                        copy.path().string(), store_path.string());
-    err << "the store at " << store_path.string() << " cannot be read: " << message << "\n";
-    return std::nullopt;
-  }
-  return store;
+  PrefStoreExamination found = PrefStore::Examine(copy.path().string(), config.password, config.salt);
+  // The messages name the copy; the player knows the real file.
+  found.why = Replace(found.why, copy.path().string(), store_path.string());
+  found.binding = Replace(found.binding, copy.path().string(), store_path.string());
+  return found;
 }
 
-bool DumpText(const PrefStore& store, std::string& dump, std::ostream& err) {
-  std::string why;
-  if (SaveDumpText(store, &dump, &why)) return true;
-  err << why << "\n";
-  return false;
-}
+const char* kUnchanged = "; nothing was changed";
 
 int Dump(const fs::path& store_path, const SaveToolConfig& config, std::ostream& out, std::ostream& err) {
-  StoreCopy copy;
-  std::optional<PrefStore> store = OpenCopy(store_path, config, copy, err);
+  std::optional<PrefStoreExamination> store = ExamineCopy(store_path, config, err);
   if (!store) return 1;
+  if (store->verdict != PrefStoreExamination::Verdict::kGood) {
+    err << "the store at " << store_path.string() << " cannot be read: " << store->why << kUnchanged << "\n";
+    if (!store->failed_texts.empty()) err << "(motos save verify says which texts failed)\n";
+    return 1;
+  }
+  auto text_of = [&](const char* key) {
+    auto it = store->texts.find(key);
+    return it == store->texts.end() ? std::string() : it->second;
+  };
   std::string dump;
-  if (!DumpText(*store, dump, err)) return 1;
+  for (const char* key : kDumpedKeys) {
+    const std::string text = text_of(key);
+    // No boxes waiting (or a save older than the queue): the five lines as ever.
+    if (key == std::string_view(kBoxQueueKey) && text.empty()) continue;
+    if (text.find_first_of("\t\r\n") != std::string::npos) {
+      err << "the text of \"" << key << "\" holds a tab or a line break and cannot be dumped\n";
+      return 1;
+    }
+    dump += key;
+    dump += '\t';
+    dump += text;
+    dump += '\n';
+  }
   out << dump;
   return 0;
 }
 
-int Export(const fs::path& store_path, const std::string& file, const SaveToolConfig& config, std::ostream& out,
-           std::ostream& err) {
-  StoreCopy copy;
-  std::optional<PrefStore> store = OpenCopy(store_path, config, copy, err);
-  if (!store) return 1;
-  std::string dump;
-  if (!DumpText(*store, dump, err)) return 1;
-  std::string why;
-  std::map<std::string, std::string> texts;
-  if (!ParseSaveImport(dump, store_path.string(), texts, why)) {
-    err << "the store holds no whole saved game to export (" << why << ")\n";
-    return 1;
-  }
-  const std::string sealed = SealSaveFile(dump, config.password, config.salt);
-  if (sealed.empty()) {
-    err << "cannot seal the save file\n";
-    return 1;
-  }
-  // Written beside its place and renamed: a failed write leaves no half file.
-  const std::string tmp = file + ".part";
-  {
-    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    o.write(sealed.data(), static_cast<std::streamsize>(sealed.size()));
-    o.close();
-    if (!o) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      err << "cannot write " << file << "\n";
-      return 1;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, file, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    err << "cannot write " << file << ": " << ec.message() << "\n";
-    return 1;
-  }
-  out << "exported the saved game to " << file << "\n";
-  return 0;
-}
-
 int Verify(const fs::path& store_path, const SaveToolConfig& config, std::ostream& out, std::ostream& err) {
-  StoreCopy copy;
-  std::optional<PrefStore> store = OpenCopy(store_path, config, copy, err);
+  using Verdict = PrefStoreExamination::Verdict;
+  std::optional<PrefStoreExamination> store = ExamineCopy(store_path, config, err);
   if (!store) {
     err << "verify: FAILED\n";
     return 1;
   }
+  if (store->verdict != Verdict::kGood && store->verdict != Verdict::kDamaged) {
+    err << store_path.string() << ": " << store->why << "\n";
+    err << "verify: FAILED" << kUnchanged << "\n";
+    return 1;
+  }
+  if (store->verdict == Verdict::kDamaged) err << store_path.string() << " is damaged: " << store->why << "\n";
+  std::map<std::string, std::string> failed(store->failed_texts.begin(), store->failed_texts.end());
   std::size_t bad_texts = 0;
+  if (store->verdict == Verdict::kDamaged && failed.empty() && !store->binding_ok &&
+      store->binding.rfind("FAILED", 0) != 0) {
+    // Damage of the file itself, before any text could be read.
+    err << "verify: FAILED" << kUnchanged << "\n";
+    return 1;
+  }
   for (const char* key : kDumpedKeys) {
     const bool queue = key == std::string_view(kBoxQueueKey);
-    if (!store->HasKey(key)) {
+    if (auto f = failed.find(key); f != failed.end()) {
+      ++bad_texts;
+      err << key << ": FAILED: " << f->second << "\n";
+      failed.erase(f);
+      continue;
+    }
+    auto it = store->texts.find(key);
+    if (it == store->texts.end()) {
       out << key << (queue ? ": missing (no boxes waiting)\n" : ": missing (the game creates it empty)\n");
       continue;
     }
-    const std::string text = store->GetString(key);
+    const std::string& text = it->second;
     if (text.empty()) {
       out << key << (queue ? ": empty (no boxes waiting)\n" : ": empty\n");
       continue;
@@ -214,9 +206,23 @@ int Verify(const fs::path& store_path, const SaveToolConfig& config, std::ostrea
         << " entries\n";
     for (const std::string& line : ReadReportLines(key, report)) err << "  " << line << "\n";
   }
-  if (bad_texts) {
-    err << "verify: FAILED: " << bad_texts << " saved text" << (bad_texts == 1 ? "" : "s")
-        << " with rejected entries\n";
+  // Texts under names the game never writes.
+  for (const auto& [key, why] : failed) {
+    ++bad_texts;
+    err << key << ": FAILED: " << why << "\n";
+  }
+  if (store->binding_ok) {
+    out << "binding: " << store->binding << "\n";
+  } else {
+    err << "binding: " << store->binding << "\n";
+  }
+  const bool binding_failed = store->binding.rfind("FAILED", 0) == 0;
+  if (bad_texts || !store->binding_ok) {
+    err << "verify: FAILED:";
+    if (bad_texts) err << " " << bad_texts << " saved text" << (bad_texts == 1 ? "" : "s") << " failed";
+    if (bad_texts && binding_failed) err << ";";
+    if (binding_failed) err << " the texts are not one whole save";
+    err << kUnchanged << "\n";
     return 1;
   }
   out << "verify: ok\n";
@@ -263,6 +269,14 @@ int Import(const fs::path& store_path, const std::string& file, const SaveToolCo
     return 1;
   }
 
+  // A running game would overwrite what is imported at its next save.
+  const fs::path folder = store_path.parent_path();
+  fs::create_directories(folder, ec);
+  FolderLockResult lock = TakeFolderLock(folder.string());
+  if (lock.status == FolderLockResult::Status::kInUse) {
+    err << "motos save: " << FolderInUseMessage(folder.string(), lock) << "; nothing written\n";
+    return kSaveToolFolderInUse;
+  }
   PrefStore store;
   std::vector<std::string> lines;
   const PrefStoreOpenResult opened = store.Open(store_path.string(), config.password, config.salt,
@@ -283,6 +297,46 @@ int Import(const fs::path& store_path, const std::string& file, const SaveToolCo
     return 1;
   }
   out << "imported the five saved texts into " << store_path.string() << "\n";
+  return 0;
+}
+
+// The saved game as one sealed file: the dump's text, sealed (pref_store.h).
+int Export(const fs::path& store_path, const std::string& file, const SaveToolConfig& config, std::ostream& out,
+           std::ostream& err) {
+  std::ostringstream dump;
+  if (Dump(store_path, config, dump, err) != 0) return 1;
+  std::string why;
+  std::map<std::string, std::string> texts;
+  if (!ParseSaveImport(dump.str(), store_path.string(), texts, why)) {
+    err << "the store holds no whole saved game to export (" << why << ")\n";
+    return 1;
+  }
+  const std::string sealed = SealSaveFile(dump.str(), config.password, config.salt);
+  if (sealed.empty()) {
+    err << "cannot seal the save file\n";
+    return 1;
+  }
+  // Written beside its place and renamed: a failed write leaves no half file.
+  const std::string tmp = file + ".part";
+  {
+    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+    o.write(sealed.data(), static_cast<std::streamsize>(sealed.size()));
+    o.close();
+    if (!o) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      err << "cannot write " << file << "\n";
+      return 1;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, file, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    err << "cannot write " << file << ": " << ec.message() << "\n";
+    return 1;
+  }
+  out << "exported the saved game to " << file << "\n";
   return 0;
 }
 

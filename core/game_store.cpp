@@ -14,8 +14,16 @@ PrefStore& GameStore() {
   return store;
 }
 
+namespace {
+PrefStoreOpenResult& LastOpened() {
+  static PrefStoreOpenResult result;
+  return result;
+}
+}  // namespace
+
 PrefStoreOpenResult OpenGameStore(const std::string& data_dir) {
-  return GameStore().Open(data_dir + "/" + kStoreFileName, build::kStorePassword, build::kStoreSalt);
+  LastOpened() = GameStore().Open(data_dir + "/" + kStoreFileName, build::kStorePassword, build::kStoreSalt);
+  return LastOpened();
 }
 
 namespace {
@@ -70,6 +78,9 @@ bool ParseSaveImport(const std::string& content, const std::string& file, std::m
     std::string_view line(content.data() + pos, end - pos);
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // The texts never hold a CR: one here ends a line of an old Mac file.
+    if (line.find('\r') != std::string_view::npos)
+      return refuse(line_no, "a line break is a lone CR (CR-only line ends); save the file with LF line ends");
     if (line.empty()) continue;
     const std::size_t tab = line.find('\t');
     if (tab == std::string_view::npos) return refuse(line_no, "expected KEY<TAB>TEXT");
@@ -126,5 +137,6 @@ bool ReplaceGameTexts(const std::map<std::string, std::string>& texts) {
   store.SetString(kBoxQueueKey, q == texts.end() ? std::string() : q->second);
   return store.Save();
 }
+const PrefStoreOpenResult& GameStoreOpened() { return LastOpened(); }
 
 }  // namespace motos

@@ -16,6 +16,8 @@ PrefStore& GameStore();
 // Opens DIR/motos.db with the build's password and salt. A damaged store is
 // kept aside by the store itself and the game starts as a first start.
 PrefStoreOpenResult OpenGameStore(const std::string& data_dir);
+// What the last OpenGameStore found (kept for the notice to the player).
+const PrefStoreOpenResult& GameStoreOpened();
 
 // The dump's form of a saved game: the five texts, then the box queue when
 // boxes wait, one KEY<TAB>TEXT line each ("motos save dump" prints it).

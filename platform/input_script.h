@@ -6,6 +6,7 @@
 //   9 back                     the back key
 // Times are seconds of real time from the start; '#' starts a comment.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ namespace motos {
 // A whole text as a finite number in the "C" notation ("1.5", "2e3"); false
 // for anything else, trailing characters included.
 bool ParseFiniteNumber(const std::string& s, double* out);
+
+// The largest --input file read (a day of taps is far smaller).
+inline constexpr std::uintmax_t kMaxInputFileBytes = 8u << 20;
 
 class Engine;
 

@@ -138,12 +138,13 @@ def bottom_buttons():
     ]
 
 
-def panel(name, message_key, message, button_key, button_text, calls, extra=()):
+def panel(name, message_key, message, button_key, button_text, calls, extra=(), message_font=30, message_pos=(0, 40)):
     return el(name, [{"type": "Animator", "kind": "panel", "flags": {"opened": True}}], size=[540, 960],
               active=False, children=[
                   el("Image_Dim", [image("", "#000000aa")], size=[2000, 2000]),
                   el("Image_Panel", [image("ui/panel", "#2b3a55")], size=[440, 300], children=[
-                      el("Text_Message", [text(message, 30, key=message_key)], size=[380, 150], pos=[0, 40]),
+                      el("Text_Message", [text(message, message_font, key=message_key)], size=[380, 150],
+                         pos=list(message_pos)),
                       *extra,
                       el("Button_" + name.split("_", 1)[1] + "_Ok", [image("ui/button_green"), button(calls)],
                          size=[200, 70], pos=[0, -90],
@@ -165,6 +166,12 @@ def connection_panels():
               [call("Panel_SaveProblem", "Animator.Close")],
               [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"}],
                   size=[400, 60], pos=[0, -20])]),
+        # A saved game that could not be read was kept aside: the game fills in the file's name.
+        panel("Panel_SaveDamaged", "save_damaged", "Your saved game could not be read. It was kept as:", "ok", "OK",
+              [call("Panel_SaveDamaged", "Animator.Close")],
+              [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"}],
+                  size=[400, 46], pos=[0, -32])],
+              message_font=26, message_pos=(0, 62)),
     ]
 
 

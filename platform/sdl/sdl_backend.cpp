@@ -380,6 +380,10 @@ void SdlBackend::ShowError(const std::string& title, const std::string& text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), impl_ ? impl_->window : nullptr);
 }
 
+void SdlBackend::ShowErrorWithoutWindow(const std::string& title, const std::string& text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
 bool SdlBackend::OpenLink(const std::string& url) {
   // SDL runs the desktop's opener (xdg-open) without a shell, with the link
   // as one argument, and reports when it found no handler for the scheme.
