@@ -74,8 +74,9 @@ def subset_fonts(site):
     # spaces as never drawn; here they are kept.
     keep_spaces = (
         "import sys; sys.path.insert(0, %r); import subset_fonts as s\n"
-        "drop = s.never_drawn\n"
-        "s.never_drawn = lambda c: c not in ' \\u00a0' and drop(c)\n"
+        "if hasattr(s, 'never_drawn'):\n"
+        "    drop = s.never_drawn\n"
+        "    s.never_drawn = lambda c: c not in ' \\u00a0' and drop(c)\n"
         "sys.exit(s.main(sys.argv[1:]))\n" % os.path.dirname(script))
     # Debian's interpreter: fontTools is Debian's.
     python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
