@@ -72,7 +72,8 @@ flags:
                       e.g. 443x960 (a 19.5:9 phone), 720x960 (a tablet) or
                       960x540 (landscape); each side 64 to 8192 (default 540x960)
   --input FILE        replay player input: lines "SECONDS tap TARGET",
-                      "SECONDS drag TARGET TARGET", "SECONDS back"; TARGET is the
+                      "SECONDS drag TARGET TARGET", "SECONDS back",
+                      "SECONDS resize WxH" (the screen changes size); TARGET is the
                       name of an active element or world coordinates x,y; '#' comments.
                       Lines timed after the run's end are warned about on stderr
   --videos skip       close every rewarded video early (grants nothing)

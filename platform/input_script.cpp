@@ -103,8 +103,20 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, std::stri
     } else if (act == "back") {
       a.kind = InputAction::Back;
       if (w.size() != 2) return fail("back takes no target");
+    } else if (act == "resize") {
+      // The window resized, the phone turned, a browser bar slid away.
+      a.kind = InputAction::Resize;
+      double rw = 0, rh = 0;
+      std::string size = w.size() == 3 ? w[2] : "";
+      size_t x = size.find_first_of("xX");
+      if (x == std::string::npos || !ParseFiniteNumber(size.substr(0, x), &rw) ||
+          !ParseFiniteNumber(size.substr(x + 1), &rh) || rw != std::floor(rw) || rh != std::floor(rh) || rw < 64 ||
+          rh < 64 || rw > 8192 || rh > 8192)
+        return fail("resize needs WIDTHxHEIGHT in pixels, each 64 to 8192");
+      a.w = static_cast<int>(rw);
+      a.h = static_cast<int>(rh);
     } else {
-      return fail("unknown action '" + act + "' (tap, drag or back)");
+      return fail("unknown action '" + act + "' (tap, drag, back or resize)");
     }
     sc.actions_.push_back(a);
   }
@@ -179,6 +191,13 @@ void InputScript::Tick(Engine& e) {
     };
     if (a.kind == InputAction::Back) {
       e.PushInput({InputEvent::Back});
+      continue;
+    }
+    if (a.kind == InputAction::Resize) {
+      InputEvent ev{InputEvent::Resize};
+      ev.w = a.w;
+      ev.h = a.h;
+      e.PushInput(ev);
       continue;
     }
     Vec2 from;

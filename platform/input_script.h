@@ -33,8 +33,9 @@ struct InputTarget {
 struct InputAction {
   int line = 0;
   double at = 0;
-  enum Kind { Tap, Drag, Back } kind = Tap;
+  enum Kind { Tap, Drag, Back, Resize } kind = Tap;
   InputTarget a, b;
+  int w = 0, h = 0;  // resize: the new screen size in pixels
 };
 
 class InputScript {

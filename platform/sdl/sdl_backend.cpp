@@ -401,7 +401,8 @@ bool SdlBackend::OpenLink(const std::string& url) {
 
 namespace {
 // Draws one frame onto a fresh RGB888 surface; the caller frees it.
-SDL_Surface* DrawOffscreen(Engine& e, std::string* error, std::vector<ListedElement>* listing = nullptr) {
+SDL_Surface* DrawOffscreen(Engine& e, std::string* error, std::vector<ListedElement>* listing = nullptr,
+                           bool pixels = true) {
   InitImages();
   TtfScope ttf;
   if (!ttf.ok) LogOnce("ttf-init-shot", std::string("text: cannot start SDL_ttf: ") + TTF_GetError());
@@ -419,7 +420,7 @@ SDL_Surface* DrawOffscreen(Engine& e, std::string* error, std::vector<ListedElem
   }
   {
     sdl::SceneDrawer drawer(r);
-    drawer.Draw(e, listing);
+    drawer.Draw(e, listing, pixels);
     SDL_RenderFlush(r);
   }
   SDL_DestroyRenderer(r);
@@ -438,7 +439,7 @@ bool RenderScreenshot(Engine& e, const std::string& png_path, std::string* error
 
 bool ListDrawnElements(Engine& e, std::vector<ListedElement>* out, std::string* error) {
   out->clear();
-  SDL_Surface* s = DrawOffscreen(e, error, out);
+  SDL_Surface* s = DrawOffscreen(e, error, out, /*pixels=*/false);
   if (!s) return false;
   SDL_FreeSurface(s);
   MarkTappable(e, out);
