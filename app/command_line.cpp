@@ -21,8 +21,10 @@ usage:
   motos save dump   --data-dir DIR  print the five saved texts, KEY<TAB>TEXT per line,
                                     and the boxes waiting for a free slot when there are
                                     (boxqueue<TAB>Version:1|MODEL:BOX|..., oldest first)
+  motos save export --data-dir DIR FILE   write the saved game to FILE as one sealed
+                                    file (the web build's "Export save" makes the same)
   motos save import --data-dir DIR FILE   write the five texts and the box queue from
-                                    FILE (same form) and save
+                                    FILE (an exported save file, or the dump's form) and save
   motos save verify --data-dir DIR  check that the save opens, authenticates and parses
   motos notifications list --data-dir DIR   the scheduled reminders, one a line:
                                     ID<TAB>CHANNEL<TAB>FIRE TIME (UTC, ISO 8601)<TAB>TITLE

@@ -9,7 +9,9 @@
 
 #include "app/data_check.h"
 #include "app/save_tool.h"
+#ifndef MOTOS_WEB
 #include "app/simulate.h"
+#endif
 #include "core/management_app.h"
 #include "services/norvane_ads.h"
 #include "services/notification_manager.h"
@@ -24,6 +26,9 @@
 #include "platform/memory.h"
 #include "platform/sdl/sdl_backend.h"
 #include "store_secret.h"
+#ifdef MOTOS_WEB
+#include "app/web_page.h"
+#endif
 
 namespace motos {
 namespace {
@@ -189,7 +194,14 @@ int RunGame(const CommandLine& cl) {
   UseOneAllocatorArena();
   if (cl.save_tool) return RunSaveToolMain(cl);
   if (cl.notifications_list) return ListNotificationsMain(cl);
+#ifdef MOTOS_WEB
+  if (cl.simulate) {
+    std::fprintf(stderr, "motos: simulate: not in the web build (it starts other programs)\n");
+    return 2;
+  }
+#else
   if (cl.simulate) return RunSimulateCommand(cl.simulate_args);
+#endif
 
   std::string data_dir = cl.data_dir.empty() ? DefaultDataDir() : cl.data_dir;
   if (data_dir.empty()) {
@@ -213,19 +225,30 @@ int RunGame(const CommandLine& cl) {
     return kExitFolderInUse;
   }
   SetLogFile(data_dir + "/motos.log");
+#ifdef MOTOS_WEB
+  PreparePage();
+#endif
   if (folder_lock.status == FolderLockResult::Status::kUnavailable)
     Log("player folder not locked: " + folder_lock.detail);
   std::unique_ptr<InputScript> script;
   if (!LoadInputScript(cl, headless, script)) return 3;
 
-  Engine engine(EngineOptionsFor(cl, data_dir, headless));
+  // Held on the heap: in a browser they outlive main(), whose loop the page drives.
+  auto engine_owner = std::make_unique<Engine>(EngineOptionsFor(cl, data_dir, headless));
+  Engine& engine = *engine_owner;
   engine.SetInputScript(std::move(script));
-  HeadlessBackend headless_backend;
+  auto headless_owner = std::make_unique<HeadlessBackend>();
+  HeadlessBackend& headless_backend = *headless_owner;
   std::unique_ptr<SdlBackend> window = ChooseBackend(engine, headless_backend, headless);
   if (auto failed = StartGame(cl, engine, window.get(), data_dir)) return *failed;
 
   if (shot) return RunToPicture(cl, engine, headless);
   const double until = RunEndSeconds(cl, headless);
+#ifdef MOTOS_WEB
+  // The browser calls back once per frame; main() returns at once.
+  StartPageLoop(std::move(engine_owner), std::move(headless_owner), std::move(window), until, headless);
+  return 0;
+#endif
   int rc = engine.Run(until);
   if (rc == kExitBadGameData && window) window->ShowError("motos cannot go on", engine.loader().error());
   Log("motos ends after " + std::to_string(engine.clock().realtime) + " s of real time");

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "core/number_text.h"
+#include "platform/std_compat.h"
 
 namespace motos {
 
@@ -405,7 +406,7 @@ struct DecadeFloats {
         uint32_t mid = lo + (hi - lo) / 2;
         if (BitsAtLeastPow10(mid, e)) hi = mid; else lo = mid;
       }
-      at_least[e - kMinE10] = std::bit_cast<float>(hi);
+      at_least[e - kMinE10] = BitCast<float>(hi);
     }
   }
   bool AtLeast(float a, int e) const { return a >= at_least[e - kMinE10]; }
@@ -434,7 +435,7 @@ bool SplitCore(float value, Thousandths& out) {
   if (a >= 4294967296.0f) return false;
 
   // a = m x 2^e exactly, a normal float here.
-  uint32_t bits = std::bit_cast<uint32_t>(a);
+  uint32_t bits = BitCast<uint32_t>(a);
   uint64_t m = (bits & 0x7fffffu) | 0x800000u;
   int e = static_cast<int>((bits >> 23) & 0xffu) - 150;
 

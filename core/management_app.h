@@ -147,6 +147,10 @@ class ManagementApp : public Behaviour, public GameState {
   // A step named by the scene (a dialogue's or the menu's field).
   int Guide(const std::string& name) const { return ValueOr(GameState::guide, GuideKey(name), 0); }
 
+  // Tells the player, once a scene, that progress cannot reach the disk and why
+  // (also when a browser's storage stops taking the save).
+  void ShowSaveProblem();
+
  private:
   void PlaceInterface();
   // The screen size the controls were last placed for (a window can be resized).
@@ -158,8 +162,6 @@ class ManagementApp : public Behaviour, public GameState {
   Routine NewLevelRoutine();
   Routine LevelParticlesRoutine(int n, float x, float y);
   void SetText(const char* element, const std::string& text);
-  // Tells the player, once a scene, that progress cannot reach the disk and why.
-  void ShowSaveProblem();
   void RetryFailedSave();
   void SaveProblemGone();
   bool save_problem_shown_ = false;

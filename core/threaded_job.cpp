@@ -6,6 +6,10 @@
 
 namespace motos {
 
+namespace {
+std::atomic<bool> g_jobs_in_place{false};
+}  // namespace
+
 struct ThreadedJob::State {
   mutable std::mutex m_Handle;  // guards every field below
   bool m_IsDone = false;
@@ -89,11 +93,15 @@ bool ThreadedJob::Init(std::string_view action, JobParams params) {
   params_ = std::move(params);
   entry_ = entry;
   action_ = std::string(action);
-  if (!m_Thread.Start(&ThreadedJob::RunWorker, this)) {
-    Log("no worker thread for " + action_);
-    return false;
-  }
   started_ = true;
+  if (!g_jobs_in_place) {
+    if (m_Thread.Start(&ThreadedJob::RunWorker, this)) return true;
+    // A browser that gives no more workers (or none): the caller would wait
+    // for ever on a job that never starts.
+    Log("no worker thread for " + action_ + "; it runs in place");
+  }
+  // The same work on the waiting thread: the same amounts, bit for bit.
+  RunWorker(this);
   return true;
 }
 
@@ -109,6 +117,8 @@ void ThreadedJob::RunWorker(void* job) {
   }
   self->entry_(state, self->context_, self->params_);
 }
+
+void ThreadedJob::RunInPlace(bool on) { g_jobs_in_place = on; }
 
 bool ThreadedJob::WaitFor() {
   if (!started_) return false;

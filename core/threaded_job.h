@@ -54,6 +54,10 @@ class ThreadedJob {
   // and starts nothing. Returns whether a worker was started. A job is used
   // once: a second Init logs and starts nothing.
   bool Init(std::string_view action, JobParams params);
+  // Jobs run on the waiting thread itself, for hosts without threads (and the
+  // tests that hold both ways to the same results). A worker that cannot be
+  // started runs the job in place too.
+  static void RunInPlace(bool on);
 
   bool IsDone() const;
   void SetIsDone(bool done);

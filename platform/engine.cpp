@@ -829,17 +829,25 @@ void Engine::Quit(int code) {
 }
 
 int Engine::Run(double until) {
-  FixedStep steps;
-  while (!quit_) {
-    double real = backend_ ? backend_->BeginFrame(*this) : FixedStep::kStep;
-    int n = steps.Advance(real);
-    // Catch-up steps are not drawn: only the newest state is shown.
-    for (int i = 0; i < n && !quit_; ++i) {
-      Frame(FixedStep::kStep, i == n - 1);
-      if (until >= 0 && clock_.realtime >= until - 1e-9) Quit(exit_code_);
-    }
-    if (backend_) backend_->EndFrame(*this);
+  while (Pass(until)) {
   }
+  return Finish();
+}
+
+bool Engine::Pass(double until) {
+  if (quit_) return false;
+  double real = backend_ ? backend_->BeginFrame(*this) : FixedStep::kStep;
+  int n = steps_.Advance(real);
+  // Catch-up steps are not drawn: only the newest state is shown.
+  for (int i = 0; i < n && !quit_; ++i) {
+    Frame(FixedStep::kStep, i == n - 1);
+    if (until >= 0 && clock_.realtime >= until - 1e-9) Quit(exit_code_);
+  }
+  if (backend_) backend_->EndFrame(*this);
+  return !quit_;
+}
+
+int Engine::Finish() {
   DeliverQuit();
   return exit_code_;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/device.h"
 #include "platform/element.h"
+#include "platform/fixed_step.h"
 #include "platform/math.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
@@ -164,6 +165,11 @@ class Engine {
   // Runs fixed steps (platform/fixed_step.h) of the backend's real time until
   // quit or until the real-time clock passes `until` (seconds; < 0: no limit).
   int Run(double until_realtime = -1);
+  // The same loop one pass at a time, for hosts that own the loop (a browser
+  // calls back once per frame): false once the game has quit, then Finish()
+  // delivers the quit and gives the exit code.
+  bool Pass(double until_realtime = -1);
+  int Finish();
   void Quit(int exit_code = 0);
   bool quitting() const { return quit_; }
   int exit_code() const { return exit_code_; }
@@ -240,6 +246,7 @@ class Engine {
   std::unique_ptr<Analytics> analytics_;
   std::unique_ptr<Device> device_;
   bool quit_ = false;
+  FixedStep steps_;
   bool quit_sent_ = false;
   int exit_code_ = 0;
   std::vector<std::pair<ElementRef, ElementRef>> contacts_;

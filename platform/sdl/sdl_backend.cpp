@@ -321,7 +321,12 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(Engine& e, std::string* error) {
   // The size asked for (the reference portrait by default), shrunk to fit a smaller display.
   int w = e.options().screen_w, h = e.options().screen_h;
   SDL_Rect usable;
+#ifdef __EMSCRIPTEN__
+  // A page's canvas is exactly the size asked for: the page measured it.
+  if (false) {
+#else
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
+#endif
     float s = std::min({1.f, usable.h * 0.95f / h, usable.w * 0.95f / w});
     w = std::max(1, static_cast<int>(std::lround(w * s)));
     h = std::max(1, static_cast<int>(std::lround(h * s)));
@@ -365,6 +370,10 @@ void SdlBackend::Render(Engine& e) {
 }
 
 void SdlBackend::EndFrame(Engine& e) {
+#ifdef __EMSCRIPTEN__
+  // The browser paces the frames; a sleep here would stall its main thread.
+  return;
+#endif
   // Paced even when vsync is claimed: software renderers claim it without waiting,
   // and a fast display would run past the frame rate the game asks for.
   int fps = e.clock().target_fps;
@@ -376,6 +385,13 @@ void SdlBackend::EndFrame(Engine& e) {
 }
 
 AudioOut& SdlBackend::audio() { return *impl_->audio; }
+
+void SdlBackend::SetPaused(Engine& e, bool on) {
+  if (impl_->paused == on) return;
+  impl_->paused = on;
+  if (impl_->audio) impl_->audio->PauseAll(on);
+  e.SendPause(on);
+}
 
 void SdlBackend::ShowError(const std::string& title, const std::string& text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), impl_ ? impl_->window : nullptr);
