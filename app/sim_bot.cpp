@@ -46,12 +46,6 @@ bool Trace() {
   return on;
 }
 
-bool HasComponent(const Element* e, std::string_view type) {
-  for (auto& c : e->components())
-    if (type == c->TypeName()) return true;
-  return false;
-}
-
 // A base-10 exponent of an amount (-1 for nothing).
 }  // namespace
 
@@ -93,7 +87,7 @@ bool SimBot::TapElement(Element* el) {
   return pressed;
 }
 
-bool SimBot::TapUi(const std::string& name) { return TapElement(e_.Find(name)); }
+bool SimBot::TapUi(const std::string& name) { return TapElement(ShownElement(name)); }
 
 bool SimBot::WantsVideo() const { return habits_.watches_videos && e_.clock().realtime >= next_video_; }
 
@@ -143,8 +137,59 @@ void SimBot::Step() {
 
 // ------------------------------------------------------------- reading --
 
-bool SimBot::Shown(const std::string& name) const { return e_.Find(name) != nullptr; }
-bool SimBot::Live(const std::string& name) const { return ButtonLive(e_.Find(name)); }
+Element* SimBot::Handle(const std::string& name) {
+  const Scene* scene = e_.scene();
+  if (scene != handles_scene_) {
+    handles_.clear();
+    handles_scene_ = scene;
+  }
+  if (!scene) return nullptr;
+  Cached& c = handles_[name];
+  if (Element* el = c.ref.Get(); el && !el->destroyed() && el->scene() == scene && el->name == name) return el;
+  // Not there at the last search: only a change of the tree can bring it.
+  if (!c.ref.Get() && c.missing_at == Element::TreeVersion()) return nullptr;
+  Element* el = e_.FindAmongAll(name);
+  c.ref = ElementRef(el);
+  c.missing_at = el ? ~uint64_t{0} : Element::TreeVersion();
+  return el;
+}
+
+Element* SimBot::ShownElement(const std::string& name) {
+  Element* el = Handle(name);
+  return el && el->ActiveInHierarchy() ? el : nullptr;
+}
+bool SimBot::Shown(const std::string& name) { return ShownElement(name) != nullptr; }
+bool SimBot::Live(const std::string& name) { return ButtonLive(ShownElement(name)); }
+
+// One walk over the shown part of the tree.
+void SimBot::Look() {
+  covers_.clear();
+  bubbles_.clear();
+  resting_box_.assign(ProgramState::max_slots + 1, false);
+  pest_ = nullptr;
+  std::vector<Element*> stack;
+  for (auto it = e_.scene()->roots().rbegin(); it != e_.scene()->roots().rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    Element* el = stack.back();
+    stack.pop_back();
+    if (!el->active_self()) continue;
+    const std::string& n = el->name;
+    if (n.rfind("Panel_Guide_", 0) == 0) covers_.push_back(el);
+    else if (n.rfind("Panel_Dialogue_", 0) == 0) bubbles_.push_back(el);
+    if (!el->destroyed()) {
+      for (auto& c : el->components()) {
+        if (auto* mb = dynamic_cast<ManagementBox*>(c.get())) {
+          if (mb->moto_slot >= 0 && mb->moto_slot <= ProgramState::max_slots && mb->Resting())
+            resting_box_[mb->moto_slot] = true;
+        } else if (!pest_) {
+          std::string_view type = c->TypeName();
+          if (type == "MovementInsects" || type == "ManagementMeteorology" || type == "TurboUp") pest_ = el;
+        }
+      }
+    }
+    for (auto ch = el->children().rbegin(); ch != el->children().rend(); ++ch) stack.push_back(ch->get());
+  }
+}
 
 int SimBot::FreeSlots() const {
   int n = 0;
@@ -182,10 +227,11 @@ const Item* SimBot::NextEquipment() const {
 bool SimBot::Think() {
   Scene* s = e_.scene();
   if (!s || s->name() != "GameScene" || !FindInventory() || !FindManagementApp()) return false;
+  Look();
   // Adverts and covers play out by themselves.
   if (Shown("Panel_Ad_Interstitial") || Shown("Panel_Ad_Video")) return false;
   // The wheels purchase's cover is always there; only its picture switches on.
-  if (Element* cover = e_.Find("Panel_Loading"))
+  if (Element* cover = ShownElement("Panel_Loading"))
     if (auto* img = cover->Get<Image>(); img && img->enabled()) return false;
   // The introduction's closing cards wait for a tap.
   for (const char* card : {"Button_Intro_Next", "Button_Intro_Start"})
@@ -206,35 +252,29 @@ bool SimBot::Think() {
 // Celebrations, guide pages, offers and the tutorial's bubbles: read and put away.
 bool SimBot::AnswerCovers() {
   bool done = false;
-  e_.scene()->Walk([&](Element* el) {
-    if (done || !el->ActiveInHierarchy()) return;
-    const std::string& n = el->name;
-    if (n.rfind("Panel_Guide_", 0) == 0) done = TapUi("Button_Guide_" + n.substr(12) + "_Ok");
-  });
+  for (Element* el : covers_)
+    if (!done) done = TapUi("Button_Guide_" + el->name.substr(12) + "_Ok");
   if (done) return true;
   if (Shown("Panel_NewLevel") && TapUi("Button_NewLevel_Cerrar")) return true;
   if (Shown("Panel_NewMoto") && TapUi("Button_NewMoto_Cerrar")) return true;
   if (Shown("Panel_Bonification")) {
     // The screws multiplier once, then the video's, then the money.
     if (TapUi("Button_Bonification_Screws")) return true;
-    if (WatchVideo(e_.Find("Button_Bonification_Video"))) return true;
+    if (WatchVideo(ShownElement("Button_Bonification_Video"))) return true;
     return TapUi("Button_Bonification_Collect") || TapUi("Button_Bonification_Cerrar");
   }
   if (Shown("Panel_Video")) {
-    if (WatchVideo(e_.Find("Button_Video"))) return true;
+    if (WatchVideo(ShownElement("Button_Video"))) return true;
     return TapUi("Button_Video_Cerrar");
   }
   if (Shown("Panel_MoneyBox")) {
-    if (WatchVideo(e_.Find("Button_MoneyBox_Video"))) return true;
+    if (WatchVideo(ShownElement("Button_MoneyBox_Video"))) return true;
     return TapUi("Button_MoneyBox_Cerrar");
   }
   // Tutorial bubbles ask for the action they explain; a player who has read
   // one taps its button (the board stays playable under it either way).
-  e_.scene()->Walk([&](Element* el) {
-    if (done || !el->ActiveInHierarchy()) return;
-    const std::string& n = el->name;
-    if (n.rfind("Panel_Dialogue_", 0) == 0) done = TapUi("Button_Dialogue_" + n.substr(15) + "_Ok");
-  });
+  for (Element* el : bubbles_)
+    if (!done) done = TapUi("Button_Dialogue_" + el->name.substr(15) + "_Ok");
   return done;
 }
 
@@ -271,7 +311,7 @@ bool SimBot::WorkShop() {
     Element* best = nullptr;
     int best_n = 0;
     for (int n = 1; n <= 42; ++n) {
-      Element* entry = e_.Find("buy_Moto" + std::to_string(n));
+      Element* entry = ShownElement("buy_Moto" + std::to_string(n));
       if (!entry) continue;
       Element* button = entry->Child(5);
       if (!ButtonLive(button)) continue;
@@ -292,7 +332,7 @@ bool SimBot::WorkShop() {
     if (!equipment_tab_) {
       equipment_tab_ = TapUi("Button_Shop_Equipment");
       if (equipment_tab_) return true;
-    } else if (Element* entry = e_.Find("buy_" + next->itemName); entry && TapElement(entry->Child(4))) {
+    } else if (Element* entry = ShownElement("buy_" + next->itemName); entry && TapElement(entry->Child(4))) {
       ++purchases;
       return true;
     }
@@ -326,12 +366,7 @@ bool SimBot::OpenBoxes() {
     SlotRecord& r = *Inventory::Slot(i);
     if (r["active"] != 1 || r["box"] != 1) continue;
     // A box is tapped once it rests on its slot.
-    bool resting = false;
-    e_.scene()->Walk([&](Element* el) {
-      auto* mb = el->destroyed() ? nullptr : el->Get<ManagementBox>();
-      if (mb && mb->moto_slot == i && mb->Resting()) resting = true;
-    });
-    if (!resting) continue;
+    if (!resting_box_[i]) continue;
     TapWorld({static_cast<float>(r["slot_x"]), static_cast<float>(r["slot_y"]), 0});
     return true;
   }
@@ -339,15 +374,8 @@ bool SimBot::OpenBoxes() {
 }
 
 bool SimBot::SmashPests() {
-  Element* target = nullptr;
-  e_.scene()->Walk([&](Element* el) {
-    if (target || el->destroyed() || !el->ActiveInHierarchy()) return;
-    if (HasComponent(el, "MovementInsects") || HasComponent(el, "ManagementMeteorology") ||
-        HasComponent(el, "TurboUp"))
-      target = el;
-  });
-  if (!target) return false;
-  TapWorld(target->Position());
+  if (!pest_) return false;
+  TapWorld(pest_->Position());
   return true;
 }
 
@@ -386,7 +414,7 @@ bool SimBot::MergeBestPair() {
 bool SimBot::Ride() {
   ManagementApp* app = FindManagementApp();
   StartLine* line = FindStartLine();
-  Element* start = e_.Find("start_line");
+  Element* start = ShownElement("start_line");
   if (!line || !start || app->Guide("Run") != 1) return false;
   int best_slot = 0, best_model = 0, low_slot = 0, low_model = 1000;
   for (int i = 1; i <= ProgramState::max_slots; ++i) {
@@ -421,7 +449,7 @@ bool SimBot::Ride() {
 // A full board with nothing to merge: the lowest moto off the track goes to the trash.
 bool SimBot::SellForRoom() {
   if (FreeSlots() > 0) return false;
-  Element* garbage = e_.Find("garbage");
+  Element* garbage = ShownElement("garbage");
   if (!garbage) return false;
   int low_slot = 0, low_model = 1000;
   for (int i = 1; i <= ProgramState::max_slots; ++i) {
@@ -484,7 +512,7 @@ bool SimBot::WorkMissions() {
 
 bool SimBot::WorkRoulette() {
   if (TapUi("ButtonFree")) return true;
-  if (WatchVideo(e_.Find("ButtonVideo"))) return true;
+  if (WatchVideo(ShownElement("ButtonVideo"))) return true;
   return TapUi("Button_Roulette_Cerrar");
 }
 
@@ -525,7 +553,7 @@ bool SimBot::WorkWheels() {
   const Item* next = NextEquipment();
   if (!wheels_typed_ && next) {
     wheels_typed_ = true;
-    Element* field = e_.Find("InputField_Wheels");
+    Element* field = ShownElement("InputField_Wheels");
     auto* in = field ? field->Get<InputField>() : nullptr;
     int need = std::atoi(next->itemPrice.c_str()) - app->wheels_save;
     if (in && need > 0) {
@@ -536,7 +564,7 @@ bool SimBot::WorkWheels() {
       return true;
     }
   }
-  Element* panel = e_.Find("Panel_Wheel");
+  Element* panel = ShownElement("Panel_Wheel");
   Wheel* wheel = panel ? panel->GetInChildren<Wheel>() : nullptr;
   bool spare = wheel && MoneyLog10(Program().money_letters) >= MoneyLog10(wheel->money_letters) + 1;
   if (Trace())

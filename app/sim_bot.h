@@ -8,6 +8,7 @@
 //   while (...) { bot.Step(); engine.Frame(1.0 / 60); }
 #pragma once
 #include <deque>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,14 @@ class SimBot {
   bool Buy();
   bool OpenRewardPanels();
   bool BuyWheelsForEquipment();
-  // Reading.
-  bool Shown(const std::string& name) const;
-  bool Live(const std::string& name) const;
+  // Reading. The bot keeps a handle to each element it has looked for and
+  // takes one look over the shown tree per decision, instead of searching
+  // the scene for every question.
+  Element* Handle(const std::string& name);
+  Element* ShownElement(const std::string& name);
+  bool Shown(const std::string& name);
+  bool Live(const std::string& name);
+  void Look();
   int FreeSlots() const;
   // Whether the player would sit through a video now; WatchVideo notes one.
   bool WantsVideo() const;
@@ -106,6 +112,16 @@ class SimBot {
   int mission_tab_ = 0;
   bool claimed_ = false;        // this panel visit took something
   double next_missions_ = 0;
+  struct Cached {
+    ElementRef ref;
+    uint64_t missing_at = ~uint64_t{0};  // the tree's version when it was not there
+  };
+  std::unordered_map<std::string, Cached> handles_;
+  const Scene* handles_scene_ = nullptr;
+  // The last look: shown guide pages and bubbles, resting boxes by slot, the first pest.
+  std::vector<Element*> covers_, bubbles_;
+  std::vector<bool> resting_box_;
+  Element* pest_ = nullptr;
   WheelsTable wheels_;
   std::vector<Item> equipment_;
 };

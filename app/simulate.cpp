@@ -20,6 +20,7 @@
 #include "board/turbo.h"
 #include "core/game_store.h"
 #include "core/management_app.h"
+#include "core/threaded_job.h"
 #include "core/wall_clock.h"
 #include "platform/ad_sdk.h"
 #include "platform/backend.h"
@@ -118,6 +119,8 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
   std::filesystem::create_directories(o.work_dir, ec);
   SetLogToStderr(false);
   SetLogFile(o.work_dir + "/motos.log");
+  // The money jobs' results do not depend on their thread: the bot spares the start-ups.
+  ThreadedJob::SetRunInline(true);
 
   const double end = o.hours * 3600;
   double now = 0;          // game-clock seconds since the first start
@@ -207,6 +210,7 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
     }
   }
   SetWallClock(nullptr);
+  ThreadedJob::SetRunInline(false);
   SetLogFile("");
   track.sum.wall_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();

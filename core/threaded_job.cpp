@@ -69,6 +69,12 @@ std::string ThreadedJob::error() const {
   return state_->error;
 }
 
+namespace {
+std::atomic<bool> run_inline{false};
+}
+void ThreadedJob::SetRunInline(bool on) { run_inline.store(on); }
+bool ThreadedJob::RunInline() { return run_inline.load(); }
+
 void ThreadedJob::Abort() { state_->aborted.store(true); }
 
 bool ThreadedJob::Init(std::string_view action, JobParams params) {
@@ -86,6 +92,11 @@ bool ThreadedJob::Init(std::string_view action, JobParams params) {
   if (entry == nullptr) {
     Log("default");
     return false;
+  }
+  if (RunInline()) {
+    entry(*state_, context_, params);
+    started_ = true;
+    return true;
   }
   m_Thread = std::thread([state = state_, context = context_, params = std::move(params),
                           name = std::string(action), entry] {
@@ -107,8 +118,9 @@ bool ThreadedJob::WaitFor() {
   // The work is a few microseconds; spinning keeps the wait to the thread's
   // start-up time. yield() lets the worker run on a busy machine.
   while (!IsDone()) std::this_thread::yield();
-  if (m_Thread.joinable()) {
-    m_Thread.join();
+  bool inline_run = !m_Thread.joinable();
+  if (!inline_run) m_Thread.join();
+  if (!inline_run || RunInline()) {
     std::string err = error();
     if (!err.empty()) Log(err);
   }

@@ -55,6 +55,12 @@ class ThreadedJob {
   // once: a second Init logs and starts nothing.
   bool Init(std::string_view action, JobParams params);
 
+  // Process-wide: jobs run on the caller's thread instead of a worker. The
+  // caller waits either way, so the results are the same; the balancing
+  // simulator uses it to spare hours of thread start-ups. The game never does.
+  static void SetRunInline(bool on);
+  static bool RunInline();
+
   bool IsDone() const;
   void SetIsDone(bool done);
 
