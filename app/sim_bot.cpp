@@ -10,6 +10,7 @@
 #include "board/inventory.h"
 #include "board/management_box.h"
 #include "board/management_moto.h"
+#include "board/sprint.h"
 #include "board/start_line.h"
 #include "core/management_app.h"
 #include "platform/controls.h"
@@ -24,11 +25,43 @@ namespace motos {
 BotHabits BotHabits::For(const std::string& style) {
   // An active player stays; a casual one comes back within the offline
   // bonus's two hours; an idle one looks in a few times a day.
-  // Videos could be watched back to back; no player does, so one in five minutes at most.
-  if (style == "active") return {"active", -1, 0, 0.5, 0.35, 20, true, 300};
-  if (style == "casual") return {"casual", 15, 105, 0.8, 0.5, 30, true, 300};
-  if (style == "idle") return {"idle", 4, 236, 1.0, 0.6, 30, false, 0};
+  // Videos could be watched back to back; no player does, so one in five
+  // minutes at most, and a few per stay.
+  //        style     on   away think react shop videos gap caps sprint insects weather
+  if (style == "active") return {"active", -1, 0, 0.5, 0.35, 20, true, 300, 24, 2, true, true};
+  if (style == "casual") return {"casual", 15, 105, 0.8, 0.5, 30, true, 300, 3, 6, true, true};
+  if (style == "idle") return {"idle", 4, 236, 1.0, 0.6, 30, false, 0, 0, -1, false, true};
   return {};
+}
+
+bool BotHabits::Parse(const std::string& spec, BotHabits* out, std::string* error) {
+  size_t colon = spec.find(':');
+  BotHabits h = For(spec.substr(0, colon));
+  if (h.style.empty()) {
+    *error = "unknown style '" + spec.substr(0, colon) + "' (active, casual, idle or all)";
+    return false;
+  }
+  if (colon != std::string::npos) {
+    std::string plan = spec.substr(colon + 1);
+    size_t slash = plan.find('/');
+    char* end = nullptr;
+    double on = slash == std::string::npos ? -1 : std::strtod(plan.c_str(), &end);
+    bool ok = slash != std::string::npos && end == plan.c_str() + slash && on > 0 && on <= 24 * 60;
+    double off = 0;
+    if (ok) {
+      const char* b = plan.c_str() + slash + 1;
+      off = std::strtod(b, &end);
+      ok = *b && *end == 0 && off >= 0 && off <= 7 * 24 * 60;
+    }
+    if (!ok) {
+      *error = "a session plan is minutes on/off, as casual:15/105 (got '" + spec + "')";
+      return false;
+    }
+    h.visit_minutes = off > 0 ? on : -1;
+    h.away_minutes = off;
+  }
+  *out = h;
+  return true;
 }
 
 const std::vector<std::string>& BotHabits::Styles() {
@@ -89,11 +122,14 @@ bool SimBot::TapElement(Element* el) {
 
 bool SimBot::TapUi(const std::string& name) { return TapElement(ShownElement(name)); }
 
-bool SimBot::WantsVideo() const { return habits_.watches_videos && e_.clock().realtime >= next_video_; }
+bool SimBot::WantsVideo() const {
+  return habits_.watches_videos && videos < habits_.videos_per_stay && e_.clock().realtime >= next_video_;
+}
 
 bool SimBot::WatchVideo(Element* button) {
   if (!WantsVideo() || !TapElement(button)) return false;
   next_video_ = e_.clock().realtime + habits_.video_gap_secs;
+  ++videos;
   return true;
 }
 
@@ -167,6 +203,7 @@ void SimBot::Look() {
   bubbles_.clear();
   resting_box_.assign(ProgramState::max_slots + 1, false);
   pest_ = nullptr;
+  sprinter_ = nullptr;
   std::vector<Element*> stack;
   for (auto it = e_.scene()->roots().rbegin(); it != e_.scene()->roots().rend(); ++it) stack.push_back(it->get());
   while (!stack.empty()) {
@@ -181,9 +218,13 @@ void SimBot::Look() {
         if (auto* mb = dynamic_cast<ManagementBox*>(c.get())) {
           if (mb->moto_slot >= 0 && mb->moto_slot <= ProgramState::max_slots && mb->Resting())
             resting_box_[mb->moto_slot] = true;
+        } else if (auto* sp = dynamic_cast<Sprint*>(c.get())) {
+          if (!sprinter_ && sp->speed == 0 && sp->enabled()) sprinter_ = el;
         } else if (!pest_) {
           std::string_view type = c->TypeName();
-          if (type == "MovementInsects" || type == "ManagementMeteorology" || type == "TurboUp") pest_ = el;
+          if ((type == "MovementInsects" && habits_.taps_insects) ||
+              (type == "ManagementMeteorology" && habits_.taps_weather) || type == "TurboUp")
+            pest_ = el;
         }
       }
     }
@@ -246,7 +287,7 @@ bool SimBot::Think() {
   if (Shown("Panel_Menu")) return TapUi("Button_Menu_Cerrar");
   if (BoardCovered()) return CloseAnyPanel();
   return OpenBoxes() || SmashPests() || MergeBestPair() || Ride() || Buy() || SellForRoom() ||
-         OpenRewardPanels() || BuyWheelsForEquipment();
+         OpenRewardPanels() || BuyWheelsForEquipment() || TapSprint();
 }
 
 // Celebrations, guide pages, offers and the tutorial's bubbles: read and put away.
@@ -376,6 +417,18 @@ bool SimBot::OpenBoxes() {
 bool SimBot::SmashPests() {
   if (!pest_) return false;
   TapWorld(pest_->Position());
+  return true;
+}
+
+// A rider's sprint, while no turbo runs (a turbo outruns it anyway).
+bool SimBot::TapSprint() {
+  if (habits_.sprint_gap_secs < 0 || !sprinter_) return false;
+  ManagementApp* app = FindManagementApp();
+  double now = e_.clock().realtime;
+  if (now < next_sprint_ || app->turbo_time > 0 || Turbo::Wide().time_amount > 0) return false;
+  next_sprint_ = now + habits_.sprint_gap_secs;
+  ++sprints;
+  TapWorld(sprinter_->Position());
   return true;
 }
 

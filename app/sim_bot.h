@@ -37,9 +37,16 @@ struct BotHabits {
   double shop_every_secs;   // how often the shop is looked through
   bool watches_videos;      // takes offers paid with a rewarded video
   double video_gap_secs;    // at most one video in this long: a player's patience
+  int videos_per_stay;      // at most this many videos in one stay
+  double sprint_gap_secs;   // taps a rider's sprint at most this often while no turbo runs; < 0: never
+  bool taps_insects;        // smashes a swarm crossing the track
+  bool taps_weather;        // clears a weather patch
 
   // The habits of a style; nullopt-like empty style for an unknown name.
   static BotHabits For(const std::string& style);
+  // "casual" or "casual:15/105" (minutes on and away; 0 away: never leaves).
+  // False with a reason for a bad spec.
+  static bool Parse(const std::string& spec, BotHabits* out, std::string* error);
   static const std::vector<std::string>& Styles();
 };
 
@@ -50,7 +57,7 @@ class SimBot {
   void Step();
 
   // What the bot did, for the simulator's report.
-  long long taps = 0, drags = 0, purchases = 0;
+  long long taps = 0, drags = 0, purchases = 0, videos = 0, sprints = 0;
 
  private:
   struct Timed {
@@ -76,6 +83,7 @@ class SimBot {
   // The board.
   bool OpenBoxes();
   bool SmashPests();
+  bool TapSprint();
   bool MergeBestPair();
   bool Ride();
   bool SellForRoom();
@@ -122,6 +130,8 @@ class SimBot {
   std::vector<Element*> covers_, bubbles_;
   std::vector<bool> resting_box_;
   Element* pest_ = nullptr;
+  Element* sprinter_ = nullptr;  // a riding copy whose sprint is over
+  double next_sprint_ = 0;
   WheelsTable wheels_;
   std::vector<Item> equipment_;
 };

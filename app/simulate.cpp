@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,10 +16,12 @@
 #include "app/data_check.h"
 #include "app/game_app.h"
 #include "app/sim_bot.h"
+#include "app/sim_sweep.h"
 #include "board/inventory.h"
 #include "board/start_line.h"
 #include "board/turbo.h"
 #include "core/game_store.h"
+#include "core/income_ledger.h"
 #include "core/management_app.h"
 #include "core/threaded_job.h"
 #include "core/wall_clock.h"
@@ -110,9 +113,15 @@ struct Tracker {
 
 SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
   auto wall_start = std::chrono::steady_clock::now();
-  BotHabits habits = BotHabits::For(o.style);
+  BotHabits habits;
+  std::string why;
+  if (!BotHabits::Parse(o.style, &habits, &why)) habits = BotHabits::For("active");
+  if (o.video_cap >= 0) habits.videos_per_stay = o.video_cap;
   Tracker track;
   track.sum.style = o.style;
+  track.sum.seed = o.seed;
+  track.sum.hours = o.hours;
+  Income().Clear();
   track.sum.reach.assign(SimMilestones().size(), -1);
   std::error_code ec;
   std::filesystem::remove_all(o.work_dir, ec);
@@ -164,6 +173,7 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
       NorvaneAds::Create();
       AfterFirstSceneLoaded();
       SimBot bot(engine, habits);
+      int screws = -1, wheels = -1;  // the counters a frame ago, once the game shows them
       double stay = habits.visit_minutes < 0 ? end - now : std::min(habits.visit_minutes * 60, end - now);
       double leave = now + stay;
       while (now < leave - 1e-9 && !engine.quitting()) {
@@ -172,6 +182,19 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
         now += kStep;
         played += kStep;
         ManagementApp* app = FindManagementApp();
+        if (app && app->Guide("Welcome") != 1) {
+          screws = wheels = -1;  // the introduction shows counters of its own
+        } else if (app) {
+          // Earned and spent, from the counters' moves frame by frame.
+          if (screws >= 0) {
+            int d = app->screws_save - screws;
+            (d > 0 ? track.sum.screws_earned : track.sum.screws_spent) += std::abs(d);
+            int w = app->wheels_save - wheels;
+            (w > 0 ? track.sum.wheels_earned : track.sum.wheels_spent) += std::abs(w);
+          }
+          screws = app->screws_save;
+          wheels = app->wheels_save;
+        }
         // The introduction plays first; the player's clock starts when it ends.
         if (app && welcomed_at < 0 && app->Guide("Welcome") == 1) welcomed_at = played;
         if (app && app->unlock_motos > track.reached) {
@@ -191,6 +214,8 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
       track.sum.taps += bot.taps;
       track.sum.drags += bot.drags;
       track.sum.purchases += bot.purchases;
+      track.sum.videos += bot.videos;
+      track.sum.sprints += bot.sprints;
       // Leaving: the app quits as a phone closes it, and saves.
       if (FindManagementApp()) last = ReadRow(o.style, next_minute);
       engine.Quit(0);
@@ -212,6 +237,9 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
   SetWallClock(nullptr);
   ThreadedJob::SetRunInline(false);
   SetLogFile("");
+  track.sum.played_s = played;
+  auto shares = Income().Shares();
+  track.sum.income_share.assign(shares.begin(), shares.end());
   track.sum.wall_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   return track.sum;
@@ -232,6 +260,71 @@ std::string SimCsv(const std::vector<SimRow>& rows) {
       << num(r.total_log10) << ',' << r.income << ',' << num(r.income_log10) << ',' << r.level << ',' << r.screws
       << ',' << r.wheels << ',' << r.riders << ',' << num(r.turbo_s) << '\n';
   return o.str();
+}
+
+std::vector<std::string> SimIncomeSources() {
+  std::vector<std::string> v;
+  for (int i = 0; i < kIncomeSources; ++i) v.push_back(IncomeSourceName(static_cast<IncomeSource>(i)));
+  return v;
+}
+
+std::string SimSummaryCsvHeader() {
+  std::string h = "style,seed,hours,played_h";
+  for (int m : SimMilestones()) h += ",moto" + std::to_string(m) + "_s";
+  h += ",stalls,longest_stall_min,first_stall_model,moto2_s,videos,sprints,screws_earned,screws_spent,"
+       "wheels_earned,wheels_spent,taps,drags,purchases";
+  for (auto& n : SimIncomeSources()) h += ",income_" + n;
+  return h + ",wall_s";
+}
+
+std::string SimSummaryCsvRow(const SimSummary& s) {
+  std::ostringstream o;
+  char b[64];
+  auto num = [&](double v) {
+    std::snprintf(b, sizeof b, "%.4f", v);
+    return std::string(b);
+  };
+  o << s.style << ',' << s.seed << ',' << num(s.hours) << ',' << num(s.played_s / 3600);
+  for (double t : s.reach) o << ',' << num(t);
+  o << ',' << s.stalls << ',' << s.longest_stall << ',' << s.first_stall_model << ',' << num(s.first_new_model_s) << ','
+    << s.videos << ',' << s.sprints << ',' << s.screws_earned << ',' << s.screws_spent << ',' << s.wheels_earned << ','
+    << s.wheels_spent << ',' << s.taps << ',' << s.drags << ',' << s.purchases;
+  for (int i = 0; i < kIncomeSources; ++i) o << ',' << num(i < static_cast<int>(s.income_share.size()) ? s.income_share[i] : 0);
+  o << ',' << num(s.wall_seconds);
+  return o.str();
+}
+
+bool ParseSimSummaryCsv(const std::string& text, std::vector<SimSummary>* out) {
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != SimSummaryCsvHeader()) return false;
+  const size_t nm = SimMilestones().size();
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::vector<std::string> f;
+    std::stringstream ls(line);
+    for (std::string c; std::getline(ls, c, ',');) f.push_back(c);
+    if (f.size() != 4 + nm + 13 + kIncomeSources + 1) return false;
+    SimSummary s;
+    size_t i = 0;
+    auto d = [&] { return std::strtod(f[i++].c_str(), nullptr); };
+    auto ll = [&] { return std::strtoll(f[i++].c_str(), nullptr, 10); };
+    s.style = f[i++];
+    s.seed = static_cast<unsigned>(ll());
+    s.hours = d();
+    s.played_s = d() * 3600;
+    for (size_t m = 0; m < nm; ++m) s.reach.push_back(d());
+    s.stalls = static_cast<int>(ll());
+    s.longest_stall = static_cast<int>(ll());
+    s.first_stall_model = static_cast<int>(ll());
+    s.first_new_model_s = d();
+    s.videos = ll(), s.sprints = ll(), s.screws_earned = ll(), s.screws_spent = ll(), s.wheels_earned = ll(),
+    s.wheels_spent = ll(), s.taps = ll(), s.drags = ll(), s.purchases = ll();
+    for (int k = 0; k < kIncomeSources; ++k) s.income_share.push_back(d());
+    s.wall_seconds = d();
+    out->push_back(s);
+  }
+  return true;
 }
 
 std::string SimSummaryTable(const std::vector<SimSummary>& all) {
@@ -331,12 +424,59 @@ class ProgressBar {
 
 }  // namespace
 
+namespace {
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::trunc);
+  f << text;
+  return static_cast<bool>(f);
+}
+
+// "A-B" or a count N (seeds 1 to N).
+bool ParseSeeds(const std::string& v, unsigned* first, unsigned* last) {
+  double a, b;
+  size_t dash = v.find('-');
+  if (dash == std::string::npos) {
+    if (!ParseFiniteNumber(v, &a) || a < 1 || a > 100000 || a != std::floor(a)) return false;
+    *first = 1, *last = static_cast<unsigned>(a);
+    return true;
+  }
+  if (!ParseFiniteNumber(v.substr(0, dash), &a) || !ParseFiniteNumber(v.substr(dash + 1), &b)) return false;
+  if (a < 0 || b < a || b > 4294967295.0 || a != std::floor(a) || b != std::floor(b) || b - a >= 100000) return false;
+  *first = static_cast<unsigned>(a), *last = static_cast<unsigned>(b);
+  return true;
+}
+
+int CheckData(const std::string& dir) {
+  if (auto problem = CheckGameData(dir)) {
+    std::fprintf(stderr, "motos simulate: the game's files in %s are damaged: %s\n", dir.c_str(), problem->c_str());
+    return kExitBadGameData;
+  }
+  return 0;
+}
+
+int DrawPlot(const std::string& csv, const std::string& png) {
+  std::string script = (std::filesystem::path(MOTOS_DATA_DIR).parent_path() / "tools" / "plot_progress.py").string();
+  if (Plot(script, csv, png) != 0) {
+    std::fprintf(stderr,
+                 "motos simulate: %s not drawn (python3 %s failed; it needs python3-matplotlib); the CSV is written\n",
+                 png.c_str(), script.c_str());
+    return 1;
+  }
+  std::printf("wrote %s\n", png.c_str());
+  return 0;
+}
+}  // namespace
+
 int RunSimulateCommand(const std::vector<std::string>& args) {
   double hours = 8;
   unsigned seed = 1;
   std::string out;
   std::string styles = "all";
   bool plot = true;
+  bool sweep = false;
+  unsigned first_seed = 1, last_seed = 1;
+  int jobs = 0, report_fd = -1, video_cap = -1;
+  std::string game_data, compare;
   auto fail = [](const std::string& m) {
     std::fprintf(stderr, "motos simulate: %s (see motos simulate --help)\n", m.c_str());
     return 2;
@@ -359,6 +499,27 @@ int RunSimulateCommand(const std::vector<std::string>& args) {
       if (!ParseFiniteNumber(v, &d) || d < 0 || d > 4294967295.0 || d != std::floor(d))
         return fail("--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
       seed = static_cast<unsigned>(d), ++i;
+    } else if (a == "--seeds") {
+      if (!ParseSeeds(v, &first_seed, &last_seed))
+        return fail("--seeds needs a range A-B or a count N (at most 100000 seeds; got '" + v + "')");
+      sweep = true, ++i;
+    } else if (a == "--jobs") {
+      if (!ParseFiniteNumber(v, &d) || d < 1 || d > 1024 || d != std::floor(d))
+        return fail("--jobs needs a whole number from 1 to 1024 (got '" + v + "')");
+      jobs = static_cast<int>(d), ++i;
+    } else if (a == "--videos") {
+      if (!ParseFiniteNumber(v, &d) || d < 0 || d > 100000 || d != std::floor(d))
+        return fail("--videos needs a whole number of videos per stay (got '" + v + "')");
+      video_cap = static_cast<int>(d), ++i;
+    } else if (a == "--report-fd") {
+      if (!ParseFiniteNumber(v, &d) || d < 3 || d > 1024 || d != std::floor(d)) return fail("--report-fd needs a descriptor");
+      report_fd = static_cast<int>(d), ++i;
+    } else if (a == "--game-data") {
+      if (v.empty()) return fail("--game-data needs a folder");
+      game_data = v, ++i;
+    } else if (a == "--compare") {
+      if (v.empty()) return fail("--compare needs a folder");
+      compare = v, ++i;
     } else if (a == "--out") {
       if (v.empty()) return fail("--out needs a folder");
       out = v, ++i;
@@ -376,9 +537,12 @@ int RunSimulateCommand(const std::vector<std::string>& args) {
   } else {
     std::stringstream ss(styles);
     for (std::string s; std::getline(ss, s, ',');) {
-      if (BotHabits::For(s).style.empty()) return fail("unknown style '" + s + "' (active, casual, idle or all)");
-      list.push_back(s);
+      BotHabits h;
+      std::string why;
+      if (!BotHabits::Parse(s, &h, &why)) return fail(why);
+      if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
     }
+    if (list.empty() || styles.back() == ',') return fail("--style needs active, casual, idle or all");
   }
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
@@ -386,14 +550,77 @@ int RunSimulateCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "motos simulate: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
     return 1;
   }
-  std::string data_root;
-  if (const char* root = std::getenv("MOTOS_DATA_ROOT"); root && *root) data_root = root;
+  std::string data_root = game_data;
+  if (const char* root = std::getenv("MOTOS_DATA_ROOT"); data_root.empty() && root && *root) data_root = root;
 
-  // A broken install stops here, before hours of play on defaults.
-  if (auto problem = CheckGameData(data_root.empty() ? std::string(MOTOS_DATA_DIR) : data_root)) {
-    std::fprintf(stderr, "motos simulate: the game's files are damaged: %s\n", problem->c_str());
-    return kExitBadGameData;
+  // A broken install or table stops here, before hours of play on defaults.
+  if (int rc = CheckData(data_root.empty() ? std::string(MOTOS_DATA_DIR) : data_root)) return rc;
+  if (!compare.empty())
+    if (int rc = CheckData(compare)) return rc;
+
+  if (sweep || !compare.empty()) {
+    if (!sweep) first_seed = last_seed = seed;
+    SweepOptions so;
+    so.styles = list;
+    so.first_seed = first_seed;
+    so.last_seed = last_seed;
+    so.hours = hours;
+    so.jobs = jobs > 0 ? jobs : std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    so.video_cap = video_cap;
+    so.game_data = data_root;
+    auto play = [&](const std::string& dir, const std::string& data, SweepResult* r) {
+      so.out = dir;
+      so.game_data = data;
+      std::string err;
+      if (!RunSweep(so, r, &err)) {
+        std::fprintf(stderr, "motos simulate: %s\n", err.c_str());
+        return false;
+      }
+      std::filesystem::create_directories(dir, ec);
+      std::string runs = SimSummaryCsvHeader() + "\n";
+      for (auto& s : r->runs) runs += SimSummaryCsvRow(s) + "\n";
+      bool ok = WriteFile((std::filesystem::path(dir) / "summary.csv").string(), SweepSummaryCsv(r->stats)) &&
+                WriteFile((std::filesystem::path(dir) / "runs.csv").string(), runs) &&
+                WriteFile((std::filesystem::path(dir) / "bands.csv").string(), SweepBandsCsv(r->bands));
+      if (!ok) std::fprintf(stderr, "motos simulate: cannot write in %s\n", dir.c_str());
+      return ok;
+    };
+    size_t runs = list.size() * (static_cast<size_t>(last_seed - first_seed) + 1);
+    std::printf("%zu runs of %g hours on %d jobs\n", runs * (compare.empty() ? 1 : 2), hours, so.jobs);
+    std::fflush(stdout);
+    if (compare.empty()) {
+      SweepResult r;
+      if (!play(out, data_root, &r)) return 1;
+      std::printf("%s", SweepSummaryTable(r.stats).c_str());
+      std::printf("sweep: %.1f s of wall time; wrote %s/summary.csv, runs.csv, bands.csv\n", r.wall_seconds, out.c_str());
+      std::fflush(stdout);
+      return plot ? DrawPlot((std::filesystem::path(out) / "bands.csv").string(),
+                             (std::filesystem::path(out) / "progress.png").string())
+                  : 0;
+    }
+    SweepResult before, after;
+    std::string before_dir = (std::filesystem::path(out) / "before").string();
+    std::string after_dir = (std::filesystem::path(out) / "after").string();
+    if (!play(before_dir, data_root, &before) || !play(after_dir, compare, &after)) return 1;
+    std::printf("%s", SweepCompareTable(before.stats, after.stats).c_str());
+    std::vector<SweepBand> both = before.bands;
+    std::string tag = std::filesystem::path(compare).filename().string();
+    if (tag.empty()) tag = "after";
+    for (auto b : after.bands) {
+      b.label += " (" + tag + ")";
+      both.push_back(b);
+    }
+    std::string csv = (std::filesystem::path(out) / "compare.csv").string();
+    std::string bands = (std::filesystem::path(out) / "compare_bands.csv").string();
+    if (!WriteFile(csv, SweepCompareCsv(before.stats, after.stats)) || !WriteFile(bands, SweepBandsCsv(both))) {
+      std::fprintf(stderr, "motos simulate: cannot write in %s\n", out.c_str());
+      return 1;
+    }
+    std::printf("compare: %.1f s of wall time; wrote %s\n", before.wall_seconds + after.wall_seconds, csv.c_str());
+    std::fflush(stdout);
+    return plot ? DrawPlot(bands, (std::filesystem::path(out) / "compare.png").string()) : 0;
   }
+
   std::vector<SimRow> rows;
   std::vector<SimSummary> sums;
   for (auto& style : list) {
@@ -402,40 +629,43 @@ int RunSimulateCommand(const std::vector<std::string>& args) {
     o.hours = hours;
     o.seed = seed;
     o.style = style;
-    o.work_dir = (std::filesystem::path(out) / ("game-" + style)).string();
+    o.video_cap = video_cap;
+    std::string folder = style;
+    for (char& c : folder)
+      if (c == ':' || c == '/') c = '-';
+    o.work_dir = (std::filesystem::path(out) / ("game-" + folder)).string();
     o.data_root = data_root;
-    o.progress = [&bar](double share) { bar.Show(share); };
+    if (report_fd >= 0) {
+      o.progress = [report_fd](double share) {
+        char b[32];
+        int n = std::snprintf(b, sizeof b, "%.4f\n", share);
+        if (write(report_fd, b, static_cast<size_t>(n)) < 0) {
+          // The sweep went away; the run still finishes its files.
+        }
+      };
+    } else {
+      o.progress = [&bar](double share) { bar.Show(share); };
+    }
     sums.push_back(Simulate(o, &rows));
-    bar.Done(sums.back().wall_seconds);
+    if (report_fd < 0) bar.Done(sums.back().wall_seconds);
   }
   std::string csv = (std::filesystem::path(out) / "progress.csv").string();
-  {
-    std::ofstream f(csv, std::ios::trunc);
-    f << SimCsv(rows);
-    if (!f) {
-      std::fprintf(stderr, "motos simulate: cannot write %s\n", csv.c_str());
-      return 1;
-    }
+  std::string summary = SimSummaryCsvHeader() + "\n";
+  for (auto& s : sums) summary += SimSummaryCsvRow(s) + "\n";
+  if (!WriteFile(csv, SimCsv(rows)) || !WriteFile((std::filesystem::path(out) / "summary.csv").string(), summary)) {
+    std::fprintf(stderr, "motos simulate: cannot write in %s\n", out.c_str());
+    return 1;
   }
   std::printf("%s", SimSummaryTable(sums).c_str());
   for (auto& s : sums)
-    std::printf("%s: %.2f s of wall time per simulated hour; %lld taps, %lld drags, %lld purchases\n",
-                s.style.c_str(), s.wall_seconds / hours, s.taps, s.drags, s.purchases);
+    std::printf("%s: %.2f s of wall time per simulated hour (%.2f per hour with the game open); %lld taps, %lld drags, "
+                "%lld purchases, %lld videos, %lld sprints\n",
+                s.style.c_str(), s.wall_seconds / hours, s.played_s > 0 ? s.wall_seconds / (s.played_s / 3600) : 0,
+                s.taps, s.drags, s.purchases, s.videos, s.sprints);
   std::printf("wrote %s\n", csv.c_str());
+  std::fflush(stdout);
   if (!plot) return 0;
-  std::filesystem::path root = data_root.empty() ? std::filesystem::path(MOTOS_DATA_DIR) : std::filesystem::path(data_root);
-  std::string script = (root.parent_path() / "tools" / "plot_progress.py").string();
-  std::string png = (std::filesystem::path(out) / "progress.png").string();
-  int rc = Plot(script, csv, png);
-  if (rc != 0) {
-    std::fprintf(stderr,
-                 "motos simulate: progress.png not drawn (python3 %s failed; it needs python3-matplotlib); "
-                 "the CSV is written\n",
-                 script.c_str());
-    return 1;
-  }
-  std::printf("wrote %s\n", png.c_str());
-  return 0;
+  return DrawPlot(csv, (std::filesystem::path(out) / "progress.png").string());
 }
 
 }  // namespace motos
