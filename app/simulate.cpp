@@ -354,6 +354,8 @@ std::string SimSummaryTable(const std::vector<SimSummary>& all) {
 
 const char* SimulateHelp() {
   return R"(usage: motos simulate --hours H --seed S --out DIR [--style STYLE[,STYLE...]]
+       motos simulate --seeds A-B|N [--jobs N] --hours H --out DIR [--style ...]
+       motos simulate --seeds A-B|N --compare DATA_DIR --hours H --out DIR [--style ...]
 
 A player bot plays the real game headless, with a player's taps and drags,
 for H hours of the game's clock, and writes in DIR:
@@ -361,6 +363,9 @@ for H hours of the game's clock, and writes in DIR:
                  highest model, models for sale, balance and lifetime total
                  (letter money and base-10 exponent), income per second,
                  level, screws, wheels, riders, turbo seconds
+  summary.csv    one row per style: game seconds to each milestone, stalls,
+                 videos, sprints, screws and wheels earned and spent, each
+                 income source's share
   progress.png   money (log scale) and the highest model over time, one line
                  per style (drawn by tools/plot_progress.py with matplotlib)
   game-STYLE/    the bot's player folder: save, log
@@ -373,7 +378,17 @@ minutes without a rise of income per second or of the highest model).
   --out DIR     the folder for the files (needed)
   --style S     active (plays without a break), casual (15 minutes every two
                 hours), idle (4 minutes every four hours); a comma list, or
-                all (default)
+                all (default); STYLE:ON/OFF sets the minutes on and away
+                (casual:15/105; OFF 0: never leaves)
+  --videos N    rewarded videos per stay at most (default: the style's)
+  --seeds A-B   a sweep: every seed from A to B (or 1 to N) for every style,
+                each run a process of its own; DIR gets summary.csv (10th,
+                50th, 90th percentile per milestone and style), runs.csv,
+                bands.csv, progress.png (median and 10th-90th band), runs/
+  --jobs N      runs at once in a sweep (default: the number of cores)
+  --game-data D plays with the tables of data folder D instead of the game's
+  --compare D   plays the seeds on the game's tables and on D's: before/,
+                after/, compare.csv, compare.png
   --no-plot     write the CSV only
 )";
 }
