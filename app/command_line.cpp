@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -37,7 +40,10 @@ flags:
                       at most 525600 (a year)
   --seed S            seed of the random numbers (same seed and input, same run)
   --data-dir DIR      the player's folder: save store, log, analytics
-                      (default $XDG_DATA_HOME/motos or ~/.local/share/motos)
+                      (default $XDG_DATA_HOME/motos, else ~/.local/share/motos,
+                      HOME unset: the account's home from the password database).
+                      One running game per folder: a second copy on the same
+                      folder stops with exit status 5
   --lang LOCALE       the device's language: a POSIX locale or a language tag,
                       e.g. ja_JP.UTF-8, de, zh_TW, zh-Hans, he (or iw), pt_BR, ar;
                       picks one of the 23 languages (Portuguese: pt-PT, Chinese
@@ -64,16 +70,25 @@ flags:
                       e.g. 443x960 (a 19.5:9 phone), 720x960 (a tablet) or
                       960x540 (landscape); each side 64 to 8192 (default 540x960)
   --input FILE        replay player input: lines "SECONDS tap TARGET",
-                      "SECONDS drag TARGET TARGET", "SECONDS back"; TARGET is the
+                      "SECONDS drag TARGET TARGET", "SECONDS back",
+                      "SECONDS resize WxH" (the screen changes size); TARGET is the
                       name of an active element or world coordinates x,y; '#' comments.
                       Lines timed after the run's end are warned about on stderr
   --videos skip       close every rewarded video early (grants nothing)
 
 Logs go to stderr and to DIR/motos.log (kept to about 1 MB, with one previous
-file motos.log.1; analytics.jsonl likewise). Exit status: 0 ok, 2 bad command
-line, 3 a bad input file line, 4 the game's own files (scene, template, designed
-table) are damaged, with one message naming the file, the place and the reason;
-1 other failures.
+file motos.log.1; analytics.jsonl likewise; both stop growing while the disk
+has less free space than a save needs). Numbers on the command line and in
+--input files are decimal (no 0x, no leading +).
+
+Exit status: 0 ok; 1 other failures (save dump / verify: the store is missing,
+empty or damaged, with what was found); 2 bad command line, or no player
+folder (HOME unset, no home in the password database, no --data-dir); 3 a bad
+--input file (a bad line, CR-only line ends, larger than 8 MiB); 4 the game's
+own files (scene, template, designed table) are damaged or missing, with one
+message naming the file, the place and the reason; 5 the player folder is in
+use by another running copy of motos (the game and save import; save dump,
+save verify and notifications list still read it).
 )";
 }
 
@@ -192,7 +207,20 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 std::string DefaultDataDir() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/motos";
   if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/motos";
-  return "./motos-data";
+  // No HOME (a service, a bare environment): the account's home, never the
+  // folder the game happened to be started from.
+  std::vector<char> buf(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return std::string(found->pw_dir) + "/.local/share/motos";
+  return "";
+}
+
+std::string NoDataDirMessage() {
+  return "no player folder: HOME and XDG_DATA_HOME are not set and the account has no home folder; "
+         "give one with --data-dir DIR";
 }
 
 }  // namespace motos

@@ -37,7 +37,10 @@ struct CommandLine {
 // Parses argv (without the program name). On a bad flag gives nullopt and a message.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string* error);
 const char* HelpText();
-// The player's data folder: --data-dir, else $XDG_DATA_HOME/motos, else ~/.local/share/motos.
+// The player's data folder: $XDG_DATA_HOME/motos, else $HOME/.local/share/motos,
+// else the account's home from the password database; "" when there is none.
 std::string DefaultDataDir();
+// What the game says when DefaultDataDir is "" and no --data-dir was given.
+std::string NoDataDirMessage();
 
 }  // namespace motos

@@ -1,5 +1,6 @@
 // The game's own data, checked whole before anything starts: the scenes,
-// every template under data/templates/ and every designed table. A game that
+// every template the game needs (missing is a fault like damaged) and every
+// other one under data/templates/, and every designed table. A game that
 // would otherwise fail later (a rider's moto vanishing, a panel on defaults,
 // a loading screen that never ends) stops at once with one clear message.
 #pragma once

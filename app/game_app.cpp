@@ -16,6 +16,7 @@
 #include "platform/backend.h"
 #include "platform/element_listing.h"
 #include "platform/engine.h"
+#include "platform/folder_lock.h"
 #include "platform/input_script.h"
 #include "platform/scene_loader.h"
 #include "platform/log.h"
@@ -47,9 +48,14 @@ static int RunSaveToolMain(const CommandLine& cl) {
 }
 
 static int ListNotificationsMain(const CommandLine& cl) {
+  const std::string dir = cl.data_dir.empty() ? DefaultDataDir() : cl.data_dir;
+  if (dir.empty()) {
+    std::fprintf(stderr, "motos: %s\n", NoDataDirMessage().c_str());
+    return 2;
+  }
   std::vector<std::string> lines;
   std::string err;
-  if (!NotificationListing(cl.data_dir.empty() ? DefaultDataDir() : cl.data_dir, &lines, &err)) {
+  if (!NotificationListing(dir, &lines, &err)) {
     std::fprintf(stderr, "motos: notifications: %s\n", err.c_str());
     return 1;
   }
@@ -84,16 +90,29 @@ int RunGame(const CommandLine& cl) {
   if (cl.simulate) return RunSimulateCommand(cl.simulate_args);
 
   std::string data_dir = cl.data_dir.empty() ? DefaultDataDir() : cl.data_dir;
+  if (data_dir.empty()) {
+    std::fprintf(stderr, "motos: %s\n", NoDataDirMessage().c_str());
+    return 2;
+  }
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
   if (ec) {
     std::fprintf(stderr, "motos: cannot create the data folder %s: %s\n", data_dir.c_str(), ec.message().c_str());
     return 1;
   }
-  SetLogFile(data_dir + "/motos.log");
-
   bool shot = !cl.screenshot.empty() || !cl.elements.empty();
   bool headless = cl.headless || shot;
+  // Before the log: a second copy writes nothing into the folder it may not use.
+  FolderLockResult folder_lock = TakeFolderLock(data_dir);
+  if (folder_lock.status == FolderLockResult::Status::kInUse) {
+    const std::string line = FolderInUseMessage(data_dir, folder_lock);
+    std::fprintf(stderr, "motos: %s\n", line.c_str());
+    if (!headless) SdlBackend::ShowErrorWithoutWindow("motos is already running", line);
+    return kExitFolderInUse;
+  }
+  SetLogFile(data_dir + "/motos.log");
+  if (folder_lock.status == FolderLockResult::Status::kUnavailable)
+    Log("player folder not locked: " + folder_lock.detail);
   std::unique_ptr<InputScript> script;
   if (!cl.input.empty()) {
     std::string err;

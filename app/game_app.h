@@ -9,6 +9,8 @@ namespace motos {
 
 // Exit status when the game's own data (scene, template, table) is damaged.
 constexpr int kExitBadGameData = 4;
+// Exit status when another running copy holds the player folder.
+constexpr int kExitFolderInUse = 5;
 
 int RunGame(const CommandLine& cl);
 

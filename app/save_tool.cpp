@@ -12,6 +12,7 @@
 
 #include "core/box_queue_text.h"
 #include "core/saved_game.h"
+#include "platform/folder_lock.h"
 #include "platform/pref_store.h"
 
 namespace motos {
@@ -106,42 +107,50 @@ ReadReport CheckStoredText(std::string_view key, std::string_view text) {
   return ReadBoxQueueText(text, queue);
 }
 
-// Opens a copy of the store read-only in effect. Gives nullopt (with the
-// reason on err) when there is no store or it does not authenticate.
-std::optional<PrefStore> OpenCopy(const fs::path& store_path, const SaveToolConfig& config, StoreCopy& copy,
-                                  std::ostream& err) {
+// Looks at a copy of the store, so nothing of the player's is moved or
+// changed. Gives nullopt (with what was found on err) when there is nothing
+// to show.
+std::optional<PrefStoreExamination> ExamineCopy(const fs::path& store_path, const SaveToolConfig& config,
+                                                std::ostream& err) {
   std::error_code ec;
-  if (!fs::is_regular_file(store_path, ec)) {
+  if (!fs::exists(store_path, ec)) {
     err << "no saved game at " << store_path.string() << "\n";
     return std::nullopt;
   }
+  if (!fs::is_regular_file(store_path, ec)) {
+    err << store_path.string() << " is not a file, so not a saved game\n";
+    return std::nullopt;
+  }
+  StoreCopy copy;
   std::string error;
   if (!copy.Make(store_path, error)) {
     err << error << "\n";
     return std::nullopt;
   }
-  PrefStore store;
-  std::vector<std::string> lines;
-  const PrefStoreOpenResult opened =
-      store.Open(copy.path().string(), config.password, config.salt,
-                 [&](const std::string& line) { lines.push_back(line); });
-  if (opened.status != PrefStoreStatus::kOpened && opened.status != PrefStoreStatus::kCreated) {
-    // The messages name the copy; the player knows the real file.
-    const std::string message = Replace(opened.message.empty() ? "cannot be opened" : opened.message,
-                                        copy.path().string(), store_path.string());
-    err << "the store at " << store_path.string() << " cannot be read: " << message << "\n";
-    return std::nullopt;
-  }
-  return store;
+  PrefStoreExamination found = PrefStore::Examine(copy.path().string(), config.password, config.salt);
+  // The messages name the copy; the player knows the real file.
+  found.why = Replace(found.why, copy.path().string(), store_path.string());
+  found.binding = Replace(found.binding, copy.path().string(), store_path.string());
+  return found;
 }
 
+const char* kUnchanged = "; nothing was changed";
+
 int Dump(const fs::path& store_path, const SaveToolConfig& config, std::ostream& out, std::ostream& err) {
-  StoreCopy copy;
-  std::optional<PrefStore> store = OpenCopy(store_path, config, copy, err);
+  std::optional<PrefStoreExamination> store = ExamineCopy(store_path, config, err);
   if (!store) return 1;
+  if (store->verdict != PrefStoreExamination::Verdict::kGood) {
+    err << "the store at " << store_path.string() << " cannot be read: " << store->why << kUnchanged << "\n";
+    if (!store->failed_texts.empty()) err << "(motos save verify says which texts failed)\n";
+    return 1;
+  }
+  auto text_of = [&](const char* key) {
+    auto it = store->texts.find(key);
+    return it == store->texts.end() ? std::string() : it->second;
+  };
   std::string dump;
   for (const char* key : kDumpedKeys) {
-    const std::string text = store->GetString(key);
+    const std::string text = text_of(key);
     // No boxes waiting (or a save older than the queue): the five lines as ever.
     if (key == std::string_view(kBoxQueueKey) && text.empty()) continue;
     if (text.find_first_of("\t\r\n") != std::string::npos) {
@@ -158,20 +167,40 @@ int Dump(const fs::path& store_path, const SaveToolConfig& config, std::ostream&
 }
 
 int Verify(const fs::path& store_path, const SaveToolConfig& config, std::ostream& out, std::ostream& err) {
-  StoreCopy copy;
-  std::optional<PrefStore> store = OpenCopy(store_path, config, copy, err);
+  using Verdict = PrefStoreExamination::Verdict;
+  std::optional<PrefStoreExamination> store = ExamineCopy(store_path, config, err);
   if (!store) {
     err << "verify: FAILED\n";
     return 1;
   }
+  if (store->verdict != Verdict::kGood && store->verdict != Verdict::kDamaged) {
+    err << store_path.string() << ": " << store->why << "\n";
+    err << "verify: FAILED" << kUnchanged << "\n";
+    return 1;
+  }
+  if (store->verdict == Verdict::kDamaged) err << store_path.string() << " is damaged: " << store->why << "\n";
+  std::map<std::string, std::string> failed(store->failed_texts.begin(), store->failed_texts.end());
   std::size_t bad_texts = 0;
+  if (store->verdict == Verdict::kDamaged && failed.empty() && !store->binding_ok &&
+      store->binding.rfind("FAILED", 0) != 0) {
+    // Damage of the file itself, before any text could be read.
+    err << "verify: FAILED" << kUnchanged << "\n";
+    return 1;
+  }
   for (const char* key : kDumpedKeys) {
     const bool queue = key == std::string_view(kBoxQueueKey);
-    if (!store->HasKey(key)) {
+    if (auto f = failed.find(key); f != failed.end()) {
+      ++bad_texts;
+      err << key << ": FAILED: " << f->second << "\n";
+      failed.erase(f);
+      continue;
+    }
+    auto it = store->texts.find(key);
+    if (it == store->texts.end()) {
       out << key << (queue ? ": missing (no boxes waiting)\n" : ": missing (the game creates it empty)\n");
       continue;
     }
-    const std::string text = store->GetString(key);
+    const std::string& text = it->second;
     if (text.empty()) {
       out << key << (queue ? ": empty (no boxes waiting)\n" : ": empty\n");
       continue;
@@ -186,9 +215,23 @@ int Verify(const fs::path& store_path, const SaveToolConfig& config, std::ostrea
         << " entries\n";
     for (const std::string& line : ReadReportLines(key, report)) err << "  " << line << "\n";
   }
-  if (bad_texts) {
-    err << "verify: FAILED: " << bad_texts << " saved text" << (bad_texts == 1 ? "" : "s")
-        << " with rejected entries\n";
+  // Texts under names the game never writes.
+  for (const auto& [key, why] : failed) {
+    ++bad_texts;
+    err << key << ": FAILED: " << why << "\n";
+  }
+  if (store->binding_ok) {
+    out << "binding: " << store->binding << "\n";
+  } else {
+    err << "binding: " << store->binding << "\n";
+  }
+  const bool binding_failed = store->binding.rfind("FAILED", 0) == 0;
+  if (bad_texts || !store->binding_ok) {
+    err << "verify: FAILED:";
+    if (bad_texts) err << " " << bad_texts << " saved text" << (bad_texts == 1 ? "" : "s") << " failed";
+    if (bad_texts && binding_failed) err << ";";
+    if (binding_failed) err << " the texts are not one whole save";
+    err << kUnchanged << "\n";
     return 1;
   }
   out << "verify: ok\n";
@@ -213,6 +256,9 @@ bool ParseSaveImport(const std::string& content, const std::string& file, std::m
     std::string_view line(content.data() + pos, end - pos);
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // The texts never hold a CR: one here ends a line of an old Mac file.
+    if (line.find('\r') != std::string_view::npos)
+      return refuse(line_no, "a line break is a lone CR (CR-only line ends); save the file with LF line ends");
     if (line.empty()) continue;
     const std::size_t tab = line.find('\t');
     if (tab == std::string_view::npos) return refuse(line_no, "expected KEY<TAB>TEXT");
@@ -275,6 +321,14 @@ int Import(const fs::path& store_path, const std::string& file, const SaveToolCo
     return 1;
   }
 
+  // A running game would overwrite what is imported at its next save.
+  const fs::path folder = store_path.parent_path();
+  fs::create_directories(folder, ec);
+  FolderLockResult lock = TakeFolderLock(folder.string());
+  if (lock.status == FolderLockResult::Status::kInUse) {
+    err << "motos save: " << FolderInUseMessage(folder.string(), lock) << "; nothing written\n";
+    return kSaveToolFolderInUse;
+  }
   PrefStore store;
   std::vector<std::string> lines;
   const PrefStoreOpenResult opened = store.Open(store_path.string(), config.password, config.salt,

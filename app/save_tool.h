@@ -30,8 +30,9 @@ struct SaveToolConfig {
 };
 
 // `args` are the words after "motos save" (a leading "save" is skipped).
-// Returns the exit status: 0 done, 1 failed (with the reason on err),
-// 2 wrong usage.
+// Returns the exit status: 0 done, 1 failed or found damage (with the reason
+// on err), 2 wrong usage, 5 (import) the folder is in use by a running game.
+inline constexpr int kSaveToolFolderInUse = 5;
 int RunSaveTool(const std::vector<std::string>& args, const SaveToolConfig& config);
 
 // The import file's form: five lines KEY<TAB>TEXT, each text clean. False with

@@ -39,6 +39,11 @@ void ManagementMeteorology::OnEnable() {
   StartRoutine(LifeCycle());
 }
 
+void ManagementMeteorology::OnDisable() {
+  ++shown_;
+  DropHand();
+}
+
 void ManagementMeteorology::DropHand() {
   if (Element* h = pointer_hand.Get()) E().Destroy(h);
   pointer_hand = ElementRef();

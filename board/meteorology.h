@@ -24,6 +24,9 @@ class ManagementMeteorology : public Behaviour {
   ElementRef pointer_hand;  // the hand that hints at this patch
 
   void OnEnable() override;
+  // A hidden patch (the weather over, the show cleared) takes its hand along
+  // and hints no more.
+  void OnDisable() override;
   void OnTap() override;
   Routine LifeCycle();
   Routine DelayDeactivate();

@@ -29,14 +29,24 @@ void StartLine::ShowArrow(int n, const std::string& sprite) {
     if (auto* sr = a->Get<SpriteRenderer>()) sr->sprite = sprite;
 }
 
-void StartLine::Start() {
-  Log("start startline");
-  managementApp = FindManagementApp();
+void StartLine::PlaceCounter() {
+  placed_w_ = E().screen_w();
+  placed_h_ = E().screen_h();
   if (Element* counter = text.Get()) {
     // Screen coordinates: the counter stands above the line by a share of its height.
     Vec2 at = E().WorldToScreen(element()->Position());
     counter->SetPosition({at.x, at.y * 1.32f, counter->Position().z});
   }
+}
+
+void StartLine::Update() {
+  if (E().screen_w() != placed_w_ || E().screen_h() != placed_h_) PlaceCounter();
+}
+
+void StartLine::Start() {
+  Log("start startline");
+  managementApp = FindManagementApp();
+  PlaceCounter();
   if (!managementApp) {
     Log("start line: no game manager on \"pista2\"");
     UpdateText();

@@ -20,6 +20,8 @@ class StartLine : public Behaviour {
   ElementRef text;  // the counter, a screen text
 
   void Start() override;
+  // A resized screen: the counter goes where a start at that size puts it.
+  void Update() override;
 
   // A line is free.
   bool Check() const;
@@ -36,6 +38,8 @@ class StartLine : public Behaviour {
 
  private:
   Element* Arrow(int n) const;
+  void PlaceCounter();
+  int placed_w_ = 0, placed_h_ = 0;
   void ShowArrow(int n, const std::string& sprite);
 };
 

@@ -47,6 +47,7 @@ ProgramState& ProgramState::operator=(const ProgramState& other) {
   box_queue_data = other.box_queue_data;
   play_time = other.play_time;
   ads = other.ads;
+  damaged_store_notice_shown = other.damaged_store_notice_shown;
   return *this;
 }
 

@@ -3,6 +3,7 @@
 // amounts, the settings, the in-memory copy of the last save), one per
 // process. Other behaviours read and write the fields directly.
 #pragma once
+#include <cstdint>
 
 #include <functional>
 #include <map>
@@ -66,6 +67,9 @@ struct ProgramState {
   double played_seconds = 0;
   // The process's seconds already counted into played_seconds.
   double played_counted = 0;
+  // The player was told the saved game could not be read (once a process:
+  // a restart reloads the scene, not the store).
+  bool damaged_store_notice_shown = false;
 };
 
 // The one instance of the process.
@@ -121,6 +125,10 @@ struct GameState {
   // Minutes since the last save once start-up has run; at save time the
   // absolute minute count that goes into the save.
   int total_minutes = 0;
+  // The moment the loaded save (or this session's last save) recorded, in
+  // whole minutes since 1970 UTC; a save never records an earlier one, so a
+  // clock moved back cannot make time away count twice. Not saved itself.
+  std::optional<int64_t> recorded_minute;
   std::string last_buyed = "Moto1";
   std::string free_box = "Moto1";
   std::string rewarded_box = "Moto1";

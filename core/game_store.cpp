@@ -9,8 +9,18 @@ PrefStore& GameStore() {
   return store;
 }
 
-PrefStoreOpenResult OpenGameStore(const std::string& data_dir) {
-  return GameStore().Open(data_dir + "/" + kStoreFileName, build::kStorePassword, build::kStoreSalt);
+namespace {
+PrefStoreOpenResult& LastOpened() {
+  static PrefStoreOpenResult result;
+  return result;
 }
+}  // namespace
+
+PrefStoreOpenResult OpenGameStore(const std::string& data_dir) {
+  LastOpened() = GameStore().Open(data_dir + "/" + kStoreFileName, build::kStorePassword, build::kStoreSalt);
+  return LastOpened();
+}
+
+const PrefStoreOpenResult& GameStoreOpened() { return LastOpened(); }
 
 }  // namespace motos

@@ -13,5 +13,7 @@ PrefStore& GameStore();
 // Opens DIR/motos.db with the build's password and salt. A damaged store is
 // kept aside by the store itself and the game starts as a first start.
 PrefStoreOpenResult OpenGameStore(const std::string& data_dir);
+// What the last OpenGameStore found (kept for the notice to the player).
+const PrefStoreOpenResult& GameStoreOpened();
 
 }  // namespace motos

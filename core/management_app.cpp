@@ -85,6 +85,7 @@ void ManagementApp::SetPlayerPrefData() {
     store.SetString(kBoxQueueKey, program.box_queue_data);
     if (store.Save()) {
       Log("player prefs saved to disk");
+      SaveProblemGone();
     } else {
       Log("player prefs could not be saved to disk; the previous save is kept");
       ShowSaveProblem();
@@ -98,7 +99,28 @@ void ManagementApp::SetPlayerPrefData() {
                                            {"time_elapsed", Time().realtime - scene_loaded_at}});
 }
 
+namespace {
+// The name the kept file goes by, and the folder it lies in.
+std::string KeptAs(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return path;
+  return path.substr(slash + 1) + "\n(" + path.substr(0, slash) + ")";
+}
+}  // namespace
+
 void ManagementApp::ShowSaveProblem() {
+  const PrefStoreOpenResult& opened = GameStoreOpened();
+  ProgramState& program = Program();
+  if (opened.status == PrefStoreStatus::kRecovered && !opened.moved_aside.empty() &&
+      !program.damaged_store_notice_shown) {
+    program.damaged_store_notice_shown = true;
+    Log("shown to the player: your saved game could not be read; it was kept as " + opened.moved_aside);
+    if (Element* panel = E().FindAmongAll("Panel_SaveDamaged")) {
+      if (Element* e = panel->FindChild("Image_Panel/Text_Reason"))
+        if (auto* t = e->Get<Text>()) t->text = KeptAs(opened.moved_aside);
+      panel->SetActive(true);
+    }
+  }
   const std::string why = GameStore().NotSavingReason();
   if (why.empty() || save_problem_shown_) return;
   save_problem_shown_ = true;
@@ -109,6 +131,26 @@ void ManagementApp::ShowSaveProblem() {
   if (Element* e = panel->FindChild("Image_Panel/Text_Reason"))
     if (auto* t = e->Get<Text>()) t->text = why;
   panel->SetActive(true);
+}
+
+// A save that failed for want of space is tried again now and then until it
+// reaches the disk; the player's last good save stays as it is meanwhile.
+void ManagementApp::RetryFailedSave() {
+  PrefStore& store = GameStore();
+  if (!store.HasUnsaved() || !store.CanRetry()) return;
+  const double now = Time().realtime;
+  if (now < next_save_retry_) return;
+  next_save_retry_ = now + kSaveRetrySeconds;
+  if (store.Save()) {
+    Log("player prefs saved to disk: there is room again");
+    SaveProblemGone();
+  }
+}
+
+void ManagementApp::SaveProblemGone() {
+  if (!save_problem_shown_) return;
+  save_problem_shown_ = false;  // a later failure is shown again
+  if (Element* panel = E().Find("Panel_SaveProblem")) panel->SetActive(false);
 }
 
 // ------------------------------------------------------------ money jobs --

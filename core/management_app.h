@@ -156,7 +156,11 @@ class ManagementApp : public Behaviour, public GameState {
   void SetText(const char* element, const std::string& text);
   // Tells the player, once a scene, that progress cannot reach the disk and why.
   void ShowSaveProblem();
+  void RetryFailedSave();
+  void SaveProblemGone();
   bool save_problem_shown_ = false;
+  static constexpr double kSaveRetrySeconds = 10;
+  double next_save_retry_ = 0;
   Routine FlickerPointer(ElementRef hand);
   Routine SlidePointer(ElementRef hand, Vec3 to);
   // The hint cycle's suggestions; true when a pair or ride hint was shown.

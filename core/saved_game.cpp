@@ -31,6 +31,8 @@ struct Target {
   GameState* state;
   ProgramState* program;
   UtcTime now;
+  // The saved minute count, resolved once the last connection date is read too.
+  std::optional<int64_t> saved_minute_count = std::nullopt;
 };
 
 // Stores the value and gives nullptr, or gives the reason it was refused.
@@ -251,6 +253,8 @@ const EntryTable& MoneyTable() {
       for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string name = std::string(total ? "MoneySaveTotal" : "MoneySave") + names.NameAt(i);
         t.Add(name, [i, total](std::string_view v, Target& tg) -> const char* {
+          // Plain digits, as the writer writes a group: no sign.
+          if (v.empty() || v.front() == '+' || v.front() == '-') return v.empty() ? "not an integer" : "a group is written without a sign";
           const auto x = ParseInt32(v);
           if (!x) return "not an integer";
           if (*x < 0 || *x > 999) return "group out of 0..999";
@@ -325,12 +329,13 @@ const std::vector<OthersEntry>& OthersEntries() {
     add_float("VelocityFactor", &GameState::velocity_factor, 1e-6f, kMaxFactor);
     add_float("EarningFactor", &GameState::earning_factor, 1e-6f, kMaxFactor);
     add_float("DiscountFactor", &GameState::discount_factor, 1e-6f, kMaxFactor);
-    // Written as minutes since the year before's start, read back as minutes away.
+    // Written as minutes since the year before's start; read back as minutes
+    // away once the last connection date is read too (ReadOthersText).
     t.push_back({"TotalMinutes",
                  [](std::string_view v, Target& tg) -> const char* {
                    int saved = 0;
                    if (const char* why = ReadIntField(v, saved, 0, kMaxMinuteCount - 1)) return why;
-                   tg.state->total_minutes = MinutesSinceSave(saved, tg.now);
+                   tg.saved_minute_count = saved;
                    return nullptr;
                  },
                  [](const GameState& s, const ProgramState&) { return IntToText(s.total_minutes); }});
@@ -542,7 +547,12 @@ std::string SetPrefsServices(const ProgramState& program) {
 }
 
 SavedTexts PrepareSave(GameState& state, ProgramState& program, UtcTime now, double process_seconds) {
-  state.total_minutes = SaveMinuteCount(now);
+  // The later of now and what was recorded before: a clock moved back never
+  // takes the saved moment back with it.
+  const int64_t now_minute = floor<minutes>(now.time_since_epoch()).count();
+  const int64_t recorded = std::max(now_minute, state.recorded_minute.value_or(now_minute));
+  state.recorded_minute = recorded;
+  state.total_minutes = SaveMinuteCount(UtcTime{floor<seconds>(minutes{recorded})});
   program.play_time += process_seconds;
   if (process_seconds > program.played_counted) {
     program.played_seconds += process_seconds - program.played_counted;
@@ -592,7 +602,15 @@ ReadReport ReadMoneyText(std::string_view text, ProgramState& program) {
 
 ReadReport ReadOthersText(std::string_view text, GameState& state, ProgramState& program, UtcTime now) {
   Target target{&state, &program, now};
-  return ReadEntries(text, OthersTable(), target);
+  ReadReport report = ReadEntries(text, OthersTable(), target);
+  if (target.saved_minute_count) {
+    std::optional<CivilDate> last;
+    if (state.last_connection_date) last = ParseShortDate(*state.last_connection_date);
+    const SaveMoment moment = ResolveSaveMoment(*target.saved_minute_count, last, now);
+    state.total_minutes = moment.minutes_since;
+    state.recorded_minute = moment.recorded_minute;
+  }
+  return report;
 }
 
 ReadReport ReadServicesText(std::string_view text, ProgramState& program) {
@@ -640,6 +658,55 @@ int MinutesSinceSave(int64_t saved, UtcTime now) {
     if (gap >= 0) return static_cast<int>(std::min<int64_t>(gap, 2147483647));
   }
   return 0;
+}
+
+SaveMoment ResolveSaveMoment(int64_t saved, std::optional<CivilDate> last_connection, UtcTime now) {
+  SaveMoment out;
+  if (saved < 0) return out;
+  const int y = YearOf(now);
+  const int64_t now_minute = floor<minutes>(now.time_since_epoch()).count();
+  // Each year a count fits gives one possible moment of the save, a year apart, latest first.
+  std::vector<int64_t> moments;
+  for (int save_year = y + 1; save_year > y - kMinuteYearsBack; --save_year) {
+    const sys_days base = FirstOfYear(save_year - 1);
+    const int64_t year_starts = (FirstOfYear(save_year) - base).count() * 24 * 60;
+    const int64_t year_ends = (FirstOfYear(save_year + 1) - base).count() * 24 * 60;
+    if (saved < year_starts || saved >= year_ends) continue;
+    moments.push_back(floor<minutes>(base.time_since_epoch()).count() + saved);
+  }
+  if (last_connection) {
+    // The save came after the start that set the date: moments before that
+    // day are not it. One after now means the clock is behind the save.
+    const int64_t day_starts =
+        floor<minutes>(sys_days{year{last_connection->year} / last_connection->month / last_connection->day}
+                           .time_since_epoch())
+            .count();
+    std::optional<int64_t> past, ahead;
+    for (int64_t m : moments) {
+      if (m < day_starts) continue;
+      if (m <= now_minute) {
+        if (!past) past = m;  // the latest one not after now
+      } else {
+        ahead = m;  // ends on the earliest one after now
+      }
+    }
+    if (past) {
+      out.recorded_minute = *past;
+      out.minutes_since = static_cast<int>(std::min<int64_t>(now_minute - *past, 2147483647));
+      return out;
+    }
+    if (ahead) {
+      out.recorded_minute = *ahead;
+      out.minutes_since = 0;
+      return out;
+    }
+  }
+  // No date to go by (a save that never had one): the count alone decides.
+  out.minutes_since = MinutesSinceSave(saved, now);
+  out.recorded_minute = now_minute - out.minutes_since;
+  for (int64_t m : moments)
+    if (m > now_minute && m - now_minute < kClockBackMinutes && out.minutes_since == 0) out.recorded_minute = m;
+  return out;
 }
 
 // ------------------------------------------------------- start-up rules ----
@@ -882,7 +949,9 @@ DailyOutcome ApplyDailyRules(GameState& s, UtcTime now) {
     s.roulette_pending_videos = 3;
     out.roulette_refilled = true;
   }
-  if (!s.airplane_started) s.last_connection_date = ShortDateText(today);
+  // Never an earlier date than the one saved: a clock moved back and then
+  // set right again must not make a second new day.
+  if (!s.airplane_started && (today > last || !s.last_connection_date)) s.last_connection_date = ShortDateText(today);
   out.log.push_back("new last_connection_date: " + s.last_connection_date.value_or(""));
   return out;
 }

@@ -105,6 +105,8 @@ inline constexpr int kMinuteYearsBack = 4;
 inline constexpr int64_t kClockBackMinutes = 365 * 24 * 60 / 2;
 int MinutesSinceSave(int64_t saved, UtcTime now);
 
+
+
 // ------------------------------------------------------- start-up rules ----
 
 struct StoreTexts {
@@ -173,6 +175,17 @@ CivilDate UtcDate(UtcTime now);
 std::string ShortDateText(CivilDate date);
 // Accepts M/d/yyyy with one- or two-digit month and day; a real calendar date.
 std::optional<CivilDate> ParseShortDate(std::string_view text);
+
+struct SaveMoment {
+  int minutes_since = 0;                   // time away, never negative
+  std::optional<int64_t> recorded_minute;  // the save's moment, minutes since 1970 UTC
+};
+// The moment of a save from its minute count and the saved last connection
+// date, which carries the year the count lacks: the save came after the
+// start that set that date. A moment after now is a clock moved back (no
+// time away); a save 6 to 12 months old is time away. Without a date, as
+// MinutesSinceSave.
+SaveMoment ResolveSaveMoment(int64_t saved, std::optional<CivilDate> last_connection, UtcTime now);
 
 struct DailyOutcome {
   bool date_unreadable = false;      // the saved date was replaced by today

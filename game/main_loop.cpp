@@ -15,6 +15,7 @@ namespace motos {
 void ManagementApp::Update() {
   // A resized window: the controls that follow the board move with it.
   if (E().screen_w() != placed_w || E().screen_h() != placed_h) PlaceInterface();
+  RetryFailedSave();
   double now = Time().time;
   int whole = static_cast<int>(std::floor(now));
   // The panels are looked for only when an answer is needed: each look walks

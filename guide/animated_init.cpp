@@ -378,6 +378,12 @@ void AnimatedInit::CloseCard() {
   if (card_shown_ > card_closed_) card_closed_ = card_shown_;
 }
 
+WaitAwaiter AnimatedInit::ShowCard(int card, double seconds) {
+  card_shown_ = card;
+  const double until = E().clock().realtime + seconds;
+  return WaitUntil([this, card, until] { return card_closed_ >= card || E().clock().realtime >= until; });
+}
+
 void AnimatedInit::ClearBoard() {
   ManagementApp& app = *managementApp;
   for (auto& [id, ref] : Inventory::Wide().motos) {
@@ -442,9 +448,8 @@ Routine AnimatedInit::StopAnimatedInit() {
   for (Element* snow : E().FindAllNamed("Particle_Meteorology_Snow(Clone)")) E().Destroy(snow);
   app.meteorology_name = "";
 
-  // The welcome card stays until the player puts it away.
-  card_shown_ = 1;
-  co_await WaitUntil([this] { return card_closed_ >= 1; });
+  // The welcome card: its button puts it away early, else it goes by itself.
+  co_await ShowCard(1, 4);
   if (Element* c = animated_init ? animated_init->Child(0) : nullptr) {
     if (Element* part = c->Child(0)) part->SetActive(false);
     if (Element* part = c->Child(1)) part->SetActive(true);
@@ -460,8 +465,7 @@ Routine AnimatedInit::StopAnimatedInit() {
   app.screws_save = screws_before_;
   app.DisplayScrews(0);
 
-  card_shown_ = 2;
-  co_await WaitUntil([this] { return card_closed_ >= 2; });
+  co_await ShowCard(2, 2);
   card_shown_ = 0;
   if (Element* stage = animated_init.Get()) {
     stage->SetActive(false);

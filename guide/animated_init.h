@@ -42,11 +42,15 @@ class AnimatedInit : public Behaviour {
   static const std::vector<std::string>& ShowMotos();
 
   void Start() override;
-  // The closing cards' buttons: the card shown is put away. The cards stay
-  // until the player has read them.
+  // The closing cards' buttons: the card shown is put away before its time.
   void CloseCard();
+  // The card on screen: 1 the welcome, 2 "your first bikes", 0 none.
+  int card_shown() const { return card_shown_; }
 
  private:
+  // Shows closing card `card` until its button is tapped or `seconds` of
+  // real time have passed.
+  WaitAwaiter ShowCard(int card, double seconds);
   Routine InitLinesSlots();
   Routine CreateBoxes();
   Routine OpenBoxes();

@@ -23,6 +23,21 @@ std::string EscapeListingText(const std::string& s) {
   return out;
 }
 
+bool ListedElement::Contains(float px, float py) const {
+  if (px < x || px > x + w || py < y || py > y + h) return false;
+  // Inside the parallelogram: on the same side of all four edges.
+  int sign = 0;
+  for (int i = 0; i < 4; ++i) {
+    Vec2 a = quad[i], b = quad[(i + 1) % 4];
+    float cross = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+    if (std::fabs(cross) < 1e-3f) continue;
+    int s = cross > 0 ? 1 : -1;
+    if (sign == 0) sign = s;
+    else if (s != sign) return false;
+  }
+  return true;
+}
+
 std::string ListingLine(const ListedElement& e) {
   auto px = [](float v) { return std::to_string(static_cast<long>(std::lround(v))); };
   std::string name = EscapeListingText(e.name);

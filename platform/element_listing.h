@@ -2,6 +2,7 @@
 // a tap at its centre reaches it, and how its text fits. Tests, outside checks
 // and the translators' walk read it (`--elements`).
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct ListedElement {
   bool tappable = false;  // a tap at the centre reaches it
   std::string fit = "-";  // fit, shrunk, wrapped, overflow; "-" without text
   std::string text;       // as drawn
+  // The drawn shape's corners (a turned picture is no rectangle), same pixels.
+  std::array<Vec2, 4> quad{};
+  // Whether a screen point (origin top left) lies on what is drawn.
+  bool Contains(float px, float py) const;
   float cx() const { return x + w / 2; }
   float cy() const { return y + h / 2; }
   bool Overlaps(const ListedElement& o) const {

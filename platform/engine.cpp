@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/analytics.h"
 #include "platform/backend.h"
 #include "platform/controls.h"
 #include "platform/device.h"
+#include "platform/drawn_shape.h"
 #include "platform/fixed_step.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
@@ -54,6 +56,13 @@ bool Engine::Exists() { return g_engine != nullptr; }
 void Engine::SetScreenSize(int w, int h) {
   screen_w_ = std::max(1, w);
   screen_h_ = std::max(1, h);
+  // The screen's canvases take the new size at once, so whatever lays itself
+  // out against them this frame sees the screen as a start at this size does.
+  if (scene_)
+    scene_->Walk([](Element* e) {
+      if (e->destroyed()) return;
+      for (auto* c : e->GetAll<Canvas>()) c->Fit();
+    });
 }
 
 float Engine::UiScale() const { return std::min(screen_w_ / kRefW, screen_h_ / kRefH); }
@@ -326,53 +335,93 @@ bool InsideClips(const Element* e, Vec2 p) {
   return true;
 }
 
-int SpriteOrder(const Element* e) {
-  if (auto* s = e->Get<SpriteRenderer>()) return s->order;
-  return 0;
-}
 }  // namespace
 
 Element* Engine::PickUi(Vec2 p) const {
   if (!scene_) return nullptr;
   Element* top = nullptr;
-  // The order the screen is drawn in: the last control drawn under the finger takes it.
+  // The order the screen is drawn in: the last control under the finger
+  // takes it, where it is laid out or where its animations show it (a
+  // pulsing button, a panel popping open).
   PanelStack::Layers layers = PanelStack::Current();
+  const float scale = UiScale();
   Element* root = nullptr;
-  std::function<void(Element*)> walk = [&](Element* e) {
+  auto animate = [&](const Element* e, Aff* fx) {
+    if (!e->is_ui) return;
+    for (auto* an : e->GetAll<Animator>())
+      if (an->enabled()) *fx = fx->Then(AnimatorAff(e->Position().xy(), *an, scale));
+  };
+  std::function<void(Element*, Aff)> walk = [&](Element* e, Aff fx) {
     if (!e->active_self() || e->destroyed()) return;
     if (e != root && layers.Deferred(e)) return;
-    if (e->is_ui && TakesTouches(e) && e->ScreenRect().Contains(p) && InsideClips(e, p)) top = e;
-    for (auto& c : e->children()) walk(c.get());
+    animate(e, &fx);
+    if (e->is_ui && TakesTouches(e) && InsideClips(e, p)) {
+      Rect rc = e->ScreenRect();
+      float rot = e->Rotation();
+      Quad q{{rc.cx, rc.cy}, RotDeg({rc.hw, 0}, rot), RotDeg({0, rc.hh}, rot)};
+      if (rc.Contains(p) || Map(fx, q).Contains(p)) top = e;
+    }
+    for (auto& c : e->children()) walk(c.get(), fx);
   };
   for (const PanelStack::Pass& pass : layers.passes) {
     root = pass.root;
-    walk(pass.root);
+    // A panel's pass starts from what its parents' animations do to it.
+    Aff fx;
+    std::vector<const Element*> chain;
+    for (const Element* a = pass.root->parent(); a; a = a->parent()) chain.push_back(a);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) animate(*it, &fx);
+    walk(pass.root, fx);
   }
   return top;
 }
 
 Element* Engine::PickWorld(Vec2 w) const {
   if (!scene_) return nullptr;
-  Element* top = nullptr;
-  int top_order = 0;
-  std::function<void(Element*)> walk = [&](Element* e) {
-    if (!e->active_self() || e->destroyed()) return;
-    if (!e->is_ui && e->layer != kIgnoreRaycastLayer) {
-      for (auto* c : e->GetAll<BoxCollider>()) {
-        if (c->enabled() && c->Contains(w)) {
-          int o = SpriteOrder(e);
-          if (!top || o >= top_order) {
-            top = e;
-            top_order = o;
-          }
-          break;
-        }
+  // What the eye sees takes the tap: the collider whose picture is drawn on
+  // top under the point (its own, or that of a child without a collider of
+  // its own), as the drawer places it, animations included. Where no such
+  // picture is, the collider boxes: the one with a picture drawn higher
+  // first; a collider without a picture of its own yields to any other.
+  struct Best {
+    Element* e = nullptr;
+    int order = 0;
+    long seq = -1;
+    void Offer(Element* x, int o, long s) {
+      if (!e || o > order || (o == order && s > seq)) {
+        e = x;
+        order = o;
+        seq = s;
       }
     }
-    for (auto& c : e->children()) walk(c.get());
+  } on_picture, on_box;
+  long seq = 0;
+  std::function<void(Element*, Aff, float, Element*)> walk = [&](Element* e, Aff fx, float alpha, Element* owner) {
+    if (!e->active_self() || e->destroyed()) return;
+    ++seq;
+    if (!e->is_ui) {
+      AddWorldAnimations(e, &fx, &alpha);
+      if (alpha <= 0.001f) return;
+      if (e->layer != kIgnoreRaycastLayer) {
+        for (auto* c : e->GetAll<BoxCollider>()) {
+          if (!c->enabled()) continue;
+          owner = e;
+          auto* own = e->Get<SpriteRenderer>();
+          if (c->Contains(w)) on_box.Offer(e, own ? own->order : std::numeric_limits<int>::min(), seq);
+          break;
+        }
+        if (owner)
+          if (auto* sr = e->Get<SpriteRenderer>();
+              sr && sr->enabled() && !sr->sprite.empty() && alpha * sr->color.a > 0.001f &&
+              Map(fx, SpriteQuad(e, *sr)).Contains(w))
+            on_picture.Offer(owner, sr->order, seq);
+      } else {
+        owner = nullptr;
+      }
+    }
+    for (auto& c : e->children()) walk(c.get(), fx, alpha, owner);
   };
-  for (auto& r : scene_->roots()) walk(r.get());
-  return top;
+  for (auto& r : scene_->roots()) walk(r.get(), Aff{}, 1.f, nullptr);
+  return on_picture.e ? on_picture.e : on_box.e;
 }
 
 Element* Engine::TapTarget(Vec2 screen) const {
@@ -461,11 +510,9 @@ void Engine::HandleEvent(const InputEvent& ev) {
       if (!ui_pressed_ && (a->Get<Button>() || a->Get<Toggle>() || a->Get<InputField>())) ui_pressed_ = a;
       if (!ui_scroll_ && a->Get<ScrollView>()) ui_scroll_ = a;
     }
-    // World colliders (they hear touches even under controls; the game asks
-    // CheckTouchOnUI), but not through a shown panel: it covers the world too.
-    bool on_panel = false;
-    if (ui) on_panel = PanelStack::Current().InPanel(ui);
-    Element* hit = on_panel ? nullptr : PickWorld(ScreenToWorld(ev.screen).xy());
+    // A touch goes to the top screen control, or with none under the finger
+    // to the world thing drawn on top (TapTarget).
+    Element* hit = ui ? nullptr : PickWorld(ScreenToWorld(ev.screen).xy());
     world_pressed_ = hit;
     if (hit)
       for (auto& c : hit->components())
@@ -508,7 +555,7 @@ void Engine::HandleEvent(const InputEvent& ev) {
     if (Element* w = world_pressed_.Get()) {
       for (auto& c : w->components())
         if (c->IsLive()) c->OnRelease();
-      if (w->ActiveInHierarchy() && PickWorld(ScreenToWorld(ev.screen).xy()) == w)
+      if (w->ActiveInHierarchy() && !PickUi(ev.screen) && PickWorld(ScreenToWorld(ev.screen).xy()) == w)
         for (auto& c : w->components())
           if (c->IsLive()) c->OnTap();
     }

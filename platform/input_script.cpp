@@ -1,5 +1,8 @@
 #include "platform/input_script.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -8,8 +11,32 @@
 
 namespace motos {
 
+// Decimal only: -?digits[.digits][e[+-]digits]. strtod alone would also take
+// "0x10", "inf", " 5" and "+3", none of which the command line documents.
+static bool IsDecimalText(const std::string& s) {
+  std::size_t i = 0, n = s.size();
+  auto digits = [&] {
+    const std::size_t start = i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < n && s[i] == '-') ++i;
+  std::size_t count = digits();
+  if (i < n && s[i] == '.') {
+    ++i;
+    count += digits();
+  }
+  if (count == 0) return false;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == n;
+}
+
 bool ParseFiniteNumber(const std::string& s, double* out) {
-  if (s.empty()) return false;
+  if (s.empty() || !IsDecimalText(s)) return false;
   char* end = nullptr;
   double v = std::strtod(s.c_str(), &end);
   if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
@@ -49,6 +76,9 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, std::stri
   };
   while (std::getline(in, line)) {
     ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find('\r') != std::string::npos)
+      return fail("a line break is a lone CR (CR-only line ends); save the file with LF line ends");
     if (auto h = line.find('#'); h != std::string::npos) line = line.substr(0, h);
     std::istringstream ls(line);
     std::vector<std::string> w;
@@ -73,8 +103,20 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, std::stri
     } else if (act == "back") {
       a.kind = InputAction::Back;
       if (w.size() != 2) return fail("back takes no target");
+    } else if (act == "resize") {
+      // The window resized, the phone turned, a browser bar slid away.
+      a.kind = InputAction::Resize;
+      double rw = 0, rh = 0;
+      std::string size = w.size() == 3 ? w[2] : "";
+      size_t x = size.find_first_of("xX");
+      if (x == std::string::npos || !ParseFiniteNumber(size.substr(0, x), &rw) ||
+          !ParseFiniteNumber(size.substr(x + 1), &rh) || rw != std::floor(rw) || rh != std::floor(rh) || rw < 64 ||
+          rh < 64 || rw > 8192 || rh > 8192)
+        return fail("resize needs WIDTHxHEIGHT in pixels, each 64 to 8192");
+      a.w = static_cast<int>(rw);
+      a.h = static_cast<int>(rh);
     } else {
-      return fail("unknown action '" + act + "' (tap, drag or back)");
+      return fail("unknown action '" + act + "' (tap, drag, back or resize)");
     }
     sc.actions_.push_back(a);
   }
@@ -82,6 +124,16 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, std::stri
 }
 
 std::optional<InputScript> InputScript::Load(const std::string& path, std::string* error) {
+  // Each line becomes an action kept for the whole run: a file far beyond any
+  // play session would take ten times its size in memory.
+  std::error_code size_ec;
+  const auto size = std::filesystem::file_size(path, size_ec);
+  if (!size_ec && size > kMaxInputFileBytes) {
+    if (error)
+      *error = path + ": is " + std::to_string(size) + " bytes; an input file may be at most " +
+               std::to_string(kMaxInputFileBytes) + " bytes (8 MiB)";
+    return std::nullopt;
+  }
   std::ifstream f(path);
   if (!f) {
     if (error) *error = path + ": cannot be read";
@@ -139,6 +191,13 @@ void InputScript::Tick(Engine& e) {
     };
     if (a.kind == InputAction::Back) {
       e.PushInput({InputEvent::Back});
+      continue;
+    }
+    if (a.kind == InputAction::Resize) {
+      InputEvent ev{InputEvent::Resize};
+      ev.w = a.w;
+      ev.h = a.h;
+      e.PushInput(ev);
       continue;
     }
     Vec2 from;

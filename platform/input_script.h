@@ -6,6 +6,7 @@
 //   9 back                     the back key
 // Times are seconds of real time from the start; '#' starts a comment.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ namespace motos {
 // for anything else, trailing characters included.
 bool ParseFiniteNumber(const std::string& s, double* out);
 
+// The largest --input file read (a day of taps is far smaller).
+inline constexpr std::uintmax_t kMaxInputFileBytes = 8u << 20;
+
 class Engine;
 
 struct InputTarget {
@@ -29,8 +33,9 @@ struct InputTarget {
 struct InputAction {
   int line = 0;
   double at = 0;
-  enum Kind { Tap, Drag, Back } kind = Tap;
+  enum Kind { Tap, Drag, Back, Resize } kind = Tap;
   InputTarget a, b;
+  int w = 0, h = 0;  // resize: the new screen size in pixels
 };
 
 class InputScript {

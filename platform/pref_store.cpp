@@ -202,6 +202,7 @@ enum class Finding {
 struct Inspection {
     Finding finding = Finding::kUnusable;
     std::string why;
+    bool binding_failed = false;  // the texts authenticate but are not one whole save
 };
 
 // Codes that speak of the file's content rather than of the machine.
@@ -261,8 +262,11 @@ using KeyFor = std::function<bool(KeyDerivation, SecretKey&)>;
 
 // Reads and checks everything without writing to the file; `derivation` is
 // how the values found were sealed.
+// With `failed`, every text that fails authentication is listed there and the
+// others are still read (for the save tool); without, the first one ends it.
 Inspection Inspect(sqlite3* db, const KeyFor& key_for, std::map<std::string, std::string>& values,
-                   KeyDerivation& derivation, SaveBinding& binding) {
+                   KeyDerivation& derivation, SaveBinding& binding,
+                   std::vector<std::pair<std::string, std::string>>* failed = nullptr) {
     bool has_meta = false;
     bool has_prefs = false;
     {
@@ -359,15 +363,25 @@ Inspection Inspect(sqlite3* db, const KeyFor& key_for, std::map<std::string, std
         const AssociatedData ad =
             binding.version == 0 ? LegacyAssociatedData(name) : BoundAssociatedData(name, binding);
         if (nonce_size != kNonceBytes || !Unseal(key, ad, nonce, sealed, sealed_size, text)) {
-            return Damaged("the value of \"" + Printable(name) +
-                           "\" failed authentication (other build, another save's text or altered file)");
+            const std::string why = "the value of \"" + Printable(name) +
+                                    "\" failed authentication (other build, another save's text or altered file)";
+            if (!failed) return Damaged(why);
+            failed->emplace_back(Printable(name), "failed authentication (other build, another save's text or altered file)");
+            continue;
         }
         values[std::move(name)] = std::move(text);
     }
     if (rc != SQLITE_DONE) return Failed(db, rc, "cannot read the values");
+    if (failed && !failed->empty()) {
+        std::string names;
+        for (const auto& [name, why] : *failed) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+        return Damaged(std::to_string(failed->size()) + " text(s) failed authentication: " + names);
+    }
     if (binding.version != 0 && sodium_memcmp(DigestOfSet(values).data(), binding.digest.data(), binding.digest.size()) != 0) {
-        return Damaged("the texts are not the whole of save " + std::to_string(binding.save_number) +
-                       " (some were deleted or added)");
+        Inspection whole = Damaged("the texts are not the whole of save " + std::to_string(binding.save_number) +
+                                   " (some were deleted or added)");
+        whole.binding_failed = true;
+        return whole;
     }
     return {Finding::kGood, ""};
 }
@@ -482,6 +496,19 @@ sqlite3* OpenReadOnly(const std::string& path, bool immutable, int& rc) {
     return db;
 }
 
+std::string FolderOf(const std::string& path) {
+    std::string folder = fs::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+// Nothing but space (or a passing failure) stands in the way of writing:
+// not a read-only disk, folder or file.
+bool PlaceTakesWrites(const std::string& path) {
+    struct statvfs disk{};
+    if (statvfs(FolderOf(path).c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY)) return false;
+    return access(FolderOf(path).c_str(), W_OK) == 0 && access(path.c_str(), W_OK) == 0;
+}
+
 // Why the place of the store takes no writes, as a player would put it.
 std::string WhyNotWritable(const std::string& path, const std::string& fallback) {
     std::string folder = fs::path(path).parent_path().string();
@@ -511,11 +538,26 @@ struct PrefStore::Impl {
     // The file was sealed by an earlier derivation: the next save seals
     // every value again with the current one.
     bool reseal = false;
+    // Opened read-only for want of space (not a read-only disk): a later
+    // save may open it for writing once space is back.
+    bool may_become_writable = false;
+    std::string last_failure_logged;  // a retried save logs a failure once
+    sqlite3_int64 max_pages_for_test = 0;
 
     ~Impl() {
-        if (db) sqlite3_close(db);
+        if (db) {
+            Checkpoint();
+            sqlite3_close(db);
+        }
         sodium_memzero(key.data(), key.size());
     }
+
+    // Folds the write-ahead log into the file and cuts it to nothing, so a
+    // log left over never holds the disk's last free space.
+    void Checkpoint() const {
+        if (db && !read_only) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
+
 
     void Log(const std::string& line) const {
         if (log) {
@@ -591,6 +633,7 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
                 s.saved = std::move(values);
                 s.binding = binding;
                 s.not_saving = WhyNotWritable(path, write_problem);
+                s.may_become_writable = PlaceTakesWrites(path);
                 result.status = PrefStoreStatus::kReadOnly;
                 result.message = where + ": the save was read, but " + s.not_saving +
                                  "; progress cannot be saved this session";
@@ -704,6 +747,10 @@ void PrefStore::SetString(const std::string& key, const std::string& text) {
     impl_->pending[key] = text;
 }
 
+// The read-only session's file, opened for writing; false while that fails.
+// Only the save that was read may be written over: anything else is left.
+static bool BecomeWritable(PrefStore::Impl& s);
+
 bool PrefStore::Save() {
     if (!impl_) impl_ = std::make_unique<Impl>();
     Impl& s = *impl_;
@@ -713,19 +760,28 @@ bool PrefStore::Save() {
               " is unavailable; not saved: " + std::to_string(s.pending.size()) + " text(s)");
         return false;
     }
-    // A session that read the save without the right to write keeps it so to
-    // the end, even if the disk frees up: what it would write is not newer.
+    auto log_once = [&](const std::string& line) {
+        if (line == s.last_failure_logged) return;
+        s.last_failure_logged = line;
+        s.Log(line);
+    };
+    // Read for want of space: once there is room, write to the very file that
+    // was read (this process holds the player folder, so nobody else wrote it).
+    if (s.read_only && s.may_become_writable) BecomeWritable(s);
+    // A read-only disk or folder stays so to the end of the session.
     if (s.read_only) {
-        s.Log("preference store " + s.path + ": " + s.not_saving + "; not saved: " +
-              std::to_string(s.pending.size()) + " text(s)");
+        log_once("preference store " + s.path + ": " + s.not_saving + "; not saved: " +
+                 std::to_string(s.pending.size()) + " text(s)");
         return false;
     }
     auto fail = [&](const char* step, int rc) {
         const std::string why = SqliteError(s.db, rc);
         Exec(s.db, "ROLLBACK");
-        s.not_saving = WhyNotWritable(s.path, why);
-        s.Log("preference store " + s.path + ": save failed at " + step + " (" + why +
-              "); the previous save is kept");
+        s.Checkpoint();  // the rolled-back pages leave the log too
+        s.not_saving = (rc & 0xff) == SQLITE_FULL ? "the disk holding " + FolderOf(s.path) + " is full"
+                                                   : WhyNotWritable(s.path, why);
+        log_once("preference store " + s.path + ": save failed at " + step + " (" + why +
+                 "); the previous save is kept");
         return false;
     };
     // Every text of the save is sealed again under its new number and digest.
@@ -766,9 +822,124 @@ bool PrefStore::Save() {
     s.saved = std::move(all);
     s.pending.clear();
     s.binding = next;
-    s.not_saving.clear();
     s.reseal = false;
+    s.Checkpoint();
+    if (!s.not_saving.empty() || !s.last_failure_logged.empty()) {
+        s.Log("preference store " + s.path + ": saved again (save " + std::to_string(next.save_number) + ")");
+        s.not_saving.clear();
+        s.last_failure_logged.clear();
+    }
     return true;
+}
+
+bool PrefStore::HasUnsaved() const { return impl_ && (!impl_->pending.empty() || impl_->reseal); }
+
+bool PrefStore::CanRetry() const {
+    return impl_ && impl_->db && (!impl_->read_only || impl_->may_become_writable);
+}
+
+void PrefStore::LimitPagesForTest(long long pages) {
+    if (!impl_ || !impl_->db) return;
+    impl_->max_pages_for_test = pages;
+    const std::string sql = "PRAGMA max_page_count = " + std::to_string(pages);
+    Exec(impl_->db, sql.c_str());
+}
+
+bool BecomeWritable(PrefStore::Impl& s) {
+    int rc = SQLITE_OK;
+    sqlite3* db = OpenConnection(s.path, false, rc);
+    if (!db) return false;
+    std::map<std::string, std::string> values;
+    SaveBinding binding;
+    KeyDerivation derivation = kCurrentDerivation;
+    const KeyFor key_for = [&](KeyDerivation kind, SecretKey& out) {
+        if (kind != kCurrentDerivation) return false;
+        out = s.key;
+        return true;
+    };
+    const Inspection found = Inspect(db, key_for, values, derivation, binding);
+    const bool same = found.finding == Finding::kGood && values == s.saved &&
+                      binding.save_number == s.binding.save_number && binding.version == s.binding.version &&
+                      sodium_memcmp(binding.digest.data(), s.binding.digest.data(), binding.digest.size()) == 0;
+    if (!same || !Configure(db)) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_close(s.db);
+    s.db = db;
+    s.read_only = false;
+    s.may_become_writable = false;
+    s.Log("preference store " + s.path + ": there is room again; saving to it");
+    return true;
+}
+
+PrefStoreExamination PrefStore::Examine(const std::string& path, const std::string& password,
+                                        const std::string& salt) {
+    using Verdict = PrefStoreExamination::Verdict;
+    PrefStoreExamination out;
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (!fs::exists(status)) {
+        out.verdict = Verdict::kNoFile;
+        out.why = "there is no saved game (no file)";
+        return out;
+    }
+    if (!fs::is_regular_file(status)) {
+        out.verdict = Verdict::kUnreadable;
+        out.why = "it is not a file";
+        return out;
+    }
+    if (fs::file_size(path, ec) == 0 && !ec) {
+        out.verdict = Verdict::kEmptyFile;
+        out.why = "it is an empty file (0 bytes), not a saved game";
+        return out;
+    }
+    if (!SodiumReady()) {
+        out.verdict = Verdict::kUnreadable;
+        out.why = "libsodium failed to start";
+        return out;
+    }
+    int rc = SQLITE_OK;
+    sqlite3* db = OpenConnection(path, false, rc);
+    if (!db) {
+        out.verdict = IsDamage(rc) ? Verdict::kDamaged : Verdict::kUnreadable;
+        out.why = std::string("cannot be opened (") + sqlite3_errstr(rc) + ")";
+        return out;
+    }
+    const KeyFor key_for = [&](KeyDerivation kind, SecretKey& key) { return DeriveKey(kind, password, salt, key); };
+    KeyDerivation derivation = kCurrentDerivation;
+    SaveBinding binding;
+    const Inspection found = Inspect(db, key_for, out.texts, derivation, binding, &out.failed_texts);
+    sqlite3_close(db);
+    out.save_number = binding.save_number;
+    out.why = found.why;
+    switch (found.finding) {
+        case Finding::kGood:
+            out.verdict = Verdict::kGood;
+            out.binding_ok = true;
+            out.binding = binding.version == 0
+                              ? "none: a store of an earlier build, its texts sealed one by one (bound at its next save)"
+                              : "ok (save " + std::to_string(binding.save_number) + ", every text of it present)";
+            return out;
+        case Finding::kEmpty:
+            out.verdict = Verdict::kNoSave;
+            out.why = "it holds no saved game (a store without tables)";
+            return out;
+        case Finding::kUnusable:
+            out.verdict = Verdict::kUnreadable;
+            return out;
+        case Finding::kDamaged:
+            out.verdict = Verdict::kDamaged;
+            if (found.binding_failed) {
+                out.binding = "FAILED: " + found.why;
+            } else if (!out.failed_texts.empty()) {
+                out.binding = "not checked (" + std::to_string(out.failed_texts.size()) + " text(s) failed)";
+            } else {
+                out.binding = "not checked (" + found.why + ")";
+            }
+            return out;
+    }
+    return out;
 }
 
 }  // namespace motos

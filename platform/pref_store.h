@@ -2,9 +2,13 @@
 // each value sealed with a key derived from the build's password and salt.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace motos {
 
@@ -34,6 +38,25 @@ struct PrefStoreOpenResult {
     }
 };
 
+// What a look at a store file found, for the save tool. Nothing is changed.
+struct PrefStoreExamination {
+    enum class Verdict {
+        kGood,        // every text authenticated and they make one whole save
+        kNoFile,      // no file at the path
+        kEmptyFile,   // a 0-byte file: not a save
+        kNoSave,      // a database without our tables
+        kDamaged,     // not ours, or not intact (see failed_texts, binding)
+        kUnreadable,  // could not be read for reasons outside the file
+    };
+    Verdict verdict = Verdict::kUnreadable;
+    std::string why;                                              // for every verdict but kGood
+    std::map<std::string, std::string> texts;                     // the texts that authenticated
+    std::vector<std::pair<std::string, std::string>> failed_texts;  // key name, what failed
+    bool binding_ok = false;
+    std::string binding;  // what the check of the texts as one save found
+    std::int64_t save_number = 0;
+};
+
 // Not thread-safe: use one store from one thread (the game's main thread).
 class PrefStore {
 public:
@@ -56,6 +79,12 @@ public:
     PrefStoreOpenResult Open(const std::string& path, const std::string& password,
                              const std::string& salt, LogSink log = {});
 
+    // Reads and checks the store at `path` without moving it aside. SQLite may
+    // touch the files beside it (its journal): give it a copy to leave the
+    // player's files exactly as they are.
+    static PrefStoreExamination Examine(const std::string& path, const std::string& password,
+                                        const std::string& salt);
+
     bool HasKey(const std::string& key) const;
     // "" when the key is missing. A text set but not yet saved is returned.
     std::string GetString(const std::string& key) const;
@@ -68,14 +97,23 @@ public:
 
     void Close();
 
+    // Texts set since the last save that reached the disk.
+    bool HasUnsaved() const;
+    // A failed save may succeed later (space may come back); false for a
+    // read-only disk or folder, or a store that could not be opened.
+    bool CanRetry() const;
+    // Tests: caps the file at `pages` pages, so a save fails as on a full disk.
+    void LimitPagesForTest(long long pages);
+
     // Opened read-only: nothing will be written this session.
     bool ReadOnly() const;
     // Why progress cannot reach the disk (the folder, the disk, the file), for
     // the log and the player; "" while saves work.
     std::string NotSavingReason() const;
 
-private:
     struct Impl;
+
+private:
     std::unique_ptr<Impl> impl_;
 };
 

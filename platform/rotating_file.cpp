@@ -1,5 +1,7 @@
 #include "platform/rotating_file.h"
 
+#include <sys/statvfs.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -34,8 +36,37 @@ bool RotatingFile::Open() {
   return file_ != nullptr;
 }
 
+// Looked at every 16 KB written, and every 32 lines while holding back: a
+// statvfs per line would cost more than the line.
+bool RotatingFile::RoomOnDisk(std::size_t more) {
+  constexpr std::uint64_t kCheckEveryBytes = 16 * 1024;
+  constexpr int kCheckEveryHeld = 32;
+  if (reserve_ == 0) return true;
+  const bool due = !checked_once_ || (holding_back_ ? ++appends_held_ >= kCheckEveryHeld
+                                                    : since_check_ + more >= kCheckEveryBytes);
+  if (!due) return !holding_back_;
+  checked_once_ = true;
+  since_check_ = 0;
+  appends_held_ = 0;
+  std::string folder = fs::path(path_).parent_path().string();
+  if (folder.empty()) folder = ".";
+  struct statvfs disk{};
+  if (statvfs(folder.c_str(), &disk) != 0) return !holding_back_;
+  const std::uint64_t free_bytes = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+  const bool room = free_bytes >= reserve_ + more;
+  if (!room && !holding_back_ && file_) {
+    // One short line, so the gap in the file has its reason.
+    std::fputs("(this file stops here while the disk is nearly full: its space is kept for the saved game)\n", file_);
+    std::fflush(file_);
+  }
+  holding_back_ = !room;
+  return room;
+}
+
 bool RotatingFile::Append(std::string_view text) {
   if (!file_ && !Open()) return false;
+  if (!RoomOnDisk(text.size())) return false;
+  since_check_ += text.size();
   if (limit_ > 0 && size_ > 0 && size_ + text.size() > limit_ && !rotated_in_session_) {
     rotated_in_session_ = true;
     Rotate();

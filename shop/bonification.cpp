@@ -136,9 +136,7 @@ void Bonification::ComputeBonus() {
 }
 
 void Bonification::FitWideScreen() {
-  if (fitted_) return;
-  fitted_ = true;
-  if (!IsWidePanelScreen()) return;
+  if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Bonification", "Button_Bonification_Cerrar"})
     if (Element* x = E().FindAmongAll(name)) x->local_position.y += 10;
   for (const char* name : {"Display_Bonification_Money", "Image_Bonification_Money"})

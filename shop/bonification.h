@@ -81,7 +81,7 @@ class Bonification : public Behaviour {
   bool closed_ = false;
   bool screws_used_ = false;
   bool video_used_ = false;
-  bool fitted_ = false;
+  WideScreenFit wide_fit_;
   DialogueLayerAside dialogue_aside_;
 };
 

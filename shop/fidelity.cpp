@@ -105,9 +105,7 @@ void Fidelity::Show() {
 }
 
 void Fidelity::FitWideScreen() {
-  if (fitted_) return;
-  fitted_ = true;
-  if (!IsWidePanelScreen()) return;
+  if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Fidelity", "Button_Fidelity_Cerrar"})
     if (Element* x = element()->FindChild(name)) x->local_position.y += 10;
   if (Element* days = element()->FindChild("Panel_Days"))

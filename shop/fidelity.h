@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/behaviour.h"
+#include "shop/panel_support.h"
 
 namespace motos {
 
@@ -57,7 +58,7 @@ class Fidelity : public Behaviour {
   void SendScrews(int amount);
   // Wide screens: the title, the close button and the rows move up, once.
   void FitWideScreen();
-  bool fitted_ = false;
+  WideScreenFit wide_fit_;
 };
 
 }  // namespace motos

@@ -249,9 +249,7 @@ void Mission::ShowBought(int i) {
 }
 
 void Mission::FitWideScreen() {
-  if (fitted_) return;
-  fitted_ = true;
-  if (!IsWidePanelScreen()) return;
+  if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Mission", "Button_Mission_Cerrar"})
     if (Element* x = element()->FindChild(name)) x->local_position.y += 10;
   for (const char* name :

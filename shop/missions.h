@@ -78,7 +78,7 @@ class Mission : public Behaviour {
   bool CanGrant(int i);
   void SendScrews(int amount);
   void FitWideScreen();
-  bool fitted_ = false;
+  WideScreenFit wide_fit_;
   DialogueLayerAside dialogue_aside_;
 };
 

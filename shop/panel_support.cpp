@@ -13,6 +13,31 @@ bool IsWidePanelScreen() {
   return static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h()) >= 0.68f;
 }
 
+bool WideScreenFit::Begin(Element* panel) {
+  const bool wide = IsWidePanelScreen();
+  if (!panel || (fitted_ && wide == wide_)) return false;
+  if (!fitted_) {
+    std::vector<Element*> stack{panel};
+    while (!stack.empty()) {
+      Element* e = stack.back();
+      stack.pop_back();
+      layout_.push_back({ElementRef(e), e->local_position, e->local_scale, e->anchor, e->size});
+      for (auto& c : e->children()) stack.push_back(c.get());
+    }
+  } else {
+    for (const Entry& k : layout_)
+      if (Element* e = k.e.Get()) {
+        e->local_position = k.pos;
+        e->local_scale = k.scale;
+        e->anchor = k.anchor;
+        e->size = k.size;
+      }
+  }
+  fitted_ = true;
+  wide_ = wide;
+  return wide;
+}
+
 void DialogueLayerAside::Hide(Element* own_dialogue, Element* layer) {
   if (own_dialogue && own_dialogue->ActiveInHierarchy()) {
     own_dialogue->SetActive(false);

@@ -150,9 +150,7 @@ void Roulette::OnDisable() {
 }
 
 void Roulette::FitWideScreen() {
-  if (fitted_) return;
-  fitted_ = true;
-  if (!IsWidePanelScreen()) return;
+  if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Roulette", "Button_Roulette_Cerrar"})
     if (Element* x = E().FindAmongAll(name)) x->local_position.y += 10;
   for (int i = 2; i < element()->ChildCount(); ++i) element()->Child(i)->local_position.y += 37.5f;

@@ -101,7 +101,7 @@ class Roulette : public Behaviour {
   RouletteTable prizes_;
   std::string prize_;
   bool loaded_ = false;
-  bool fitted_ = false;
+  WideScreenFit wide_fit_;
   bool spinning_ = false;  // from the press to the prize, while `spin` is the wheel turning
   DialogueLayerAside dialogue_aside_;
 };

@@ -61,10 +61,7 @@ void ShopPanel::Select(bool motos) {
 }
 
 void ShopPanel::FitWideScreen() {
-  if (fitted_) return;
-  fitted_ = true;
-  float ratio = static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h());
-  if (ratio < 0.68f) return;
+  if (!wide_fit_.Begin(element())) return;
   struct Move {
     const char* name;
     float up;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/behaviour.h"
+#include "shop/panel_support.h"
 
 namespace motos {
 
@@ -26,9 +27,10 @@ class ShopPanel : public Behaviour {
 
  private:
   void Select(bool motos);
-  // Wide screens: the title, the close button, the tabs and the lists move up, once.
+  // Wide screens: the title, the close button, the tabs and the lists move up
+  // (again after the screen crossed the wide line, see WideScreenFit).
   void FitWideScreen();
-  bool fitted_ = false;
+  WideScreenFit wide_fit_;
 };
 
 }  // namespace motos

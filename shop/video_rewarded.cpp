@@ -89,12 +89,9 @@ void VideoRewarded::OnEnable() {
     app->first_offer_shown = true;
     app->guide[GuideKey("Insects2")] = 1;
   }
-  if (!fitted_) {
-    fitted_ = true;
-    if (IsWidePanelScreen())
-      for (int i = 0; i < 2; ++i)
-        if (Element* c = element()->Child(i)) c->local_position.y += 10;
-  }
+  if (wide_fit_.Begin(element()))
+    for (int i = 0; i < 2; ++i)
+      if (Element* c = element()->Child(i)) c->local_position.y += 10;
 }
 
 void VideoRewarded::ShowAmount() {

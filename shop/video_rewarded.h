@@ -56,7 +56,7 @@ class VideoRewarded : public Behaviour {
   ManagementApp* App();
   void Watched();
   void ShowAmount();
-  bool fitted_ = false;
+  WideScreenFit wide_fit_;
   bool closed_ = true;
   DialogueLayerAside dialogue_aside_;
 };

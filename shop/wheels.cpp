@@ -109,9 +109,7 @@ void Wheel::OnDisable() {
 }
 
 void Wheel::FitWideScreen() {
-  if (fitted_) return;
-  fitted_ = true;
-  if (!IsWidePanelScreen()) return;
+  if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Wheel", "Button_Wheel_Cerrar"})
     if (Element* x = E().FindAmongAll(name)) x->local_position.y += 10;
   for (int i = 2; i < element()->ChildCount(); ++i) element()->Child(i)->local_position.y += 10.f * (i + 1);

@@ -100,7 +100,7 @@ class Wheel : public Behaviour {
   LetterMoney unpaid_;  // the confirmed cost's groups not yet removed
   int wheels_bought_ = 0;
   bool loaded_ = false;
-  bool fitted_ = false;
+  WideScreenFit wide_fit_;
   bool purchasing_ = false;
   DialogueLayerAside dialogue_aside_;
 };

@@ -44,7 +44,7 @@ def hud():
                el("display_level", [text("0", 30, bold=True)], size=[60, 40], pos=[22, 8]),
                el("progress_level_back", [image("", "#101828", raycast_target=False)], size=[100, 10], pos=[0, -22]),
                # Child 3: the tutorial's hand.
-               hand("UIPointerHand_Level", [0, -66]),
+               hand("UIPointerHand_Level", [0, -50]),
                el("progress_level", [image("", "#ffd23f", fill_method="horizontal", fill_amount=0,
                                            raycast_target=False)], size=[100, 10], pos=[0, -22]),
                level_lock([120, 64]),
@@ -53,13 +53,13 @@ def hud():
            children=[
                el("icon", [image("icons/screw", raycast_target=False)], size=[40, 40], pos=[-40, 0]),
                el("display_screws", [text("0", 28, bold=True)], size=[80, 40], pos=[14, 0]),
-               hand("UIPointerHand_Screws", [0, -60]),
+               hand("UIPointerHand_Screws", [0, -44]),
            ]),
         el("Box_wheels", [image("ui/panel", "#2b3a55"), button()], size=[128, 52], anchor=[0.5, 1], pos=[108, -44],
            children=[
                el("icon", [image("icons/wheel", raycast_target=False)], size=[40, 40], pos=[-40, 0]),
                el("display_wheels", [text("0", 28, bold=True)], size=[80, 40], pos=[14, 0]),
-               hand("UIPointerHand_Wheels", [0, -60]),
+               hand("UIPointerHand_Wheels", [0, -44]),
                level_lock([128, 52]),
            ]),
         el("Button_Menu", [image("icons/settings"), button()], size=[60, 60], anchor=[1, 1], pos=[-40, -46]),
@@ -97,9 +97,9 @@ def side_buttons():
                     level_lock([60, 60])]
         # The tutorial's hand: child 0 of the flag, child 1 of the roulette.
         if name == "Mission":
-            children.insert(0, hand("UIPointerHand_Mission", [0, -62]))
+            children.insert(0, hand("UIPointerHand_Mission", [0, -46]))
         elif name == "Roulette":
-            children.insert(1, hand("UIPointerHand_Roulette", [0, -62]))
+            children.insert(1, hand("UIPointerHand_Roulette", [0, -46]))
         out.append(el("Button_" + name, [image(sprite), button()], size=[60, 60], anchor=anchor, pos=pos,
                       children=children))
     return out
@@ -113,7 +113,8 @@ def bottom_buttons():
                el("Image_Turbo", [image("icons/turbo", raycast_target=False)], size=[46, 46], pos=[0, 10]),
                el("Text_Turbo", [text("Turbo", 17, key="turbo", bold=True)], size=[80, 24], pos=[0, -27]),
                level_lock([82, 82]),
-               hand("UIPointerHand_Turbo", [0, -74]),
+               # Above, pointing down: the banner strip covers what lies below the row.
+               hand("UIPointerHand_Turbo", [0, 58], rot=180),
            ]),
         el("Button_LastBuyed", [image("ui/button_green"), button()], size=[84, 82],
            children=[
@@ -124,7 +125,7 @@ def bottom_buttons():
                el("Image_LastBuyed", [image("icons/coin", raycast_target=False)], size=[20, 20], pos=[26, 14]),
                el("Text_LastBuyed", [text("300 ", 17, bold=True)], size=[82, 24], pos=[0, -27]),
                # Child 4: the tutorial's hand.
-               hand("UIPointerHand_LastBuyed", [0, -74]),
+               hand("UIPointerHand_LastBuyed", [0, 58], rot=180),
                level_lock([84, 82]),
                el("Text_LastBuyed_Name", [text("", 13, bold=True)], size=[80, 18], pos=[0, 29]),
            ]),
@@ -133,17 +134,18 @@ def bottom_buttons():
                el("Image_Shop", [image("icons/shop", raycast_target=False)], size=[46, 46], pos=[0, 10]),
                el("Text_Shop", [text("Shop", 17, key="shop", bold=True)], size=[80, 24], pos=[0, -27]),
                level_lock([82, 82]),
-               hand("UIPointerHand_Shop", [0, -74]),
+               hand("UIPointerHand_Shop", [0, 58], rot=180),
            ]),
     ]
 
 
-def panel(name, message_key, message, button_key, button_text, calls, extra=()):
+def panel(name, message_key, message, button_key, button_text, calls, extra=(), message_font=30, message_pos=(0, 40)):
     return el(name, [{"type": "Animator", "kind": "panel", "flags": {"opened": True}}], size=[540, 960],
               active=False, children=[
                   el("Image_Dim", [image("", "#000000aa")], size=[2000, 2000]),
                   el("Image_Panel", [image("ui/panel", "#2b3a55")], size=[440, 300], children=[
-                      el("Text_Message", [text(message, 30, key=message_key)], size=[380, 150], pos=[0, 40]),
+                      el("Text_Message", [text(message, message_font, key=message_key)], size=[380, 150],
+                         pos=list(message_pos)),
                       *extra,
                       el("Button_" + name.split("_", 1)[1] + "_Ok", [image("ui/button_green"), button(calls)],
                          size=[200, 70], pos=[0, -90],
@@ -165,6 +167,12 @@ def connection_panels():
               [call("Panel_SaveProblem", "Animator.Close")],
               [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"}],
                   size=[400, 60], pos=[0, -20])]),
+        # A saved game that could not be read was kept aside: the game fills in the file's name.
+        panel("Panel_SaveDamaged", "save_damaged", "Your saved game could not be read. It was kept as:", "ok", "OK",
+              [call("Panel_SaveDamaged", "Animator.Close")],
+              [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"}],
+                  size=[400, 46], pos=[0, -32])],
+              message_font=26, message_pos=(0, 62)),
     ]
 
 

@@ -129,7 +129,11 @@ def notice(name, pos, width=460):
               children=[el("Text_" + name, [text("", 21, "#ffffff", bold=True)], size=[width - 32, 70])])
 
 
-def hand(name, pos):
-    """A screen pointer hand: shown by switching its image and animation on."""
+def hand(name, pos, rot=0):
+    """A screen pointer hand: shown by switching its image and animation on.
+    Its fingertip is the top middle of the picture: placed so that the tip
+    stays inside what it points at while it bobs (6 up and down); turned
+    (rot 180) it points down from above."""
+    extra = {"rot": rot} if rot else {}
     return el(name, [image("icons/PointerHand", raycast_target=False, enabled=False),
-                     {"type": "Animator", "kind": "bob", "enabled": False}], size=[64, 64], pos=pos)
+                     {"type": "Animator", "kind": "bob", "enabled": False}], size=[64, 64], pos=pos, **extra)

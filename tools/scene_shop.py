@@ -114,15 +114,18 @@ def shop_panel():
         _el("Image_Dim", [_image("", "#000000b0")], size=[2000, 2000]),
         # Between the counters at the top and the banner strip at the bottom.
         _el("Image_Panel_Shop", [_image("ui/panel", "#2b3a55")], size=[516, 790], pos=[0, 10]),
-        _el("Title_Shop", [_text("Shop", 40, key="shop", bold=True)], size=[300, 56], pos=[0, 352]),
+        # The header keeps clear of itself after the wide-screen moves (title and
+        # close 10 up, tabs and lists 30 up): 6 units between title and tabs,
+        # and the tabs stay under the close button.
+        _el("Title_Shop", [_text("Shop", 40, key="shop", bold=True)], size=[300, 56], pos=[0, 364]),
         _el("Button_Shop_Moto", [_image("ui/tab_on"), _button(("Panel_Shop", "ShopPanel.ShowMotos"))],
-            size=[220, 64], pos=[-116, 290],
-            children=[_el("Text_Shop_Moto", [_text("Motos", 28, key="motos", bold=True)], size=[200, 50])]),
+            size=[220, 60], pos=[-116, 280],
+            children=[_el("Text_Shop_Moto", [_text("Motos", 28, key="motos", bold=True)], size=[200, 48])]),
         _el("Button_Shop_Equipment", [_image("ui/tab_off"), _button(("Panel_Shop", "ShopPanel.ShowEquipment"))],
-            size=[220, 64], pos=[116, 290],
-            children=[_el("Text_Shop_Equipment", [_text("Equipment", 28, key="equipment", bold=True)], size=[200, 50])]),
+            size=[220, 60], pos=[116, 280],
+            children=[_el("Text_Shop_Equipment", [_text("Equipment", 28, key="equipment", bold=True)], size=[200, 48])]),
         _el("ScrollView_Shop_Moto", [{"type": "ScrollView", "content": "@Content_Shop_Moto"}],
-            size=[496, 630], pos=[0, -60], children=[
+            size=[496, 620], pos=[0, -64], children=[
                 _el("Content_Shop_Moto", [dict(type="ShopScrollListMoto", itemList=moto_items(),
                                                buttonObject="@Template_ShopButtonMoto", **list_fields)],
                     size=[496, 0], anchor=[0.5, 1]),
@@ -130,7 +133,7 @@ def shop_panel():
         _el("ScrollView_Shop_Equipment", [{"type": "ScrollView", "content": "@Content_Shop_Equipment"}],
             size=[496, 580], pos=[0, -85], active=False, children=[
                 # Outside the content, so it stays put above the list.
-                _el("Box_Shop_Factors", [], size=[480, 44], pos=[0, 318], children=[
+                _el("Box_Shop_Factors", [], size=[480, 44], pos=[0, 312], children=[
                     factor("Speed", "icons/speed", "+0%", -160),
                     factor("Earning", "icons/earning", "+0%", 0),
                     factor("Discount", "icons/discount", "0%", 160),
@@ -142,7 +145,7 @@ def shop_panel():
             ]),
         # After the lists, so the hand that points at it is drawn over them.
         _el("Button_Shop_Cerrar", [_image("icons/close"), _button(("Panel_Shop", "ShopPanel.Close"))],
-            size=[64, 64], pos=[216, 356], children=[_hand("Image_Shop_Cerrar_PointerHand", [-30, -52])]),
+            size=[64, 64], pos=[216, 364], children=[_hand("Image_Shop_Cerrar_PointerHand", [-30, -52])]),
         moto_entry(),
         equipment_entry(),
         plus_moto(),

@@ -50,10 +50,11 @@ SLOTS = [
 ]
 SLOT_NAMES = [name for name, _ in SLOTS]
 
-# Characters the layout never draws (spaces, controls, bidi and zero-width marks).
-def never_drawn(c):
+def is_control(c):
+    """Control characters: never laid out. Spaces are: SDL_ttf advances by
+    the font's own space glyph, so a subset keeps them."""
     o = ord(c)
-    return o <= 0x20 or o == 0xA0 or 0x200B <= o <= 0x200F or 0x2066 <= o <= 0x2069 or 0x7F <= o < 0xA0
+    return o < 0x20 or 0x7F <= o < 0xA0
 
 
 def script_of(c):
@@ -137,7 +138,7 @@ def code_chars(root):
 
 def shared_chars(root, data):
     """Characters every language may show: data texts, ASCII, the code's own."""
-    chars = {chr(c) for c in range(0x20, 0x7F)}
+    chars = {chr(c) for c in range(0x20, 0x7F)} | {"\u00a0"}
     for path in glob.glob(os.path.join(data, "**", "*.json"), recursive=True):
         if os.sep + "localization" + os.sep in path:
             continue
@@ -148,15 +149,15 @@ def shared_chars(root, data):
         with open(path, encoding="utf-8") as f:
             chars.update(f.read())
     chars |= code_chars(root)
-    return {c for c in chars if not never_drawn(c)}
+    return {c for c in chars if not is_control(c)}
 
 
 def load_cmap(path):
     if path.endswith(".ttc"):
-        font = TTCollection(path).fonts[0]
-    else:
-        font = TTFont(path, lazy=True)
-    return set(font.getBestCmap() or {})
+        with TTCollection(path) as coll:
+            return set(coll.fonts[0].getBestCmap() or {})
+    with TTFont(path, lazy=True) as font:
+        return set(font.getBestCmap() or {})
 
 
 def plan(languages, shared, cmaps):
@@ -169,7 +170,7 @@ def plan(languages, shared, cmaps):
     """
     need = {}
     for code, chars in languages.items():
-        chars = {c for c in chars | shared if not never_drawn(c)}
+        chars = {c for c in chars | shared if not is_control(c)}
         per_slot = {name: set() for name in SLOT_NAMES}
         common = set()
         for c in chars:

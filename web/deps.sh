@@ -35,45 +35,47 @@ export PKG_CONFIG_PATH=
 # Version of a source package in web/deps/versions.
 pinned() { awk -v p="$1" '$1 == p { print $2 }' "$HERE/deps/versions"; }
 
-# Unpacks Debian's source of $1 (its patches applied) into $SRC once; prints
-# the directory.
+# Downloads Debian's source of $1 into $SRC once (the .dsc and its
+# tarballs, some 55 MB for all: unpacked they would be ten times that);
+# prints the directory.
 fetch() {
   local pkg=$1 ver dir dl rc=0
   ver=$(pinned "$pkg")
   dir=$SRC/$pkg-${ver//:/_}
-  if [ ! -f "$dir/.unpacked" ]; then
+  if [ ! -f "$dir/.fetched" ]; then
     dl=$(mktemp -d "$SRC/.dl-$pkg.XXXXXX")
-    (cd "$dl" && apt-get source --download-only -qq "$pkg=$ver" >/dev/null 2>"$dl/err") || rc=$?
+    (cd "$dl" && apt-get source --download-only -qq "$pkg=$ver" >/dev/null 2>"$dl/.err") || rc=$?
     if [ $rc -ne 0 ]; then
       # The archive moved on (a security update): take what it has now.
       say "$pkg $ver is no longer in the archive; using its current source"
-      (cd "$dl" && apt-get source --download-only -qq "$pkg" >/dev/null 2>"$dl/err") || {
-        cat "$dl/err" >&2
+      (cd "$dl" && apt-get source --download-only -qq "$pkg" >/dev/null 2>"$dl/.err") || {
+        cat "$dl/.err" >&2
         say "cannot download the source of $pkg: is deb-src enabled? (./run web build enables it)"
         return 1
       }
     fi
+    rm -f "$dl/.err"
+    (cd "$dl" && ls ./*.dsc) | sed 's|^\./||' >"$dl/.fetched"
     rm -rf "$dir"
-    dpkg-source --no-check -x "$dl"/*.dsc "$dir" >/dev/null 2>"$dl/err" || { cat "$dl/err" >&2; return 1; }
-    (cd "$dl" && ls ./*.dsc) | sed 's|^\./||' >"$dir/.unpacked"
-    rm -rf "$dl"
+    mv "$dl" "$dir"
   fi
   echo "$dir"
 }
 
-# A fresh copy of $1's source in the build tree (cp -a keeps the timestamps,
-# so automake does not try to regenerate itself); prints its path.
+# $1's source, Debian's patches applied, fresh in the build tree; prints its
+# path. (Unpacked in one go, the timestamps keep automake from trying to
+# regenerate itself.)
 fresh_copy() {
   local pkg=$1 src dst
   src=$(fetch "$pkg")
   dst=$B/$pkg
   rm -rf "$dst"
-  cp -a "$src" "$dst"
+  dpkg-source -x "$src/$(cat "$src/.fetched")" "$dst" >/dev/null
   echo "$dst"
 }
 
 done_() { [ -f "$STAMPS/$1" ]; }
-mark() { local v; v=$(pinned "$1"); cat "$SRC/$1-${v//:/_}/.unpacked" >"$STAMPS/$1"; }
+mark() { local v; v=$(pinned "$1"); cat "$SRC/$1-${v//:/_}/.fetched" >"$STAMPS/$1"; }
 
 cmake_build() { # SRCDIR BUILDDIR [cmake args...]
   local s=$1 d=$2
@@ -295,13 +297,16 @@ if [ -f "$P/.complete" ]; then
 fi
 
 START=$(date +%s)
+# The steps run in shells of their own: they build into this prefix even if
+# web/ changes meanwhile.
+export MOTOS_WEB_DEPS_KEY=$MOTOS_WEB_KEY
 mkdir -p "$P/include" "$P/lib/pkgconfig" "$STAMPS" "$B" "$SRC"
 
 # Independent chains run side by side: configure scripts use one core, so on
 # two cores this roughly halves the time.
 chain_fonts() { step zlib && step libpng1.6 && step freetype && step harfbuzz; }
 chain_sdl() { step libsdl2 && step libsdl2-mixer; }
-chain_rest() { step sqlite3 && step libsodium && step fribidi && step nlohmann-json3; }
+chain_text() { step fribidi && step nlohmann-json3; }
 
 for p in $(awk '!/^#/ && NF { print $1 }' "$HERE/deps/versions"); do
   fetch "$p" >/dev/null
@@ -309,7 +314,9 @@ done
 pids=()
 chain_fonts & pids+=($!)
 chain_sdl & pids+=($!)
-chain_rest & pids+=($!)
+chain_text & pids+=($!)
+step sqlite3 & pids+=($!)
+step libsodium & pids+=($!)
 ok=1
 for pid in "${pids[@]}"; do wait "$pid" || ok=0; done
 # These need both SDL2 and the font or image libraries.

@@ -26,13 +26,21 @@ export MOTOS_EM_VERSION=$(cat /usr/share/emscripten/emscripten-version.txt 2>/de
 export EM_CACHE=$MOTOS_WEB_CACHE/emcache
 export EM_FROZEN_CACHE=0
 if [ "$(cat "$EM_CACHE/.motos-seed" 2>/dev/null)" != "$_motos_em_id" ]; then
-  rm -rf "$EM_CACHE"
-  mkdir -p "$EM_CACHE"
+  # Made aside and moved in whole: another build may source this meanwhile.
+  mkdir -p "$MOTOS_WEB_CACHE"
+  _motos_new=$(mktemp -d "$MOTOS_WEB_CACHE/.emcache.XXXXXX")
   if [ -d "$_motos_sys_cache/sysroot" ]; then
-    cp -rs "$_motos_sys_cache/sysroot" "$EM_CACHE/sysroot"
-    [ -e "$_motos_sys_cache/sysroot_install.stamp" ] && cp "$_motos_sys_cache/sysroot_install.stamp" "$EM_CACHE/"
+    cp -rs "$_motos_sys_cache/sysroot" "$_motos_new/sysroot"
+    [ -e "$_motos_sys_cache/sysroot_install.stamp" ] && cp "$_motos_sys_cache/sysroot_install.stamp" "$_motos_new/"
   fi
-  printf '%s\n' "$_motos_em_id" >"$EM_CACHE/.motos-seed"
+  printf '%s\n' "$_motos_em_id" >"$_motos_new/.motos-seed"
+  if [ "$(cat "$EM_CACHE/.motos-seed" 2>/dev/null)" != "$_motos_em_id" ]; then
+    rm -rf "$EM_CACHE"
+    mv -T "$_motos_new" "$EM_CACHE" 2>/dev/null || rm -rf "$_motos_new"
+  else
+    rm -rf "$_motos_new"
+  fi
+  unset _motos_new
 fi
 
 # ccache inside emcc (it wraps each clang compile), cache outside the clone.

@@ -364,6 +364,10 @@ void SdlBackend::ShowError(const std::string& title, const std::string& text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), impl_ ? impl_->window : nullptr);
 }
 
+void SdlBackend::ShowErrorWithoutWindow(const std::string& title, const std::string& text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
 bool SdlBackend::OpenLink(const std::string& url) {
   // SDL runs the desktop's opener (xdg-open) without a shell, with the link
   // as one argument, and reports when it found no handler for the scheme.
@@ -381,7 +385,8 @@ bool SdlBackend::OpenLink(const std::string& url) {
 
 namespace {
 // Draws one frame onto a fresh RGB888 surface; the caller frees it.
-SDL_Surface* DrawOffscreen(Engine& e, std::string* error, std::vector<ListedElement>* listing = nullptr) {
+SDL_Surface* DrawOffscreen(Engine& e, std::string* error, std::vector<ListedElement>* listing = nullptr,
+                           bool pixels = true) {
   InitImages();
   TtfScope ttf;
   if (!ttf.ok) LogOnce("ttf-init-shot", std::string("text: cannot start SDL_ttf: ") + TTF_GetError());
@@ -399,7 +404,7 @@ SDL_Surface* DrawOffscreen(Engine& e, std::string* error, std::vector<ListedElem
   }
   {
     sdl::SceneDrawer drawer(r);
-    drawer.Draw(e, listing);
+    drawer.Draw(e, listing, pixels);
     SDL_RenderFlush(r);
   }
   SDL_DestroyRenderer(r);
@@ -418,7 +423,7 @@ bool RenderScreenshot(Engine& e, const std::string& png_path, std::string* error
 
 bool ListDrawnElements(Engine& e, std::vector<ListedElement>* out, std::string* error) {
   out->clear();
-  SDL_Surface* s = DrawOffscreen(e, error, out);
+  SDL_Surface* s = DrawOffscreen(e, error, out, /*pixels=*/false);
   if (!s) return false;
   SDL_FreeSurface(s);
   MarkTappable(e, out);

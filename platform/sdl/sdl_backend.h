@@ -29,6 +29,8 @@ class SdlBackend : public Backend {
   bool OpenLink(const std::string& url) override;
   // A message box over the window; returns when the player closes it.
   void ShowError(const std::string& title, const std::string& text);
+  // The same before any window exists (a start that stops at once).
+  static void ShowErrorWithoutWindow(const std::string& title, const std::string& text);
 
   struct Impl;
 

@@ -1,10 +1,12 @@
 // Draws the scene tree: cameras clear and draw world sprites, then the screen
 // controls in tree order with their animations, fills and scroll clipping.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
 #include "platform/controls.h"
+#include "platform/drawn_shape.h"
 #include "platform/element_listing.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -19,49 +21,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kFaded = 0.4f;
 // What a button that does not react looks like.
 constexpr Color kDisabledTint{0.784f, 0.784f, 0.784f, 0.502f};
-// World offsets of animations are given in reference pixels of 96 to the unit.
-constexpr float kWorldPixelsPerUnit = 96.f;
 
-// A 2D affine map p -> (a b; c d) p + t.
-struct Aff {
-  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-  Vec2 Apply(Vec2 p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty}; }
-  Vec2 Linear(Vec2 v) const { return {a * v.x + b * v.y, c * v.x + d * v.y}; }
-  // This after o.
-  Aff Then(const Aff& o) const {
-    return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d, a * o.tx + b * o.ty + tx,
-            c * o.tx + d * o.ty + ty};
-  }
-};
-
-Vec2 Rot(Vec2 v, float deg) {
-  float r = deg * kPi / 180.f;
-  float c = std::cos(r), s = std::sin(r);
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
-
-// An animation's look about a centre: scale, turn, then move by its offset.
-Aff AnimatorAff(Vec2 centre, const Animator& an, float offset_scale) {
-  float sx = an.visual_scale * an.visual_scale_x, sy = an.visual_scale;
-  float r = an.visual_rotation * kPi / 180.f;
-  float cs = std::cos(r), sn = std::sin(r);
-  Aff m;
-  m.a = cs * sx;
-  m.b = -sn * sy;
-  m.c = sn * sx;
-  m.d = cs * sy;
-  Vec2 lc = m.Linear(centre);
-  m.tx = centre.x + an.visual_offset.x * offset_scale - lc.x;
-  m.ty = centre.y + an.visual_offset.y * offset_scale - lc.y;
-  return m;
-}
-
-// A parallelogram on screen (pixels, y up): centre and half axes.
-struct Quad {
-  Vec2 c, ux, uy;
-};
-
-Quad Map(const Aff& m, const Quad& q) { return {m.Apply(q.c), m.Linear(q.ux), m.Linear(q.uy)}; }
+Vec2 Rot(Vec2 v, float deg) { return RotDeg(v, deg); }
 
 float Len(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
@@ -97,6 +58,7 @@ struct SceneDrawer::Impl {
   std::unordered_map<std::string, TextFit> fitted;
   // When asked for, what this frame draws (--elements).
   std::vector<ListedElement>* listing = nullptr;
+  bool pixels = true;  // false: only the listing, nothing drawn
   std::vector<uint64_t> listed_world;
   float H = 0;  // screen height, for the flip to SDL's y down
 
@@ -388,22 +350,18 @@ struct SceneDrawer::Impl {
       SpriteRenderer* sr = it.sr;
       if (mask != -1 && (e->layer < 0 || e->layer > 31 || !(mask & (1 << e->layer)))) continue;
       if (sr->sprite.empty()) continue;
-      Vec2 ls = e->LossyScale();
-      float rot = e->Rotation();
-      Quad q{e->Position().xy(), Rot({sr->size.x * ls.x / 2, 0}, rot), Rot({0, sr->size.y * ls.y / 2}, rot)};
-      if (sr->flip_x) q.ux = q.ux * -1.f;
-      q = Map(it.fx, q);
+      Quad q = Map(it.fx, SpriteQuad(e, *sr));
       q.c = {(q.c.x - cc.x) * ppu + W / 2, (q.c.y - cc.y) * ppu + H / 2};
       q.ux = q.ux * ppu;
       q.uy = q.uy * ppu;
       float alpha = it.alpha * (IsFadedMaterial(sr->material) ? kFaded : 1.f);
-      if (!sr->material.empty())
+      if (pixels && !sr->material.empty())
         if (std::string glow = GlowPicture(sr->material); !glow.empty()) {
           // A halo behind the picture that breathes a little.
           float k = 1.7f + 0.15f * std::sin(static_cast<float>(Time().realtime) * 6.f);
           Picture(glow, {q.c, q.ux * k, q.uy * k}, "none", 1, Col(Color{1, 1, 1, 1}, alpha));
         }
-      Picture(sr->sprite, q, "none", 1, Col(sr->color, alpha));
+      if (pixels) Picture(sr->sprite, q, "none", 1, Col(sr->color, alpha));
       if (listing && alpha * sr->color.a > 0.001f &&
           std::find(listed_world.begin(), listed_world.end(), e->id()) == listed_world.end()) {
         listed_world.push_back(e->id());
@@ -416,7 +374,8 @@ struct SceneDrawer::Impl {
   // clip; false when nothing of it is on the screen.
   ListedElement* List(Element* e, const Quad& q, const Clip& clip, bool world, float W) {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (Vec2 p : {q.c - q.ux - q.uy, q.c + q.ux - q.uy, q.c - q.ux + q.uy, q.c + q.ux + q.uy}) {
+    const std::array<Vec2, 4> corners{q.c - q.ux - q.uy, q.c + q.ux - q.uy, q.c + q.ux + q.uy, q.c - q.ux + q.uy};
+    for (Vec2 p : corners) {
       x0 = std::min(x0, p.x);
       y0 = std::min(y0, p.y);
       x1 = std::max(x1, p.x);
@@ -437,6 +396,7 @@ struct SceneDrawer::Impl {
     item.w = x1 - x0;
     item.h = y1 - y0;
     item.world = world;
+    for (int i = 0; i < 4; ++i) item.quad[i] = {corners[i].x, H - corners[i].y};
     listing->push_back(std::move(item));
     return &listing->back();
   }
@@ -498,7 +458,7 @@ struct SceneDrawer::Impl {
       Quad box{{rc.cx, rc.cy}, Rot({rc.hw, 0}, rot), Rot({0, rc.hh}, rot)};
       if (seen) listed = List(e, Map(it.fx, box), it.clip, false, W);
     }
-    if (auto* img = e->Get<Image>(); img && img->enabled()) {
+    if (auto* img = e->Get<Image>(); pixels && img && img->enabled()) {
       Quad q{{rc.cx, rc.cy}, Rot({rc.hw * mx, 0}, rot), Rot({0, rc.hh * my}, rot)};
       int nw = 0, nh = 0;
       if (!img->sprite.empty() && img->preserve_aspect && rc.hw > 0 && rc.hh > 0 &&
@@ -545,6 +505,7 @@ struct SceneDrawer::Impl {
         listed->fit = kVerdict[fit.verdict];
         listed->text = t->text;
       }
+      if (!pixels) return;
       const TextureLru::Entry* tex = TextTexture(*t, px, wrap, align, rtl);
       if (!tex || !tex->tex) return;
       SDL_Texture* handle = tex->tex;
@@ -619,10 +580,12 @@ struct SceneDrawer::Impl {
 SceneDrawer::SceneDrawer(SDL_Renderer* r) : images_(r) { impl_ = std::make_unique<Impl>(r, images_); }
 SceneDrawer::~SceneDrawer() { impl_.reset(); }
 
-void SceneDrawer::Draw(Engine& e, std::vector<ListedElement>* listing) {
+void SceneDrawer::Draw(Engine& e, std::vector<ListedElement>* listing, bool pixels) {
   impl_->listing = listing;
+  impl_->pixels = pixels || !listing;
   impl_->Draw(e);
   impl_->listing = nullptr;
+  impl_->pixels = true;
 }
 
 }  // namespace motos::sdl

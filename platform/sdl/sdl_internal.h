@@ -185,8 +185,9 @@ class SceneDrawer {
   explicit SceneDrawer(SDL_Renderer* r);
   ~SceneDrawer();
   // Draws the whole frame (no present); with `listing`, adds what it drew
-  // there in drawing order (world sprites, then screen controls).
-  void Draw(Engine& e, std::vector<ListedElement>* listing = nullptr);
+  // there in drawing order (world sprites, then screen controls); `pixels`
+  // false then spares the drawing itself.
+  void Draw(Engine& e, std::vector<ListedElement>* listing = nullptr, bool pixels = true);
   ImageCache& images() { return images_; }
 
  private:

@@ -96,6 +96,11 @@ TEST_F(BadGameData, EachDamageIsNamedOnceWithItsReason) {
        [](BadGameData& t) { t.Put("scenes/Loading.json", R"({"name":"Loading","elements":[{"name":"X","components":[{"type":"NoSuchBehaviour"}]}]})"); },
        "element 'X': unknown behaviour 'NoSuchBehaviour'"},
       {"templates/Motos/Moto7.json", [](BadGameData& t) { t.Cut("templates/Motos/Moto7.json", 120); }, "is truncated"},
+      // Missing is damage too: the check goes by what the game needs, not by what is there.
+      {"templates/Motos/Moto7.json", [](BadGameData& t) { fs::remove(t.root / "templates/Motos/Moto7.json"); }, "cannot be read"},
+      {"templates/Particles/Particle_Level.json",
+       [](BadGameData& t) { fs::remove(t.root / "templates/Particles/Particle_Level.json"); }, "cannot be read"},
+      {"templates/Insects/Avispa.json", [](BadGameData& t) { fs::remove(t.root / "templates/Insects/Avispa.json"); }, "cannot be read"},
       {"templates/Boxes/Box2.json",
        [](BadGameData& t) { t.Put("templates/Boxes/Box2.json", R"({"name":"Box2","components":[{"type":"Image","fill_amount":"full"}]})"); },
        "field 'Image.fill_amount': expected a number"},
@@ -136,6 +141,17 @@ TEST_F(BadGameData, TheGameStopsAtStartAndLeavesTheSaveAlone) {
   EXPECT_EQ(r.code, 4) << r.out;
   EXPECT_EQ(Occurrences(r.out, "cannot start:"), 1u) << r.out;
   EXPECT_NE(r.out.find((full / "scenes/GameScene.json").string() + ": is truncated"), std::string::npos) << r.out;
+  EXPECT_EQ(Motos("", "save dump --data-dir " + data.string()).out, before);
+
+  // A missing template stops the same way.
+  fs::copy_file(fs::path(MOTOS_DATA_DIR) / "scenes/GameScene.json", full / "scenes/GameScene.json",
+                fs::copy_options::overwrite_existing);
+  fs::remove(full / "templates/Boxes/Box4.json");
+  RunResult missing = Motos("MOTOS_DATA_ROOT=" + full.string(), "--headless --minutes 0.1 --data-dir " + data.string());
+  EXPECT_EQ(missing.code, 4) << missing.out;
+  EXPECT_EQ(Occurrences(missing.out, "cannot start:"), 1u) << missing.out;
+  EXPECT_NE(missing.out.find((full / "templates/Boxes/Box4.json").string() + ": cannot be read"), std::string::npos)
+      << missing.out;
   EXPECT_EQ(Motos("", "save dump --data-dir " + data.string()).out, before);
 }
 

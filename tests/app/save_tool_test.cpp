@@ -4,8 +4,12 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <sstream>
+
+#include <sqlite3.h>
 
 #include "core/box_queue_text.h"
 #include "core/saved_game.h"
@@ -132,6 +136,8 @@ TEST_F(SaveToolTest, MalformedImportIsRefusedWithItsLineAndWritesNothing) {
       {"moto\t" + t.moto + "\n\nslot\tSlot1Status:x\n", ":3:", "Slot1Status"},
       {"moto\tMoto1Status:1\tx\n", ":1:", "tab"},
       {"moto\t" + t.moto + "\nslot\t" + t.slot + "\n", "", "key \"money\" missing"},
+      // An old Mac file: one line of CRs, once read as a text holding a tab.
+      {"moto\t" + t.moto + "\rslot\t" + t.slot + "\r", ":1:", "lone CR (CR-only line ends)"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -169,13 +175,106 @@ TEST_F(SaveToolTest, StoreThatDoesNotAuthenticateIsReportedAndLeftInPlace) {
   for (const char* cmd : {"dump", "verify"}) {
     SCOPED_TRACE(cmd);
     EXPECT_EQ(Run({cmd, "--data-dir", Dir()}), 1);
-    EXPECT_NE(err_.str().find("cannot be read"), std::string::npos) << err_.str();
-    EXPECT_NE(err_.str().find((dir_ / kStoreFileName).string()), std::string::npos);
+    EXPECT_NE(err_.str().find(cmd == std::string("dump") ? "cannot be read" : "verify: FAILED"), std::string::npos)
+        << err_.str();
+    EXPECT_NE(err_.str().find((dir_ / kStoreFileName).string()), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("nothing was changed"), std::string::npos) << err_.str();
+    // Only what was found: nothing moved, no fresh store.
+    EXPECT_EQ(err_.str().find("kept it as"), std::string::npos) << err_.str();
+    EXPECT_EQ(err_.str().find("started with"), std::string::npos) << err_.str();
     EXPECT_EQ(out_.str().find("moto\t"), std::string::npos);
   }
   EXPECT_EQ(fs::file_size(dir_ / kStoreFileName), before);
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+}
+
+// What the checking tools find in a damaged store, text by text; the store
+// and the folder are byte for byte as they were.
+TEST_F(SaveToolTest, DamageIsNamedTextByTextAndNothingChanges) {
+  auto sql = [&](const std::string& statement) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / kStoreFileName).string().c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  };
+  // One byte of a sealed text flipped in place.
+  auto flip = [&](const std::string& key) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / kStoreFileName).string().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* get = nullptr;
+    sqlite3_prepare_v2(db, "SELECT sealed FROM prefs WHERE key = ?1", -1, &get, nullptr);
+    sqlite3_bind_text(get, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(get), SQLITE_ROW);
+    std::string sealed(static_cast<const char*>(sqlite3_column_blob(get, 0)), sqlite3_column_bytes(get, 0));
+    sqlite3_finalize(get);
+    sealed[sealed.size() / 2] ^= 1;
+    sqlite3_stmt* put = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE prefs SET sealed = ?1 WHERE key = ?2", -1, &put, nullptr);
+    sqlite3_bind_blob(put, 1, sealed.data(), static_cast<int>(sealed.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(put, 2, key.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(put), SQLITE_DONE);
+    sqlite3_finalize(put);
+    sqlite3_close(db);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::vector<std::string> said;  // on stderr, each
+    bool dump_fails = true;
+  };
+  const std::string db = (dir_ / kStoreFileName).string();
+  const Case cases[] = {
+      {"one text altered", [&] { flip("money"); },
+       {"money: FAILED: failed authentication", "binding: not checked (1 text(s) failed)", "verify: FAILED: 1 saved text failed"}},
+      {"the box queue altered", [&] { flip(kBoxQueueKey); }, {"boxqueue: FAILED: failed authentication"}},
+      {"a text deleted", [&] { sql("DELETE FROM prefs WHERE key = 'slot'"); },
+       {"binding: FAILED: the texts are not the whole of save", "the texts are not one whole save"}},
+      {"the box queue's text rejected", [&] {
+         PrefStore store;
+         store.Open(db, config_.password, config_.salt);
+         store.SetString(kBoxQueueKey, "Version:1|Moto99:Box9");
+         ASSERT_TRUE(store.Save());
+       },
+       {"boxqueue: 1 rejected of", "verify: FAILED: 1 saved text failed"}, false},
+      {"an empty file", [&] { std::ofstream(db, std::ios::trunc); }, {"it is an empty file (0 bytes), not a saved game"}},
+      {"not a store", [&] { std::ofstream(db, std::ios::trunc) << std::string(5000, 'x'); }, {"verify: FAILED"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const SavedTexts t = FreshTexts(4);
+    ASSERT_EQ(Run({"import", "--data-dir", Dir(), File("in.txt", DumpOf(t))}), 0) << err_.str();
+    // A waiting box, so the queue is a stored text too.
+    {
+      PrefStore store;
+      store.Open(db, config_.password, config_.salt);
+      store.SetString(kBoxQueueKey, BoxQueueText({{"Moto2", "Box1"}}));
+      ASSERT_TRUE(store.Save());
+    }
+    c.spoil();
+    auto snapshot = [&] {
+      std::map<std::string, std::string> files;
+      for (const auto& e : fs::directory_iterator(dir_)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        files[e.path().filename().string()] = ss.str();
+      }
+      return files;
+    };
+    const auto before = snapshot();
+    EXPECT_EQ(Run({"verify", "--data-dir", Dir()}), 1);
+    for (const std::string& line : c.said) EXPECT_NE(err_.str().find(line), std::string::npos) << line << "\n" << err_.str();
+    EXPECT_NE(err_.str().find("nothing was changed"), std::string::npos) << err_.str();
+    EXPECT_EQ(err_.str().find("kept it as"), std::string::npos) << err_.str();
+    EXPECT_EQ(out_.str().find("verify: ok"), std::string::npos);
+    EXPECT_EQ(Run({"dump", "--data-dir", Dir()}), c.dump_fails ? 1 : 0) << err_.str();
+    EXPECT_EQ(snapshot(), before) << "a checking tool changed the folder";
+  }
 }
 
 TEST_F(SaveToolTest, UsageAndMissingStore) {

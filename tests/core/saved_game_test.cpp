@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "core/catalogue.h"
 #include "core/number_text.h"
@@ -209,7 +210,7 @@ void Scramble(GameState& s, ProgramState& p) {
   s.exchange_slot2 = false;
   s.exchange_slot3 = true;
   s.roulette_pending_videos = 1;
-  s.last_connection_date = "12/17/2026";
+  s.last_connection_date = "04/17/2026";  // before the save, as a real one always is
   s.first_offer_shown = true;
   p.settings_music = 0;
   p.settings_sounds = 0;
@@ -551,6 +552,74 @@ TEST_F(SavedGameTest, NinthUpgradeFactorsMoveFromOldValue) {
 
 // --------------------------------------------------------- minute counts ----
 
+// The saved last connection date carries the year the minute count lacks:
+// it tells a long absence from a clock moved back.
+TEST_F(SavedGameTest, TheLastConnectionDateTellsALongAbsenceFromAClockMovedBack) {
+  struct Case {
+    const char* what;
+    UtcTime saved;
+    std::optional<CivilDate> last;
+    UtcTime start;
+    int minutes;
+  };
+  const Case cases[] = {
+      {"three hours", At(2026, 6, 1, 9), CivilDate{2026, 6, 1}, At(2026, 6, 1, 12), 180},
+      {"a day", At(2026, 6, 1, 9), CivilDate{2026, 6, 1}, At(2026, 6, 2, 9), 1440},
+      {"7 months away", At(2026, 6, 1), CivilDate{2026, 6, 1}, At(2027, 1, 1), 214 * 1440},
+      {"9 months away", At(2026, 6, 1), CivilDate{2026, 6, 1}, At(2027, 3, 1), 273 * 1440},
+      {"11 months away", At(2026, 6, 1), CivilDate{2026, 6, 1}, At(2027, 5, 1), 334 * 1440},
+      {"clock a day back", At(2026, 6, 2, 9), CivilDate{2026, 6, 2}, At(2026, 6, 1, 9), 0},
+      {"clock hours back, same day", At(2026, 6, 2, 20), CivilDate{2026, 6, 2}, At(2026, 6, 2, 8), 0},
+      {"clock 8 months back", At(2026, 10, 1), CivilDate{2026, 10, 1}, At(2026, 2, 1), 0},
+      {"clock back over new year", At(2027, 1, 2), CivilDate{2027, 1, 2}, At(2026, 12, 30), 0},
+      // Starts without a connection keep an old date; the save is later.
+      {"date older than the save", At(2026, 6, 1, 10), CivilDate{2026, 3, 1}, At(2026, 6, 1, 12), 120},
+      // A save that never had a date reads as before.
+      {"no date", At(2026, 6, 1, 9), std::nullopt, At(2026, 6, 1, 12), 180},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int count = SaveMinuteCount(c.saved);
+    const SaveMoment m = ResolveSaveMoment(count, c.last, c.start);
+    EXPECT_EQ(m.minutes_since, c.minutes);
+    if (c.last) {
+      ASSERT_TRUE(m.recorded_minute);
+      EXPECT_EQ(*m.recorded_minute, floor<minutes>(c.saved.time_since_epoch()).count());
+    }
+  }
+  // Without a date, 6 to 12 months away still looks like a clock moved back
+  // (the count alone cannot tell): as before this date was read.
+  EXPECT_EQ(ResolveSaveMoment(SaveMinuteCount(At(2026, 6, 1)), std::nullopt, At(2027, 3, 1)).minutes_since,
+            MinutesSinceSave(SaveMinuteCount(At(2026, 6, 1)), At(2027, 3, 1)));
+}
+
+// A start with the clock moved back, then one with the clock set right: the
+// save keeps the later moment and the later date, so nothing pays twice.
+TEST_F(SavedGameTest, ClockBackThenForwardCountsNoTimeAwayTwice) {
+  Game a;
+  a.Load({}, At(2026, 6, 2, 9));
+  a.state.last_connection_date = "06/02/2026";
+  const SavedTexts first = PrepareSave(a.state, a.program, At(2026, 6, 2, 9), 1);
+
+  Game back;  // the clock a day behind
+  back.program.play_time = a.program.play_time;
+  back.Load(FromSave(first), At(2026, 6, 1, 9, 30));
+  EXPECT_EQ(back.state.total_minutes, 0);
+  const DailyOutcome back_day = ApplyDailyRules(back.state, At(2026, 6, 1, 9, 30));
+  EXPECT_FALSE(back_day.new_day);
+  EXPECT_EQ(back.state.last_connection_date, "06/02/2026");
+  const SavedTexts second = PrepareSave(back.state, back.program, At(2026, 6, 1, 10), 1);
+  EXPECT_NE(second.others.find("|TotalMinutes:" + std::to_string(SaveMinuteCount(At(2026, 6, 2, 9))) + "|"),
+            std::string::npos);
+  EXPECT_NE(second.others.find("|LastConnectionDate:06/02/2026|"), std::string::npos);
+
+  Game right;  // the clock right again, half an hour after the first save
+  right.program.play_time = back.program.play_time;
+  right.Load(FromSave(second), At(2026, 6, 2, 9, 30));
+  EXPECT_EQ(right.state.total_minutes, 30);
+  EXPECT_FALSE(ApplyDailyRules(right.state, At(2026, 6, 2, 9, 30)).new_day);
+}
+
 TEST_F(SavedGameTest, MinutesSinceSaveAcrossYears) {
   struct Case {
     UtcTime save;
@@ -642,7 +711,9 @@ TEST_F(SavedGameTest, DailyRules) {
       {"unreadable date", "garbage", false, none, false, "", 1, "03/10/2026"},
       {"offline next day", "03/09/2026", true, none, true, "", 3, "03/09/2026"},
       {"offline never connected", std::nullopt, true, none, true, "", 3, std::nullopt},
-      {"date in the future", "04/01/2026", false, none, false, "", 1, "03/10/2026"},
+      // The clock is behind the last start: the later date stays, so setting
+      // the clock right again makes no second new day.
+      {"date in the future", "04/01/2026", false, none, false, "", 1, "04/01/2026"},
       {"year change", "12/31/2025", false, none, true, "Day1", 3, "03/10/2026"},
   };
   for (const Case& c : cases) {

@@ -556,3 +556,72 @@ TEST_F(PrefStoreTest, NewStoreRecordsItsKeyDerivationAndAnUnknownOneIsDamage) {
 
 }  // namespace
 }  // namespace motos
+
+namespace motos {
+namespace {
+
+// A full disk made in the process (the file capped at its size), so this runs
+// wherever the tests run; tests/app/store_place_test does it on a real small disk.
+TEST_F(PrefStoreTest, ASaveFailingForSpaceKeepsTheLastOneAndSucceedsOnceThereIsRoom) {
+    PrefStore store;
+    ASSERT_EQ(store.Open(path_, kPassword, kSalt, Collect()).status, PrefStoreStatus::kCreated);
+    for (const auto& key : kSaveKeys) store.SetString(key, key + " of the player");
+    ASSERT_TRUE(store.Save());
+    // Each save folds its write-ahead log into the file and cuts it.
+    std::error_code ec;
+    EXPECT_EQ(fs::exists(path_ + "-wal") ? fs::file_size(path_ + "-wal", ec) : 0u, 0u);
+
+    store.LimitPagesForTest(1);  // no page beyond what the file has now
+    const std::string big = RandomBytes(200000, 3);
+    store.SetString("money", big);
+    EXPECT_FALSE(store.Save());
+    EXPECT_NE(store.NotSavingReason().find("is full"), std::string::npos) << store.NotSavingReason();
+    EXPECT_TRUE(store.HasUnsaved());
+    EXPECT_TRUE(store.CanRetry());
+    // Retried while still full: one log line, not one a try.
+    const std::size_t lines = log_.size();
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(log_.size(), lines);
+    {
+        PrefStore other;  // what is on disk is the last good save, whole
+        ASSERT_EQ(other.Open(path_, kPassword, kSalt, Collect()).status, PrefStoreStatus::kOpened);
+        EXPECT_EQ(other.GetString("money"), "money of the player");
+    }
+    store.LimitPagesForTest(1 << 30);  // room again
+    EXPECT_TRUE(store.Save());
+    EXPECT_FALSE(store.HasUnsaved());
+    EXPECT_EQ(store.NotSavingReason(), "");
+    EXPECT_EQ(fs::exists(path_ + "-wal") ? fs::file_size(path_ + "-wal", ec) : 0u, 0u);
+    store.Close();
+    PrefStore reopened;
+    ASSERT_EQ(reopened.Open(path_, kPassword, kSalt, Collect()).status, PrefStoreStatus::kOpened);
+    EXPECT_EQ(reopened.GetString("money"), big);
+}
+
+TEST_F(PrefStoreTest, ExamineNamesEachFailedTextAndMovesNothing) {
+    MakeSavedGame(path_);
+    {
+        PrefStore store;  // one text altered in place
+        ASSERT_EQ(store.Open(path_, kPassword, kSalt, Collect()).status, PrefStoreStatus::kOpened);
+    }
+    RawSql(path_, "UPDATE prefs SET sealed = zeroblob(40) WHERE key IN ('slot', 'services')");
+    const std::string before = ReadBytes(path_);
+    const PrefStoreExamination found = PrefStore::Examine(path_, kPassword, kSalt);
+    EXPECT_EQ(found.verdict, PrefStoreExamination::Verdict::kDamaged);
+    ASSERT_EQ(found.failed_texts.size(), 2u);
+    EXPECT_EQ(found.failed_texts[0].first, "services");
+    EXPECT_EQ(found.failed_texts[1].first, "slot");
+    EXPECT_EQ(found.texts.size(), 3u);  // the others still authenticate
+    EXPECT_EQ(found.texts.at("money"), "money of the player");
+    EXPECT_FALSE(found.binding_ok);
+    EXPECT_EQ(ReadBytes(path_), before);
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos);
+
+    WriteBytes(path_, "");
+    EXPECT_EQ(PrefStore::Examine(path_, kPassword, kSalt).verdict, PrefStoreExamination::Verdict::kEmptyFile);
+    EXPECT_EQ(PrefStore::Examine(dir_ + "/none.db", kPassword, kSalt).verdict, PrefStoreExamination::Verdict::kNoFile);
+}
+
+}  // namespace
+}  // namespace motos

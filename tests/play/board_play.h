@@ -36,11 +36,14 @@ inline std::map<std::string, std::string> BoardSave(const std::vector<std::strin
 }
 
 struct Board {
-  explicit Board(std::map<std::string, std::string> save) : g(std::move(save)) { g.Start(); }
+  explicit Board(std::map<std::string, std::string> save, EngineOptions opts = {}) : g(std::move(save), opts) {
+    g.Start();
+  }
   // A board whose "box:" + model entries are resting boxes: they are dropped
   // in slot order, each onto the lowest free slot, so place them after motos.
-  Board(const std::vector<std::string>& models, int unlocked, const std::string& others = kBoardGuide)
-      : Board(Save(models, unlocked, others)) {
+  Board(const std::vector<std::string>& models, int unlocked, const std::string& others = kBoardGuide,
+        EngineOptions opts = {})
+      : Board(Save(models, unlocked, others), opts) {
     bool boxes = false;
     for (auto& m : models)
       if (m.rfind("box:", 0) == 0) {

@@ -114,7 +114,7 @@ TEST(Bonification, AStartOpensThePanelOnlyAfterMoreThanFiveMinutesWithARider) {
   }
 }
 
-TEST(Bonification, AClockMovedBackSinceTheSavePaysNothingAndTheNextSaveTakesTheNewTime) {
+TEST(Bonification, AClockMovedBackSinceTheSavePaysNothingAndTheNextSaveKeepsTheLaterTime) {
   for (int ahead : {5, 60 * 24 * 30}) {
     SCOPED_TRACE(std::to_string(ahead) + " minutes ahead of now");
     Away a(-ahead, {"Moto1"}, {1});
@@ -122,10 +122,12 @@ TEST(Bonification, AClockMovedBackSinceTheSavePaysNothingAndTheNextSaveTakesTheN
     EXPECT_FALSE(a.Open());
     EXPECT_FALSE(a.panel().computed());
     a.b.app().SetPlayerPrefData();
-    const int now = SaveMinuteCount(kNow);
-    EXPECT_NE(a.b.g.Saved("others").find("|TotalMinutes:" + std::to_string(now) + "|"), std::string::npos);
-    // From that save on the minutes away count again.
-    EXPECT_EQ(MinutesSinceSave(now, kNow + minutes{30}), 30);
+    // The save's moment is not taken back with the clock: set right again,
+    // the clock finds no time away that was not there.
+    const int saved = SaveMinuteCount(kNow + minutes{ahead});
+    EXPECT_NE(a.b.g.Saved("others").find("|TotalMinutes:" + std::to_string(saved) + "|"), std::string::npos)
+        << a.b.g.Saved("others");
+    EXPECT_EQ(MinutesSinceSave(saved, kNow + minutes{ahead + 30}), 30);
   }
 }
 

@@ -1,8 +1,10 @@
 // The public command line, run as a player or an outside check runs it.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <SDL_image.h>
 #include <sys/wait.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <array>
@@ -129,9 +131,7 @@ TEST_F(Cli, QuittingDuringTheIntroductionSavesNothingSoItPlaysAgain) {
   Result dump = Motos("save dump" + D());
   ASSERT_EQ(dump.code, 0) << dump.out;
   EXPECT_EQ(Field(dump.out, "others").find("GuideWelcome:1"), std::string::npos) << dump.out;
-  // The show's closing cards wait for the player's taps.
-  std::string cards = Write("cards.txt", "43.5 tap Button_Intro_Next\n45.5 tap Button_Intro_Start\n");
-  Result again = Motos("--headless --minutes 1 --seed 4 --input " + cards + D());
+  Result again = Motos("--headless --minutes 1 --seed 4" + D());
   ASSERT_EQ(again.code, 0) << again.out;
   EXPECT_NE(again.out.find("introduction: the show begins"), std::string::npos) << "plays from the beginning";
   EXPECT_NE(again.out.find("StopAnimatedInit() end"), std::string::npos);
@@ -230,6 +230,108 @@ TEST_F(Cli, EndlessRunsAndFolderInputsAreRefused) {
     EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
   }
+}
+
+TEST_F(Cli, NumbersAreDecimalAndInputFilesSayWhatIsWrong) {
+  for (const char* bad : {"--minutes 0x10", "--minutes +3", "--minutes inf", "--minutes ' 5'", "--seed 0x7",
+                          "--screenshot x.png --at 1e"}) {
+    Result r = Motos(std::string(bad) + D());
+    EXPECT_EQ(r.code, 2) << bad << "\n" << r.out;
+  }
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* says;
+  } cases[] = {
+      {"hex time", Write("hex.txt", "0x10 back\n"), "line 1: '0x10' is not a time in seconds"},
+      {"CR-only line ends", Write("mac.txt", "1 back\r2 back\r"), "line 1: a line break is a lone CR (CR-only line ends)"},
+  };
+  for (const Case& c : cases) {
+    Result r = Motos("--headless --minutes 0.05 --input " + c.file + D());
+    EXPECT_EQ(r.code, 3) << c.what << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
+  }
+  // A file far beyond any session is refused before it is read, not taken into memory.
+  const fs::path huge = dir / "huge.txt";
+  {
+    std::ofstream out(huge);
+    const std::string line(1023, '#');
+    for (int i = 0; i < 9 * 1024; ++i) out << line << '\n';
+  }
+  Result r = Motos("--headless --minutes 0.05 --input " + huge.string() + D());
+  EXPECT_EQ(r.code, 3) << r.out;
+  EXPECT_NE(r.out.find("bytes; an input file may be at most 8388608 bytes (8 MiB)"), std::string::npos) << r.out;
+  // A money group is plain digits, as the game writes it.
+  const std::string save = Write("plus.txt", "moto\t\nslot\t\nmoney\tMoneySave:0|MoneySaveK:+3\nothers\tGuideWelcome:1\nservices\t\n");
+  Result plus = Motos("save import" + D() + save);
+  EXPECT_EQ(plus.code, 1) << plus.out;
+  EXPECT_NE(plus.out.find("\"MoneySaveK\" (a group is written without a sign)"), std::string::npos) << plus.out;
+}
+
+TEST_F(Cli, WithoutHomeThePlayerFolderIsTheAccountsHome) {
+  // Started from a scratch folder with no HOME and no XDG_DATA_HOME: nothing
+  // lands in the folder it was started from.
+  const fs::path cwd = dir / "cwd";
+  fs::create_directories(cwd);
+  for (const char* command : {"save dump", "notifications list"}) {
+    Result r = motos::test::RunCommand("cd " + cwd.string() + " && env -u HOME -u XDG_DATA_HOME " +
+                                       motos::test::MotosCommand(command));
+    EXPECT_TRUE(fs::is_empty(cwd)) << command << "\n" << r.out;
+    const passwd* account = getpwuid(getuid());
+    if (account && account->pw_dir && account->pw_dir[0] == '/') {
+      if (std::string(command) == "save dump" && r.code == 1) {
+        EXPECT_NE(r.out.find(std::string(account->pw_dir) + "/.local/share/motos/motos.db"), std::string::npos) << r.out;
+      }
+    } else {
+      EXPECT_EQ(r.code, 2) << command << "\n" << r.out;
+    }
+  }
+}
+
+TEST_F(Cli, OneRunningGamePerPlayerFolder) {
+  ASSERT_EQ(Motos("save import" + D() + std::string(MOTOS_SOURCE_DIR) + "/data/demo/new_game_save.txt").code, 0);
+  const std::string before = Motos("save dump" + D()).out;
+  // The first copy plays for a long while in the background.
+  const std::string pid_file = (dir / "pid").string();
+  ASSERT_EQ(motos::test::RunCommand(motos::test::MotosCommand("--headless --minutes 600" + D()) + " > " +
+                                    (dir / "first.txt").string() + " 2>&1 & echo $! > " + pid_file)
+                .code,
+            0);
+  std::string pid;
+  std::ifstream(pid_file) >> pid;
+  ASSERT_FALSE(pid.empty());
+  // Whatever happens below, the first copy does not outlive the test.
+  struct Reaper {
+    std::string pid;
+    ~Reaper() { motos::test::RunCommand("kill -9 " + pid + " 2>/dev/null"); }
+  } reaper{pid};
+  // It holds the folder once its lock file names it.
+  bool holding = false;
+  for (int i = 0; i < 200 && !holding; ++i) {
+    std::string holder;
+    std::ifstream(dir / "motos.lock") >> holder;
+    holding = holder == pid;
+    if (!holding) ::usleep(20000);
+  }
+  ASSERT_TRUE(holding);
+  Result second = Motos("--headless --minutes 0.05" + D());
+  EXPECT_EQ(second.code, 5) << second.out;
+  EXPECT_NE(second.out.find("the player folder " + dir.string() + " is in use by another running copy of motos (process " +
+                            pid + ")"),
+            std::string::npos)
+      << second.out;
+  EXPECT_EQ(std::count(second.out.begin(), second.out.end(), '\n'), 1) << "one line: " << second.out;
+  Result import = Motos("save import" + D() + std::string(MOTOS_SOURCE_DIR) + "/data/demo/new_game_save.txt");
+  EXPECT_EQ(import.code, 5) << import.out;
+  EXPECT_NE(import.out.find("is in use by another running copy of motos"), std::string::npos) << import.out;
+  // The tools that only read go on.
+  EXPECT_EQ(Motos("save verify" + D()).code, 0);
+  EXPECT_EQ(Motos("save dump" + D()).code, 0);
+  EXPECT_EQ(Motos("notifications list" + D()).code, 0);
+  // Killed, it holds nothing: the kernel let go of the lock with the process.
+  ASSERT_EQ(motos::test::RunCommand("kill -9 " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done").code, 0);
+  Result after = Motos("--headless --minutes 0.05" + D());
+  EXPECT_EQ(after.code, 0) << after.out;
 }
 
 TEST_F(Cli, InputLinesAfterTheRunsEndAreWarnedAbout) {

@@ -247,39 +247,55 @@ TEST(Introduction, MusicAndSoundSettingsHoldThroughTheShow) {
   }
 }
 
-TEST(Introduction, TheClosingCardsStayUntilThePlayerTapsOn) {
-  Show s;
-  s.Begin();
-  ASSERT_TRUE(s.Until(&AnimatedInit::create_meteorology));
-  s.Frames(1);
-  ASSERT_TRUE(s.Shown("Animated_Init_Welcome"));
-  Element* next = s.Any("Button_Intro_Next");
-  ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->FindChild("Text")->Get<Text>()->text, "Next");
-  // Long past the 4 s it used to last, the welcome is still there to read.
-  s.Frames(20);
-  EXPECT_TRUE(s.Shown("Animated_Init_Welcome"));
-  EXPECT_FALSE(s.Shown("Animated_Init_Ready"));
-  // Two taps in one frame put away only the card on screen.
-  ASSERT_TRUE(s.g.engine().TapElement(next));
-  s.g.engine().TapElement(next);
-  s.Frames(0.1);
-  EXPECT_FALSE(s.Shown("Animated_Init_Welcome"));
-  ASSERT_TRUE(s.Shown("Animated_Init_Ready"));
-  EXPECT_EQ(s.g.TextOf("display_level"), "0") << "the new game's counters are back";
-  Element* start = s.Any("Button_Intro_Start");
-  EXPECT_EQ(start->FindChild("Text")->Get<Text>()->text, "Let's ride!");
-  s.Frames(20);
-  EXPECT_TRUE(s.Shown("Animated_Init_Ready")) << "no longer closes by itself after 2 s";
-  EXPECT_NE(s.intro(), nullptr);
-  EXPECT_EQ(s.g.app().Guide("Welcome"), 0);
-  EXPECT_TRUE(s.g.engine().FindAllNamed("Box5(Clone)").empty()) << "the first bikes wait for the card";
-  ASSERT_TRUE(s.g.engine().TapElement(start));
-  s.Frames(0.1);
-  EXPECT_EQ(s.intro(), nullptr);
-  EXPECT_FALSE(s.Shown("Animated_Init"));
-  EXPECT_EQ(s.g.app().Guide("Welcome"), 1);
-  EXPECT_EQ(s.g.engine().FindAllNamed("Box5(Clone)").size(), 2u);
+TEST(Introduction, AClosingCardGoesAtItsButtonOrAfterItsTime) {
+  // Untouched, the welcome goes after 4 s and the second card after 2 s; a
+  // tap on a card's button puts it away sooner.
+  for (bool tap : {false, true}) {
+    SCOPED_TRACE(tap ? "tapped" : "untouched");
+    Show s;
+    s.Begin();
+    ASSERT_TRUE(s.Until(&AnimatedInit::create_meteorology));
+    auto now = [&] { return s.g.engine().clock().realtime; };
+    // Steps until the show is on card `card` (0: over); its start time.
+    auto until_card = [&](int card) {
+      for (int f = 0; f < 60 * 30; ++f) {
+        if ((card == 0 && !s.intro()) || (s.intro() && s.intro()->card_shown() == card)) return now();
+        s.Step();
+      }
+      return -1.0;
+    };
+    const double welcome = until_card(1);
+    ASSERT_GE(welcome, 0);
+    ASSERT_TRUE(s.Shown("Animated_Init_Welcome"));
+    Element* next = s.Any("Button_Intro_Next");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->FindChild("Text")->Get<Text>()->text, "Next");
+    if (tap) {
+      s.Frames(0.5);
+      // Two taps in one frame put away only the card on screen.
+      ASSERT_TRUE(s.g.engine().TapElement(next));
+      s.g.engine().TapElement(next);
+    }
+    const double ready = until_card(2);
+    ASSERT_GE(ready, 0);
+    s.Step();
+    EXPECT_NEAR(ready - welcome, tap ? 0.5 : 4.0, 0.05);
+    EXPECT_FALSE(s.Shown("Animated_Init_Welcome"));
+    ASSERT_TRUE(s.Shown("Animated_Init_Ready"));
+    EXPECT_EQ(s.g.TextOf("display_level"), "0") << "the new game's counters are back";
+    Element* start = s.Any("Button_Intro_Start");
+    EXPECT_EQ(start->FindChild("Text")->Get<Text>()->text, "Let's ride!");
+    EXPECT_EQ(s.g.app().Guide("Welcome"), 0);
+    EXPECT_TRUE(s.g.engine().FindAllNamed("Box5(Clone)").empty()) << "the first bikes wait for the card";
+    if (tap) ASSERT_TRUE(s.g.engine().TapElement(start));
+    const double over = until_card(0);
+    ASSERT_GE(over, 0);
+    EXPECT_NEAR(over - ready, tap ? 1.0 / 60 : 2.0, 0.05);
+    s.Frames(0.1);
+    EXPECT_FALSE(s.Shown("Animated_Init"));
+    EXPECT_EQ(s.g.app().Guide("Welcome"), 1);
+    EXPECT_EQ(s.g.engine().FindAllNamed("Box5(Clone)").size(), 2u);
+  }
 }
 
 TEST(Introduction, WithoutAConnectionTheEndShowsTheConnectionPanel) {

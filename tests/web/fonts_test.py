@@ -67,11 +67,18 @@ class SubsetFontsTest(unittest.TestCase):
                 have = set()
                 for rel in chosen:
                     have |= set(self.font(rel).getBestCmap())
-                chars = subset_fonts.language_chars(path) | {chr(c) for c in range(0x21, 0x7F)}
-                missing = sorted(c for c in chars if not subset_fonts.never_drawn(c)
+                chars = subset_fonts.language_chars(path) | {chr(c) for c in range(0x20, 0x7F)}
+                missing = sorted(c for c in chars if not subset_fonts.is_control(c)
                                  and ord(c) in self.drawable and ord(c) not in have)
                 self.assertEqual(missing, [], f"{code} ({weight}): no font for "
                                  + " ".join(f"U+{ord(c):04X}" for c in missing))
+
+    def test_every_font_keeps_its_space(self):
+        # SDL_ttf advances by the space glyph: without it every space is a box.
+        for rel in {r for files in self.manifest.values() for r in files}:
+            cmap = self.font(rel).getBestCmap()
+            self.assertIn(0x20, cmap, f"{rel} lost the space")
+            self.assertIn(0xA0, cmap, f"{rel} lost the no-break space")
 
     def test_shaping_tables_survive(self):
         for rel, features in [("truetype/noto/NotoSansArabic-Regular.ttf", {"init", "medi", "fina"}),
