@@ -196,7 +196,10 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
           wheels = app->wheels_save;
         }
         // The introduction plays first; the player's clock starts when it ends.
-        if (app && welcomed_at < 0 && app->Guide("Welcome") == 1) welcomed_at = played;
+        if (app && welcomed_at < 0 && app->Guide("Welcome") == 1) {
+          welcomed_at = played;
+          Income().Clear();  // the introduction's riders pay a show of their own
+        }
         if (app && app->unlock_motos > track.reached) {
           track.reached = app->unlock_motos;
           if (track.sum.first_new_model_s < 0 && app->unlock_motos >= 2)
