@@ -21,8 +21,10 @@ usage:
   motos save dump   --data-dir DIR  print the five saved texts, KEY<TAB>TEXT per line,
                                     and the boxes waiting for a free slot when there are
                                     (boxqueue<TAB>Version:1|MODEL:BOX|..., oldest first)
+  motos save export --data-dir DIR FILE   write the saved game to FILE as one sealed
+                                    file (the web build's "Export save" makes the same)
   motos save import --data-dir DIR FILE   write the five texts and the box queue from
-                                    FILE (same form) and save
+                                    FILE (an exported save file, or the dump's form) and save
   motos save verify --data-dir DIR  check that the save opens, authenticates and parses
   motos notifications list --data-dir DIR   the scheduled reminders, one a line:
                                     ID<TAB>CHANNEL<TAB>FIRE TIME (UTC, ISO 8601)<TAB>TITLE
@@ -48,7 +50,9 @@ flags:
                       e.g. ja_JP.UTF-8, de, zh_TW, zh-Hans, he (or iw), pt_BR, ar;
                       picks one of the 23 languages (Portuguese: pt-PT, Chinese
                       without a script or region: simplified); others play in
-                      English (default: from LC_ALL, LC_MESSAGES or LANG)
+                      English (default: LANGUAGE's first known entry, e.g.
+                      ja:en, unless the locale is C/POSIX; then LC_ALL,
+                      LC_MESSAGES or LANG)
   --offline           behave as a device without internet
   --installer PKG     the installing store's package name (e.g. com.amazon.venezia)
   --screenshot FILE   run headless to the time given by --at, write one frame as PNG, exit
@@ -59,9 +63,10 @@ flags:
                       X,Y,W,H: its rectangle in screen pixels, origin top left;
                       TAPPABLE: 1 when a tap at its centre reaches it (it is, or
                       is drawn on, the topmost touch target there), else 0;
-                      FIT: fit, shrunk (drawn smaller than its size to fit, at
-                      least half of it), wrapped (on more lines than written),
-                      overflow (does not fit even so), or - without text;
+                      FIT: fit, shrunk (drawn smaller than its size to fit, never
+                      below 16 px of the 540x960 layout), wrapped (on more lines
+                      than written, at word boundaries), overflow (does not fit
+                      even so), or - without text;
                       TEXT: as drawn, tab, new line, CR and backslash written
                       as \t \n \r \\. Goes with --screenshot (the same frame),
                       --size, --lang, --seed, --input

@@ -22,15 +22,19 @@ namespace fs = std::filesystem;
 
 constexpr const char kUsage[] =
     "usage: motos save dump   --data-dir DIR\n"
+    "       motos save export --data-dir DIR FILE\n"
     "       motos save import --data-dir DIR FILE\n"
     "       motos save verify --data-dir DIR\n"
     "\n"
     "  dump    print the five saved texts (moto, slot, money, others, services),\n"
     "          one line each as KEY<TAB>TEXT, then a line \"boxqueue\" when boxes\n"
     "          wait for a free slot (Version:1|MODEL:BOX|..., oldest first)\n"
-    "  import  replace the five texts and the box queue with those of FILE, written\n"
-    "          in the same form (no boxqueue line: no boxes waiting); a file with\n"
-    "          any bad line is refused and nothing is written\n"
+    "  export  write the saved game to FILE as one sealed file, the same file the\n"
+    "          settings' \"Export save\" makes (it opens only in this game)\n"
+    "  import  replace the five texts and the box queue with those of FILE: an\n"
+    "          exported save file, or a text in the dump's form (no boxqueue line:\n"
+    "          no boxes waiting); a damaged, foreign or cut-short file, or one with\n"
+    "          any bad line, is refused and nothing is written\n"
     "  verify  check that the store opens, authenticates and that every text reads\n"
     "          back without rejected entries\n";
 
@@ -92,19 +96,6 @@ std::string Replace(std::string text, const std::string& from, const std::string
   for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
     text.replace(pos, from.size(), to);
   return text;
-}
-
-bool IsSavedKey(std::string_view key) {
-  for (const char* k : kSavedTextKeys)
-    if (key == k) return true;
-  return key == kBoxQueueKey;
-}
-
-// The readers' check of one stored text, the box queue's included.
-ReadReport CheckStoredText(std::string_view key, std::string_view text) {
-  if (key != kBoxQueueKey) return CheckSavedText(key, text);
-  std::vector<BoxRequest> queue;
-  return ReadBoxQueueText(text, queue);
 }
 
 // Looks at a copy of the store, so nothing of the player's is moved or
@@ -240,57 +231,6 @@ int Verify(const fs::path& store_path, const SaveToolConfig& config, std::ostrea
 
 }  // namespace
 
-bool ParseSaveImport(const std::string& content, const std::string& file, std::map<std::string, std::string>& texts,
-                     std::string& error) {
-  texts.clear();
-  std::map<std::string, std::size_t> first_line;
-  auto refuse = [&](std::size_t line, const std::string& why) {
-    error = file + ":" + std::to_string(line) + ": " + why;
-    return false;
-  };
-  std::size_t line_no = 0;
-  for (std::size_t pos = 0; pos < content.size();) {
-    ++line_no;
-    std::size_t end = content.find('\n', pos);
-    if (end == std::string::npos) end = content.size();
-    std::string_view line(content.data() + pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // The texts never hold a CR: one here ends a line of an old Mac file.
-    if (line.find('\r') != std::string_view::npos)
-      return refuse(line_no, "a line break is a lone CR (CR-only line ends); save the file with LF line ends");
-    if (line.empty()) continue;
-    const std::size_t tab = line.find('\t');
-    if (tab == std::string_view::npos) return refuse(line_no, "expected KEY<TAB>TEXT");
-    const std::string key(line.substr(0, tab));
-    const std::string_view text = line.substr(tab + 1);
-    if (!IsSavedKey(key))
-      return refuse(line_no, "unknown key \"" + key.substr(0, 40) +
-                                 "\" (expected moto, slot, money, others, services or boxqueue)");
-    if (first_line.count(key))
-      return refuse(line_no, "key \"" + key + "\" given twice (first on line " +
-                                 std::to_string(first_line[key]) + ")");
-    if (text.find('\t') != std::string_view::npos) return refuse(line_no, "the text holds a tab");
-    const ReadReport report = CheckStoredText(key, text);
-    if (!report.Clean()) {
-      const ReadRejection& r = report.rejections.front();
-      return refuse(line_no, "text of \"" + key + "\" has " + std::to_string(report.rejected) +
-                                 " rejected entr" + (report.rejected == 1 ? "y" : "ies") + ", the first \"" +
-                                 r.name + "\" (" + r.reason + ")");
-    }
-    first_line[key] = line_no;
-    texts[key] = std::string(text);
-  }
-  for (const char* key : kSavedTextKeys) {
-    if (!texts.count(key)) {
-      error = file + ": key \"" + key + "\" missing";
-      return false;
-    }
-  }
-
-  return true;
-}
-
 namespace {
 
 int Import(const fs::path& store_path, const std::string& file, const SaveToolConfig& config, std::ostream& out,
@@ -312,10 +252,18 @@ int Import(const fs::path& store_path, const std::string& file, const SaveToolCo
     err << "cannot read " << file << "\n";
     return 1;
   }
-  const std::string content = buffer.str();
+  std::string content = buffer.str();
 
   std::map<std::string, std::string> texts;
   std::string why;
+  if (LooksLikeSaveFile(content)) {
+    std::string dump;
+    if (!OpenSaveFile(content, config.password, config.salt, &dump, &why)) {
+      err << file << ": " << why << "; nothing written\n";
+      return 1;
+    }
+    content = std::move(dump);
+  }
   if (!ParseSaveImport(content, file, texts, why)) {
     err << why << "; nothing written\n";
     return 1;
@@ -349,6 +297,46 @@ int Import(const fs::path& store_path, const std::string& file, const SaveToolCo
     return 1;
   }
   out << "imported the five saved texts into " << store_path.string() << "\n";
+  return 0;
+}
+
+// The saved game as one sealed file: the dump's text, sealed (pref_store.h).
+int Export(const fs::path& store_path, const std::string& file, const SaveToolConfig& config, std::ostream& out,
+           std::ostream& err) {
+  std::ostringstream dump;
+  if (Dump(store_path, config, dump, err) != 0) return 1;
+  std::string why;
+  std::map<std::string, std::string> texts;
+  if (!ParseSaveImport(dump.str(), store_path.string(), texts, why)) {
+    err << "the store holds no whole saved game to export (" << why << ")\n";
+    return 1;
+  }
+  const std::string sealed = SealSaveFile(dump.str(), config.password, config.salt);
+  if (sealed.empty()) {
+    err << "cannot seal the save file\n";
+    return 1;
+  }
+  // Written beside its place and renamed: a failed write leaves no half file.
+  const std::string tmp = file + ".part";
+  {
+    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+    o.write(sealed.data(), static_cast<std::streamsize>(sealed.size()));
+    o.close();
+    if (!o) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      err << "cannot write " << file << "\n";
+      return 1;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, file, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    err << "cannot write " << file << ": " << ec.message() << "\n";
+    return 1;
+  }
+  out << "exported the saved game to " << file << "\n";
   return 0;
 }
 
@@ -387,16 +375,17 @@ int RunSaveTool(const std::vector<std::string>& args, const SaveToolConfig& conf
       cmd.files.push_back(a);
     }
   }
-  if (cmd.name != "dump" && cmd.name != "import" && cmd.name != "verify")
+  if (cmd.name != "dump" && cmd.name != "import" && cmd.name != "verify" && cmd.name != "export")
     return usage_error(cmd.name.empty() ? "missing command" : "unknown command \"" + cmd.name + "\"");
   if (cmd.data_dir.empty()) return usage_error("--data-dir is required");
-  const std::size_t want_files = cmd.name == "import" ? 1 : 0;
+  const std::size_t want_files = cmd.name == "import" || cmd.name == "export" ? 1 : 0;
   if (cmd.files.size() != want_files)
-    return usage_error(want_files ? "import needs exactly one FILE" : cmd.name + " takes no file");
+    return usage_error(want_files ? cmd.name + " needs exactly one FILE" : cmd.name + " takes no file");
 
   const fs::path store_path = fs::path(cmd.data_dir) / kStoreFileName;
   if (cmd.name == "dump") return Dump(store_path, config, out, err);
   if (cmd.name == "verify") return Verify(store_path, config, out, err);
+  if (cmd.name == "export") return Export(store_path, cmd.files[0], config, out, err);
   return Import(store_path, cmd.files[0], config, out, err);
 }
 

@@ -35,9 +35,6 @@ struct SaveToolConfig {
 inline constexpr int kSaveToolFolderInUse = 5;
 int RunSaveTool(const std::vector<std::string>& args, const SaveToolConfig& config);
 
-// The import file's form: five lines KEY<TAB>TEXT, each text clean. False with
-// "FILE:LINE: reason" (or "FILE: reason") when anything is wrong.
-bool ParseSaveImport(const std::string& content, const std::string& file, std::map<std::string, std::string>& texts,
-                     std::string& error);
+// ParseSaveImport (the import file's form) is in core/game_store.h.
 
 }  // namespace motos

@@ -468,7 +468,7 @@ bool SimBot::Ride() {
   ManagementApp* app = FindManagementApp();
   StartLine* line = FindStartLine();
   Element* start = ShownElement("start_line");
-  if (!line || !start || app->Guide("Run") != 1) return false;
+  if (!line || !start || app->Guide(GuideStep::kRun) != 1) return false;
   int best_slot = 0, best_model = 0, low_slot = 0, low_model = 1000;
   for (int i = 1; i <= ProgramState::max_slots; ++i) {
     SlotRecord& r = *Inventory::Slot(i);

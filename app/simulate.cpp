@@ -129,7 +129,7 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
   SetLogToStderr(false);
   SetLogFile(o.work_dir + "/motos.log");
   // The money jobs' results do not depend on their thread: the bot spares the start-ups.
-  ThreadedJob::SetRunInline(true);
+  ThreadedJob::RunInPlace(true);
 
   const double end = o.hours * 3600;
   double now = 0;          // game-clock seconds since the first start
@@ -182,7 +182,7 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
         now += kStep;
         played += kStep;
         ManagementApp* app = FindManagementApp();
-        if (app && app->Guide("Welcome") != 1) {
+        if (app && app->Guide(GuideStep::kWelcome) != 1) {
           screws = wheels = -1;  // the introduction shows counters of its own
         } else if (app) {
           // Earned and spent, from the counters' moves frame by frame.
@@ -196,7 +196,7 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
           wheels = app->wheels_save;
         }
         // The introduction plays first; the player's clock starts when it ends.
-        if (app && welcomed_at < 0 && app->Guide("Welcome") == 1) {
+        if (app && welcomed_at < 0 && app->Guide(GuideStep::kWelcome) == 1) {
           welcomed_at = played;
           Income().Clear();  // the introduction's riders pay a show of their own
         }
@@ -238,7 +238,7 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
     }
   }
   SetWallClock(nullptr);
-  ThreadedJob::SetRunInline(false);
+  ThreadedJob::RunInPlace(false);
   SetLogFile("");
   track.sum.played_s = played;
   auto shares = Income().Shares();

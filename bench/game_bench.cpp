@@ -6,17 +6,20 @@
 // so every run starts from the same save. bench/run_frame.sh runs it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/management_app.h"
 #include "platform/ad_sdk.h"
 #include "platform/backend.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/scene.h"
 #include "platform/sdl/sdl_backend.h"
 #include "services/localization.h"
 #include "services/norvane_ads.h"
@@ -25,6 +28,7 @@ namespace motos {
 namespace {
 
 std::string g_source_dir;
+int g_screen_w = 0, g_screen_h = 0;  // --size WxH: the window asked for
 
 // The game as RunGame brings it up, on a private copy of the busy save,
 // run for a few seconds so the riders are out and the panels settled.
@@ -45,6 +49,10 @@ struct Game {
     opts.seed = 7;
     opts.seed_given = true;
     opts.data_dir = dir;
+    if (g_screen_w > 0) {
+      opts.screen_w = g_screen_w;
+      opts.screen_h = g_screen_h;
+    }
     engine = std::make_unique<Engine>(opts);
     if (windowed) {
       std::string err;
@@ -58,6 +66,17 @@ struct Game {
     AfterFirstSceneLoaded();
     // Headless while settling: the window's frames would wait for the display.
     engine->SetBackend(&headless);
+    // The loading screen reads the game scene on a thread of its own, in real
+    // time: frames run until the game scene is up (else a fast machine would
+    // time the loading screen), then 8 s of play settle the board.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(engine->scene() && engine->scene()->name() == "GameScene") &&
+           std::chrono::steady_clock::now() < give_up) {
+      engine->Frame(1.0 / 60.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!(engine->scene() && engine->scene()->name() == "GameScene"))
+      std::fprintf(stderr, "the game scene did not load\n");
     engine->StepSeconds(8);
     if (window) engine->SetBackend(window.get());
   }
@@ -67,9 +86,13 @@ struct Game {
   }
 };
 
+// One timed frame, a function of its own so callgrind can count just these
+// (--toggle-collect=*TimedFrame*) and name each rider's share.
+[[gnu::noinline]] void TimedFrame(Engine& engine) { engine.Frame(1.0 / 60.0); }
+
 void BM_BusyFrameUpdate(benchmark::State& state) {
   Game g(false);
-  for (auto _ : state) g.engine->Frame(1.0 / 60.0);
+  for (auto _ : state) TimedFrame(*g.engine);
 }
 
 void BM_BusyFrameDraw(benchmark::State& state) {
@@ -78,7 +101,14 @@ void BM_BusyFrameDraw(benchmark::State& state) {
     state.SkipWithError("no window (set SDL_VIDEODRIVER=dummy)");
     return;
   }
-  for (auto _ : state) g.window->Render(*g.engine);
+  // The game moves on between drawings (the riders ride), as in play; only
+  // the drawing is timed.
+  for (auto _ : state) {
+    state.PauseTiming();
+    g.engine->Frame(1.0 / 60.0, false);
+    state.ResumeTiming();
+    g.window->Render(*g.engine);
+  }
 }
 
 void BM_SaveBusy(benchmark::State& state) {
@@ -102,6 +132,17 @@ BENCHMARK(BM_SaveBusy)->Unit(benchmark::kMicrosecond)->Iterations(50)->UseRealTi
 }  // namespace motos
 
 int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--size") == 0) {
+      if (std::sscanf(argv[i + 1], "%dx%d", &motos::g_screen_w, &motos::g_screen_h) != 2 ||
+          motos::g_screen_w <= 0 || motos::g_screen_h <= 0) {
+        std::fprintf(stderr, "--size wants WxH, e.g. 1080x1920\n");
+        return 2;
+      }
+      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      break;
+    }
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--data-dir") == 0) {
       motos::g_source_dir = argv[i + 1];

@@ -23,20 +23,24 @@ for b in "${BINS[@]}"; do
 done
 [ $COUNT = 1 ] || exit 0
 echo
-printf "%-44s %16s %16s\n" "callgrind, instructions per frame" "update" "draw"
+printf "%-44s %12s %12s %14s %12s\n" "callgrind, instructions" "update" "draw" "riders/frame" "per rider"
+# Only the timed calls are counted (TimedFrame, SdlBackend::Render); a rider's
+# share is its Movement and its number disc's KeepUpright, per call.
+per_call() {  # file, function pattern -> "inclusive calls"
+  callgrind_annotate --tree=calling --inclusive=yes "$1" 2>/dev/null |
+    awk -v fn="$2" '!done && index($0, ">   ") && index($0, fn) && match($0, /\(([0-9,]+)x\)/) {
+                      c = substr($0, RSTART + 1, RLENGTH - 3); gsub(",", "", c); x = $1; gsub(",", "", x); done = 1 }
+                    END { printf "%d %d\n", x, c }'
+}
 for b in "${BINS[@]}"; do
-  row="$b"
-  for what in Update Draw; do
-    valgrind --tool=callgrind --callgrind-out-file="$DIR/cg.out" "$b" --data-dir "$DIR/busy" \
-      --benchmark_filter="$what" >/dev/null 2>&1
-    callee=$([ $what = Update ] && echo "Engine::Frame(" || echo "SdlBackend::Render")
-    n=$([ $what = Update ] && echo 3600 || echo 120)
-    # What the timed loop calls (the settling before it runs Frame through StepSeconds).
-    ir=$(callgrind_annotate --tree=calling --inclusive=yes "$DIR/cg.out" 2>/dev/null |
-         awk -v fn="BM_BusyFrame${what}(" -v callee="$callee" '
-           /^ *[0-9,]+ .*\* / { inside = index($0, fn) > 0; next }
-           inside && !done && index($0, "> ") && index($0, callee) { x = $1; gsub(",", "", x); print x; done = 1 }')
-    row="$row $(awk -v a="$ir" -v n="$n" 'BEGIN { printf "%16.0f", a / n }')"
-  done
-  echo "$row"
+  valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=motos::(anonymous namespace)::TimedFrame(motos::Engine&)" \
+    --callgrind-out-file="$DIR/up.out" "$b" --data-dir "$DIR/busy" --benchmark_filter=Update >/dev/null 2>&1
+  valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=motos::SdlBackend::Render(motos::Engine&)" \
+    --callgrind-out-file="$DIR/dr.out" "$b" --data-dir "$DIR/busy" --benchmark_filter=Draw >/dev/null 2>&1
+  up=$(callgrind_annotate "$DIR/up.out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
+  dr=$(callgrind_annotate "$DIR/dr.out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
+  read -r mv_ir mv_n < <(per_call "$DIR/up.out" "Movement::Update()")
+  read -r ku_ir _ < <(per_call "$DIR/up.out" "KeepUpright::Update()")
+  awk -v b="$b" -v up="$up" -v dr="$dr" -v mv="$mv_ir" -v n="$mv_n" -v ku="$ku_ir" 'BEGIN {
+    printf "%-44s %12.0f %12.0f %14.1f %12.0f\n", b, up / 3600, dr / 120, n / 3600, (mv + ku) / (n > 0 ? n : 1) }'
 done

@@ -155,7 +155,7 @@ void DragDrop::OnRelease() {
   if (!garbage) garbage = E().Find("garbage");
   Element* start_line = E().Find("start_line");
   bool running = management_moto->running;
-  if (managementApp->Guide("Run") == 1 && !running && CollidersTouch(element(), start_line)) {
+  if (managementApp->Guide(GuideStep::kRun) == 1 && !running && CollidersTouch(element(), start_line)) {
     StartLineDrop(start_line);
   } else if (running) {
     TakeOffTrack();
@@ -183,7 +183,7 @@ void DragDrop::StartLineDrop(Element* start_line) {
   Element* copy = E().Clone(element());
   RunMotos(element(), copy, start_line);
   managementApp->DelayPointer();
-  if (copy && managementApp->Guide("Sprint") == 0) SprintTutorial(copy);
+  if (copy && managementApp->Guide(GuideStep::kSprint) == 0) SprintTutorial(copy);
   ReturnToPlace();
 }
 
@@ -344,8 +344,8 @@ void DragDrop::Merge(int n, SlotRecord& record, Element* target, int index) {
   if (tm && tm->running) StopRiding(*tm, n);
   StartRoutine(MergeMotos(record, element(), target, index));
   managementApp->DelayPointer();
-  if (managementApp->Guide("Merge") == 0) {
-    managementApp->guide[GuideKey("Merge")] = 1;
+  if (managementApp->Guide(GuideStep::kMerge) == 0) {
+    managementApp->guide[GuideKey(GuideStep::kMerge)] = 1;
     if (Element* d = E().Find("Panel_Dialogue_Merge")) {
       d->SetActive(false);
       if (Element* p = d->parent()) {
@@ -397,7 +397,7 @@ Routine DragDrop::MergeMotos(SlotRecord& record, Element* dragged, Element* targ
     if ((d = dref.Get())) d->SetPosition(d->Position() + Vec3{0.1f, 0, 0});
     if ((t = tref.Get())) t->SetPosition(t->Position() - Vec3{0.1f, 0, 0});
   }
-  if (managementApp->Guide("Welcome") == 1) {
+  if (managementApp->Guide(GuideStep::kWelcome) == 1) {
     managementApp->mission_merge += 1;
     managementApp->SetFlagAlert();
     managementApp->merges_done += 1;

@@ -27,7 +27,7 @@ void Garbage::CloseGarbage() {
 }
 
 void Garbage::Swallow() {
-  if (Element* fx = element()->Child(0)) {
+  if (Element* fx = element()->FindChild("garbage_fx")) {
     fx->SetActive(true);
     if (auto* an = fx->Get<Animator>()) an->phase = 0;
     if (Program().settings_sounds == 1)

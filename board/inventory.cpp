@@ -116,7 +116,7 @@ void Inventory::Update() {
   ManagementApp* app = App();
   double now = Time().time;
   // The periodic box, once the insects step of the tutorial is done.
-  if (app && now > Wide().next_box && app->Guide("Insects") == 1) {
+  if (app && now > Wide().next_box && app->Guide(GuideStep::kInsects) == 1) {
     Wide().next_box = WholeSeconds() + next_box_secs;
     if (box_queue.empty()) {
       if (E().RandomRange(1, 6) == 1)
@@ -295,7 +295,7 @@ void Inventory::OpenBox(const std::string& model, int slot) {
   if (!rec) return;
   InstantiateMoto(model, *rec, slot);
   ManagementApp* app = App();
-  if (app && app->Guide("Welcome") == 1) {
+  if (app && app->Guide(GuideStep::kWelcome) == 1) {
     SetProgressBar(false);
     CheckNoPossibleMovement();
   }

@@ -55,14 +55,14 @@ void ManagementBox::Land() {
   // From now on a save holds the model on the slot; a restart shows it as a moto.
   if (IsMotoBox()) managementApp->slot_moto[SlotKey(moto_slot, "Moto")] = moto_name;
   landed = true;
-  bool welcomed = managementApp->Guide("Welcome") == 1;
+  bool welcomed = managementApp->Guide(GuideStep::kWelcome) == 1;
   if (welcomed && IsMotoBox() && inventory) inventory->SetProgressBar(false);
-  if (welcomed && managementApp->Guide("Merge") == 0)
+  if (welcomed && managementApp->Guide(GuideStep::kMerge) == 0)
     if (Element* d = E().FindAmongAll("Panel_Dialogue_Merge")) {
       d->SetActive(true);
       if (d->parent()) d->parent()->SetActive(true);
     }
-  if (welcomed && managementApp->Guide("Run") == 0)
+  if (welcomed && managementApp->Guide(GuideStep::kRun) == 0)
     if (Element* hand = E().Instantiate("Icons/PointerHand")) {
       hand->SetPosition({position.x, position.y - 0.4f, 0});
       pointer = hand;

@@ -43,7 +43,7 @@ void ManagementMoto::ProgressAtMerge(const std::string& old_picture) {
   if (!inventory) inventory = FindInventory();
   ManagementApp* app = managementApp;
   if (!app) return;
-  if (ValueOr(app->moto_status, real_name + "Status", 0) != ToInt(MotoStatus::kLocked) || app->Guide("Welcome") != 1) {
+  if (ValueOr(app->moto_status, real_name + "Status", 0) != ToInt(MotoStatus::kLocked) || app->Guide(GuideStep::kWelcome) != 1) {
     app->ShowParticle("Particle_Moto_Merge", element(), 0, 0, 0, "", 0, 0);
     return;
   }

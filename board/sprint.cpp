@@ -29,8 +29,8 @@ void Sprint::OnTap() {
       E().Destroy(hand);
       ride->pointer_hand = ElementRef();
     }
-  if (managementApp->Guide("Sprint2") == 0) {
-    managementApp->guide[GuideKey("Sprint2")] = 1;
+  if (managementApp->Guide(GuideStep::kSprint2) == 0) {
+    managementApp->guide[GuideKey(GuideStep::kSprint2)] = 1;
     if (Element* d = E().Find("Panel_Dialogue_Sprint")) {
       d->SetActive(false);
       if (d->parent()) d->parent()->SetActive(false);
@@ -54,8 +54,8 @@ Routine Sprint::SprintSpeed() {
   speed = 0;
   if (auto* a = element()->Get<Animator>()) a->speed = turbo ? kRideAnimationTurbo : kRideAnimation;
   // Until the first sprint tap, the rider carries a hand that asks for one.
-  if (managementApp && managementApp->Guide("Sprint2") == 0 && managementApp->Guide("Menu") == 0 &&
-      managementApp->Guide("Welcome") == 1 && !ride->pointer_hand) {
+  if (managementApp && managementApp->Guide(GuideStep::kSprint2) == 0 && managementApp->Guide(GuideStep::kMenu) == 0 &&
+      managementApp->Guide(GuideStep::kWelcome) == 1 && !ride->pointer_hand) {
     Vec3 at = element()->Position();
     ride->pointer_hand = managementApp->NewPointer("static", at, at);
   }

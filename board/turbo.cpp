@@ -97,7 +97,7 @@ AudioSource* Turbo::Music() const {
 
 bool Turbo::InTutorial() {
   ManagementApp* app = App();
-  return app && app->Guide("Turbo2") == 0 && app->Guide("Menu") == 0;
+  return app && app->Guide(GuideStep::kTurbo2) == 0 && app->Guide(GuideStep::kMenu) == 0;
 }
 
 void Turbo::ForEachRider(void (*fn)(Element* copy)) {
@@ -246,7 +246,7 @@ void Turbo::ApplyTurboTime(float seconds_to_add) {
       if (Element* close = p->FindChild("Button_Turbo_Cerrar")) SetButton(close, true);
     SetButton(buttonRemoveScrews, true);
     SetButton(buttonAddScrews, true, true);
-    app->guide[GuideKey("Turbo2")] = 1;
+    app->guide[GuideKey(GuideStep::kTurbo2)] = 1;
   }
 }
 

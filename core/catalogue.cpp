@@ -79,6 +79,8 @@ std::vector<std::string> EquipmentNames() {
 
 std::vector<std::string> GuideNames() { return {kGuide.begin(), kGuide.end()}; }
 
+std::span<const std::string_view, 34> GuideStepNames() { return kGuide; }
+
 std::vector<std::string> FidelityDayNames() {
   std::vector<std::string> out;
   for (int n = 1; n <= 7; ++n) out.push_back("Day" + std::to_string(n));

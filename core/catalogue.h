@@ -51,6 +51,8 @@ int MotoNumber(std::string_view name);
 std::vector<std::string> MotoNames();         // "Moto1" .. "Moto42"
 std::vector<std::string> EquipmentNames();    // "Speed1", "Earning1", "Discount1", ... "Discount9"
 std::vector<std::string> GuideNames();        // the 34 tutorial steps in order
+// The same, indexed by GuideStep: the one table of the steps' names.
+std::span<const std::string_view, 34> GuideStepNames();
 std::vector<std::string> FidelityDayNames();  // "Day1" .. "Day7"
 std::vector<std::string> LetterAlphabet();    // "A" .. "Z"
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/math.h"
+
 namespace motos {
 
 class Element;
@@ -29,6 +31,9 @@ struct GameHooks {
   // guide: the dialogue layer `layer` marks a tutorial step viewed; false when
   // the layer has no dialogue presenter.
   std::function<bool(Element* layer, const std::string& step)> guide_viewed;
+  // guide: a pointer hand over what the player should touch (ManagementApp::PointerTo).
+  std::function<void(Element* hand, const std::string& mode, Vec3 from, Vec3 to)> pointer_to;
+  std::function<Element*(const std::string& mode, Vec3 from, Vec3 to)> new_pointer;
 
   void RefreshMotoList() const {
     if (refresh_moto_list) refresh_moto_list();

@@ -1,5 +1,7 @@
 #include "core/game_state.h"
 
+#include <array>
+
 #include "core/catalogue.h"
 
 namespace motos {
@@ -19,6 +21,17 @@ std::string SlotKey(int n, std::string_view field) { return Join("Slot", n, fiel
 std::string LineKey(int n) { return Join("Line", n, "Status"); }
 std::string EquipmentKey(std::string_view name) { return "Equipment" + std::string(name); }
 std::string GuideKey(std::string_view name) { return "Guide" + std::string(name); }
+
+std::string_view GuideStepName(GuideStep step) { return GuideStepNames()[static_cast<std::size_t>(step)]; }
+
+const std::string& GuideKey(GuideStep step) {
+  static const std::array<std::string, kGuideSteps> keys = [] {
+    std::array<std::string, kGuideSteps> k;
+    for (int i = 0; i < kGuideSteps; ++i) k[i] = GuideKey(GuideStepNames()[i]);
+    return k;
+  }();
+  return keys[static_cast<std::size_t>(step)];
+}
 std::string FidelityKey(std::string_view day) { return "Fidelity" + std::string(day); }
 
 ProgramState::ProgramState() : ProgramState(GameLetterNames()) {}

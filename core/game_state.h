@@ -26,6 +26,49 @@ std::string SlotKey(int n, std::string_view field);   // SlotKey(5, "Status") = 
 std::string LineKey(int n);                           // "Line" + n + "Status"
 std::string EquipmentKey(std::string_view name);      // "Equipment" + name
 std::string GuideKey(std::string_view name);          // "Guide" + name
+
+// The tutorial's steps, in the order the saves list them. Their names
+// ("Welcome", "Merge5", ...) are in one table (core/catalogue.cpp), and the
+// saved key is "Guide" + name, exactly as ever.
+enum class GuideStep : int {
+  kWelcome,
+  kRun,
+  kRun5,
+  kSprint,
+  kSprint2,
+  kSprint5,
+  kMerge,
+  kMerge5,
+  kStore,
+  kStore2,
+  kStore5,
+  kLastBuyed,
+  kLastBuyed2,
+  kLastBuyed5,
+  kWheels,
+  kWheels5,
+  kScrews,
+  kScrews5,
+  kInsects,
+  kInsects2,
+  kInsects5,
+  kTurbo,
+  kTurbo2,
+  kTurbo5,
+  kMenu,
+  kMenu5,
+  kGarbage,
+  kMission,
+  kMission5,
+  kRoulette,
+  kRoulette5,
+  kMeteorology,
+  kMeteorology2,
+  kMeteorology5,
+};
+inline constexpr int kGuideSteps = static_cast<int>(GuideStep::kMeteorology5) + 1;
+std::string_view GuideStepName(GuideStep step);
+const std::string& GuideKey(GuideStep step);  // "Guide" + its name, made once
 std::string FidelityKey(std::string_view day);        // "Fidelity" + day
 
 // Value of a key, or `fallback` when the map lacks it (never inserts).

@@ -1,5 +1,7 @@
 #include "core/letter_money.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -9,6 +11,7 @@
 #include <limits>
 
 #include "core/number_text.h"
+#include "platform/std_compat.h"
 
 namespace motos {
 
@@ -34,7 +37,33 @@ void LetterNames::BuildStandard() {
   }
 }
 
+// The place of a name in the standard list, or -1 for a name not of its form.
+int LetterNames::StandardIndex(std::string_view name) {
+  switch (name.size()) {
+    case 0:
+      return 0;
+    case 1:
+      switch (name[0]) {
+        case 'K': return 1;
+        case 'M': return 2;
+        case 'B': return 3;
+        case 'T': return 4;
+        case 'Q': return 5;
+        default: return -1;
+      }
+    case 2: {
+      const unsigned x = static_cast<unsigned char>(name[0]) - 'A';
+      const unsigned y = static_cast<unsigned char>(name[1]) - 'A';
+      if (x >= 26 || y >= 26) return -1;
+      return static_cast<int>(6 + x * 26 + y);
+    }
+    default:
+      return -1;
+  }
+}
+
 void LetterNames::Clear() {
+  standard_ = true;
   names_.clear();
   index_.clear();
   short_.clear();
@@ -76,6 +105,7 @@ bool LetterNames::Append(std::string_view name) {
   if (Pack(name, key)) InsertShort(key, index);
   else index_.emplace(std::string(name), index);
   names_.emplace_back(name);
+  if (StandardIndex(name) != index) standard_ = false;
   return true;
 }
 
@@ -85,6 +115,11 @@ const std::string& LetterNames::NameAt(std::size_t index) const {
 }
 
 int LetterNames::IndexOf(std::string_view name) const {
+  if (standard_) {
+    // Every name present has its standard place; one of another form is absent.
+    const int i = StandardIndex(name);
+    return i >= 0 && static_cast<std::size_t>(i) < names_.size() ? i : -1;
+  }
   uint64_t key;
   if (Pack(name, key)) {
     if (short_.empty()) return -1;
@@ -293,10 +328,43 @@ bool CoversPrice(const LetterMoney& amount, const PriceGroups& price) {
 // stall on every split), and every payment splits a dozen values.
 bool SplitCore(float value, Thousandths& out);
 
+// The game pays the same few values over and over (a moto's lap income,
+// its price), so splits are remembered: one word per entry, the float's bits
+// above, whole << 10 | thousandths below. An all-zero entry is the split of
+// 0.0f, so the zeroed table is already right. Atomic words: money jobs run on
+// worker threads, and a torn entry must never be read.
+class SplitMemo {
+ public:
+  static constexpr uint32_t kMaxWhole = (1u << 22) - 1;
+  bool Find(uint32_t bits, Thousandths& out) const {
+    const uint64_t e = slots_[Slot(bits)].load(std::memory_order_relaxed);
+    if (static_cast<uint32_t>(e >> 32) != bits) return false;
+    out.whole = static_cast<int32_t>((e >> 10) & kMaxWhole);
+    out.thousandths = static_cast<int>(e & 1023u);
+    return true;
+  }
+  void Keep(uint32_t bits, const Thousandths& t) {
+    if (t.whole < 0 || static_cast<uint32_t>(t.whole) > kMaxWhole) return;
+    const uint64_t e = uint64_t{bits} << 32 | uint64_t{static_cast<uint32_t>(t.whole)} << 10 |
+                       static_cast<uint32_t>(t.thousandths);
+    slots_[Slot(bits)].store(e, std::memory_order_relaxed);
+  }
+
+ private:
+  static constexpr int kSlotBits = 8;
+  static std::size_t Slot(uint32_t bits) { return (bits * 2654435761u) >> (32 - kSlotBits); }
+  std::atomic<uint64_t> slots_[std::size_t{1} << kSlotBits] = {};
+};
+SplitMemo g_split_memo;
+
 // Split of a money value, refused when it cannot be money.
 inline bool MoneySplit(float value, Thousandths& out) {
   if (!(value >= 0.0f)) return false;  // negatives and NaN
-  return SplitCore(value, out) && out.whole >= 0;
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  if (g_split_memo.Find(bits, out)) return true;
+  if (!SplitCore(value, out) || out.whole < 0) return false;
+  g_split_memo.Keep(bits, out);
+  return true;
 }
 
 }  // namespace
@@ -338,7 +406,7 @@ struct DecadeFloats {
         uint32_t mid = lo + (hi - lo) / 2;
         if (BitsAtLeastPow10(mid, e)) hi = mid; else lo = mid;
       }
-      at_least[e - kMinE10] = std::bit_cast<float>(hi);
+      at_least[e - kMinE10] = BitCast<float>(hi);
     }
   }
   bool AtLeast(float a, int e) const { return a >= at_least[e - kMinE10]; }
@@ -367,7 +435,7 @@ bool SplitCore(float value, Thousandths& out) {
   if (a >= 4294967296.0f) return false;
 
   // a = m x 2^e exactly, a normal float here.
-  uint32_t bits = std::bit_cast<uint32_t>(a);
+  uint32_t bits = BitCast<uint32_t>(a);
   uint64_t m = (bits & 0x7fffffu) | 0x800000u;
   int e = static_cast<int>((bits >> 23) & 0xffu) - 150;
 
@@ -469,6 +537,35 @@ MoneyStatus ApplySplit(LetterMoney& amount, const PreparedIncrements::Item* item
   int top = LetterMoneyAccess::Top(amount);
   int lo = LetterMoneyAccess::DirtyLo(amount);
   int hi = LetterMoneyAccess::DirtyHi(amount);
+
+  // The common case, a payment into a normalised amount: every group is in
+  // 0..999 and the increments are small, so no group can pass the 32-bit
+  // bound and no check is needed per group. The groups touched are marked
+  // for the normalisation (a wider mark only walks a group or two more).
+  constexpr std::size_t kFastCount = 256;
+  if (hi < lo && count <= kFastCount) {
+    uint32_t wide = 0;
+    for (std::size_t k = 0; k < count; ++k) wide |= static_cast<uint32_t>(items[k].whole);
+    if (wide < (1u << 22)) {
+      int touched_lo = 1 << 30, touched_hi = -1;
+      for (std::size_t k = 0; k < count; ++k) {
+        const int i = items[k].index;
+        g[i] += items[k].whole;
+        if (items[k].whole != 0) top = std::max(top, i);
+        touched_lo = std::min(touched_lo, i);
+        touched_hi = std::max(touched_hi, i);
+        if (i > 0) {
+          g[i - 1] += items[k].thousandths;
+          if (items[k].thousandths != 0) top = std::max(top, i - 1);
+          touched_lo = std::min(touched_lo, i - 1);
+        }
+      }
+      LetterMoneyAccess::SetTop(amount, top);
+      LetterMoneyAccess::SetDirty(amount, touched_lo, touched_hi);
+      return MoneyStatus::Ok;
+    }
+  }
+
   for (std::size_t k = 0; k < count; ++k) {
     const int i = items[k].index;
     const int64_t whole = g[i] + int64_t{items[k].whole};

@@ -94,6 +94,10 @@ class LetterNames {
   std::vector<std::string> names_;
   std::vector<ShortSlot> short_;  // names of up to 7 bytes
   std::size_t short_count_ = 0;
+  // Every name so far is the standard one at its place ("", "K", ..., "ZZ"):
+  // a name's index is then read off its letters.
+  bool standard_ = true;
+  static int StandardIndex(std::string_view name);
   std::unordered_map<std::string, int, Hash, std::equal_to<>> index_;  // longer names
 };
 

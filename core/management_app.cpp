@@ -7,6 +7,7 @@
 #include "core/saved_game.h"
 #include "core/wall_clock.h"
 #include "platform/analytics.h"
+#include "platform/controls.h"
 #include "platform/device.h"
 
 namespace motos {
@@ -70,7 +71,7 @@ void ManagementApp::DrawFaded(Element* e, std::initializer_list<const char*> chi
 void ManagementApp::SetPlayerPrefData() {
   Log("SetPlayerPrefData");
   ProgramState& program = Program();
-  if (Guide("Welcome") == 1) {
+  if (Guide(GuideStep::kWelcome) == 1) {
     Log("setting player prefs");
     if (pay_pending) pay_pending();
     SavedTexts t = PrepareSave(*this, program, NowUtc(), Time().time);
@@ -97,6 +98,19 @@ void ManagementApp::SetPlayerPrefData() {
                                            {"merge", merges_done},
                                            {"videos", videos_seen},
                                            {"time_elapsed", Time().realtime - scene_loaded_at}});
+}
+
+// The texts of why saving fails: the disk is full, the folder is read-only,
+// the save file cannot be used, anything else.
+static const char* const kSaveReasonLocalizedKeys[] = {"save_reason_disk_full", "save_reason_read_only",
+                                                       "save_reason_unusable", "save_reason_other"};
+
+std::string SaveReasonKey(const std::string& why) {
+  if (why.find(" is full") != std::string::npos) return kSaveReasonLocalizedKeys[0];
+  if (why.find("read-only") != std::string::npos) return kSaveReasonLocalizedKeys[1];
+  if (why.rfind("the save file ", 0) == 0 && why.find("cannot be used") != std::string::npos)
+    return kSaveReasonLocalizedKeys[2];
+  return kSaveReasonLocalizedKeys[3];
 }
 
 namespace {
@@ -127,9 +141,11 @@ void ManagementApp::ShowSaveProblem() {
   Log("shown to the player: progress cannot be saved: " + why + ".");
   Element* panel = E().FindAmongAll("Panel_SaveProblem");
   if (!panel) return;
-  // The message is translated in the scene; the reason names a folder or a disk.
+  // The message is translated in the scene; the reason in the player's
+  // language (the log above keeps the folder and the system's words).
+  // Through the text's LocalizedText, as a button's call reaches it.
   if (Element* e = panel->FindChild("Image_Panel/Text_Reason"))
-    if (auto* t = e->Get<Text>()) t->text = why;
+    Binding{e, "LocalizedText", "ShowKey", Json(SaveReasonKey(why))}.Invoke();
   panel->SetActive(true);
 }
 
@@ -310,7 +326,7 @@ void ManagementApp::DisplayLevel() {
 
 void ManagementApp::SetFlagAlert() {
   Element* b = ButtonFlag.Get();
-  if (Guide("Mission") != 1) {
+  if (Guide(GuideStep::kMission) != 1) {
     DrawFaded(b, {}, true);
     return;
   }
@@ -326,7 +342,7 @@ void ManagementApp::SetFlagAlert() {
 
 void ManagementApp::SetRouletteAlert() {
   Element* b = ButtonRoulette.Get();
-  if (Guide("Roulette") == 1) {
+  if (Guide(GuideStep::kRoulette) == 1) {
     bool on = roulette_pending_videos > 0;
     if (b && b->Child(0)) b->Child(0)->SetActive(on);
     if (Element* g = BrightRoulette.Get()) g->SetActive(on);
@@ -396,5 +412,35 @@ void ManagementApp::RateUs() {
   const std::string& id = E().device().package_id();
   E().device().OpenLink(StoreLink(store, id), StoreWebPage(store, id));
 }
+
+// ------------------------------------------------------------------ hands --
+
+bool ManagementApp::CheckTouchOnUI() { return Engine::Exists() && E().CheckTouchOnUI(); }
+
+bool ManagementApp::ScreenHandShowing(Element* hand) {
+  auto* image = hand ? hand->Get<Image>() : nullptr;
+  return image && image->enabled() && hand->ActiveInHierarchy();
+}
+
+void ManagementApp::ShowScreenHand(Element* hand, bool on) {
+  if (!hand) return;
+  if (on && !hand->active_self()) hand->SetActive(true);
+  if (auto* image = hand->Get<Image>()) image->SetEnabled(on);
+  if (auto* animation = hand->Get<Animator>()) animation->SetEnabled(on);
+}
+
+void ManagementApp::PointerTo(Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
+  if (hooks.pointer_to) hooks.pointer_to(hand, mode, from, to);
+}
+
+Element* ManagementApp::NewPointer(const std::string& mode, Vec3 from, Vec3 to) {
+  return hooks.new_pointer ? hooks.new_pointer(mode, from, to) : nullptr;
+}
+
+int ManagementApp::PointerPeriod() const {
+  return Guide(GuideStep::kInsects) == 1 || Guide(GuideStep::kMenu) == 1 ? next_pointer_secs : kEarlyHintSeconds;
+}
+
+void ManagementApp::DelayPointer() { next_pointer = static_cast<int>(std::floor(Time().time)) + PointerPeriod(); }
 
 }  // namespace motos

@@ -20,6 +20,10 @@
 
 namespace motos {
 
+// The language key of why saving fails ("save_reason_disk_full"...), from
+// the save store's reason.
+std::string SaveReasonKey(const std::string& why);
+
 class ManagementApp : public Behaviour, public GameState {
   MOTOS_COMPONENT(ManagementApp)
 
@@ -94,11 +98,9 @@ class ManagementApp : public Behaviour, public GameState {
   // Whether a panel of that name is present and shown.
   static bool PanelShown(const char* name);
 
-  // Pointer hints: an animated hand over what the player should touch.
-  // A created hand (a copy of "Icons/PointerHand", named "Pointer…") is put at
-  // `from`; a screen hand ("UIPointerHand_Shop", …) is switched on. "static"
-  // blinks it for 2 s of real time, then removes or hides it; "dynamic" slides
-  // it to `to` and removes it there; any other mode leaves it shown.
+  // Pointer hints: an animated hand over what the player should touch, as
+  // guide/pointer_hints.h describes (reached through the hooks; nothing
+  // without them).
   void PointerTo(Element* hand, const std::string& mode, Vec3 from, Vec3 to);
   // A new created hand shown as PointerTo does; null when the template is missing.
   Element* NewPointer(const std::string& mode, Vec3 from, Vec3 to);
@@ -141,7 +143,13 @@ class ManagementApp : public Behaviour, public GameState {
 
   // Seconds of real time since this scene was loaded.
   double scene_loaded_at = 0;
-  int Guide(const char* name) const { return ValueOr(GameState::guide, GuideKey(name), 0); }
+  int Guide(GuideStep step) const { return ValueOr(GameState::guide, GuideKey(step), 0); }
+  // A step named by the scene (a dialogue's or the menu's field).
+  int Guide(const std::string& name) const { return ValueOr(GameState::guide, GuideKey(name), 0); }
+
+  // Tells the player, once a scene, that progress cannot reach the disk and why
+  // (also when a browser's storage stops taking the save).
+  void ShowSaveProblem();
 
  private:
   void PlaceInterface();
@@ -154,20 +162,11 @@ class ManagementApp : public Behaviour, public GameState {
   Routine NewLevelRoutine();
   Routine LevelParticlesRoutine(int n, float x, float y);
   void SetText(const char* element, const std::string& text);
-  // Tells the player, once a scene, that progress cannot reach the disk and why.
-  void ShowSaveProblem();
   void RetryFailedSave();
   void SaveProblemGone();
   bool save_problem_shown_ = false;
   static constexpr double kSaveRetrySeconds = 10;
   double next_save_retry_ = 0;
-  Routine FlickerPointer(ElementRef hand);
-  Routine SlidePointer(ElementRef hand, Vec3 to);
-  // The hint cycle's suggestions; true when a pair or ride hint was shown.
-  bool PairHint();
-  bool RideHint(bool need_run_step);
-  void LaterHints();
-  void EarlyTutorialTriggers();
 };
 
 // Finds the game manager on "pista2" (hidden too); null when the scene has none.

@@ -1,9 +1,21 @@
 #include "core/number_text.h"
 
 #include <charconv>
+#include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <locale.h>
+#include <type_traits>
+
+// libc++ reads floating-point text with std::from_chars only from version 17.
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+#define MOTOS_FLOAT_FROM_CHARS 0
+#else
+#define MOTOS_FLOAT_FROM_CHARS 1
+#endif
 
 namespace motos {
 
@@ -104,15 +116,51 @@ bool IsZeroMantissa(std::string_view t) {
   return true;
 }
 
+}  // namespace
+
+namespace detail {
+
+// The C library's reader under the "C" locale, which never reads a decimal
+// comma; overflow and underflow reported as std::from_chars reports them.
+template <class Real>
+std::errc ReadDecimalCImpl(std::string_view text, Real* out) {
+  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  char buf[kMaxNumberTextLength + 1];
+  if (text.size() > kMaxNumberTextLength) return std::errc::invalid_argument;
+  std::memcpy(buf, text.data(), text.size());
+  buf[text.size()] = 0;
+  char* end = nullptr;
+  Real v;
+  if constexpr (std::is_same_v<Real, float>)
+    v = strtof_l(buf, &end, c_locale);
+  else
+    v = strtod_l(buf, &end, c_locale);
+  if (end != buf + text.size()) return std::errc::invalid_argument;
+  if (std::isinf(v) || (v == 0 && !IsZeroMantissa(text))) return std::errc::result_out_of_range;
+  *out = v;
+  return std::errc();
+}
+
+std::errc ReadDecimalC(std::string_view text, float* out) { return ReadDecimalCImpl(text, out); }
+std::errc ReadDecimalC(std::string_view text, double* out) { return ReadDecimalCImpl(text, out); }
+
+}  // namespace detail
+
+namespace {
+
 template <class Real>
 std::optional<Real> ParseReal(std::string_view text) {
   if (text.empty() || text.size() > kMaxNumberTextLength || !IsRealText(text)) return std::nullopt;
   bool negative = text.front() == '-';
   if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
   Real value{};
+#if MOTOS_FLOAT_FROM_CHARS
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
                                    std::chars_format::general);
   if (ptr != text.data() + text.size()) return std::nullopt;
+#else
+  std::errc ec = detail::ReadDecimalC(text, &value);
+#endif
   if (ec == std::errc::result_out_of_range) {
     // Underflow reads as zero, as the writer's smallest values come back;
     // overflow is refused.

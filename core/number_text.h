@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <string_view>
 
 namespace motos {
@@ -50,5 +51,12 @@ std::string WholeNumberText(double value);
 // Percent text of an equipment factor: (factor - 1) x 100 rounded whole, then
 // "%"; with_plus puts "+" in front: 1.25 -> "+25%"; 0.9 without plus -> "-10%".
 std::string FactorPercentText(float factor, bool with_plus);
+
+namespace detail {
+// Where the C++ library cannot read floating-point text (the web build), the
+// real readers use this; the desktop's tests hold it to std::from_chars.
+std::errc ReadDecimalC(std::string_view text, float* out);
+std::errc ReadDecimalC(std::string_view text, double* out);
+}  // namespace detail
 
 }  // namespace motos

@@ -2,8 +2,13 @@
 
 #include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace motos {
+
+namespace {
+std::atomic<bool> g_jobs_in_place{false};
+}  // namespace
 
 struct ThreadedJob::State {
   mutable std::mutex m_Handle;  // guards every field below
@@ -15,8 +20,6 @@ struct ThreadedJob::State {
 };
 
 namespace {
-
-using Entry = void (*)(ThreadedJob::State&, const MoneyContext&, const JobParams&);
 
 struct Outcome {
   bool result = false;
@@ -33,7 +36,7 @@ ThreadedJob::ThreadedJob(MoneyContext context, JobLog log)
     : context_(context), log_(std::move(log)), state_(std::make_shared<State>()) {}
 
 ThreadedJob::~ThreadedJob() {
-  if (m_Thread.joinable()) m_Thread.join();
+  m_Thread.Join();
 }
 
 void ThreadedJob::Log(const std::string& line) const {
@@ -69,12 +72,6 @@ std::string ThreadedJob::error() const {
   return state_->error;
 }
 
-namespace {
-std::atomic<bool> run_inline{false};
-}
-void ThreadedJob::SetRunInline(bool on) { run_inline.store(on); }
-bool ThreadedJob::RunInline() { return run_inline.load(); }
-
 void ThreadedJob::Abort() { state_->aborted.store(true); }
 
 bool ThreadedJob::Init(std::string_view action, JobParams params) {
@@ -93,34 +90,43 @@ bool ThreadedJob::Init(std::string_view action, JobParams params) {
     Log("default");
     return false;
   }
-  if (RunInline()) {
-    entry(*state_, context_, params);
-    started_ = true;
-    return true;
-  }
-  m_Thread = std::thread([state = state_, context = context_, params = std::move(params),
-                          name = std::string(action), entry] {
-    if (state->aborted.load()) {
-      std::lock_guard<std::mutex> lock(state->m_Handle);
-      state->failed = true;
-      state->error = name + ": aborted";
-      state->m_IsDone = true;
-      return;
-    }
-    entry(*state, context, params);
-  });
+  params_ = std::move(params);
+  entry_ = entry;
+  action_ = std::string(action);
   started_ = true;
+  if (!g_jobs_in_place) {
+    if (m_Thread.Start(&ThreadedJob::RunWorker, this)) return true;
+    // A browser that gives no more workers (or none): the caller would wait
+    // for ever on a job that never starts.
+    Log("no worker thread for " + action_ + "; it runs in place");
+  }
+  // The same work on the waiting thread: the same amounts, bit for bit.
+  RunWorker(this);
   return true;
 }
+
+void ThreadedJob::RunWorker(void* job) {
+  auto* self = static_cast<ThreadedJob*>(job);
+  State& state = *self->state_;
+  if (state.aborted.load()) {
+    std::lock_guard<std::mutex> lock(state.m_Handle);
+    state.failed = true;
+    state.error = self->action_ + ": aborted";
+    state.m_IsDone = true;
+    return;
+  }
+  self->entry_(state, self->context_, self->params_);
+}
+
+void ThreadedJob::RunInPlace(bool on) { g_jobs_in_place = on; }
 
 bool ThreadedJob::WaitFor() {
   if (!started_) return false;
   // The work is a few microseconds; spinning keeps the wait to the thread's
   // start-up time. yield() lets the worker run on a busy machine.
   while (!IsDone()) std::this_thread::yield();
-  bool inline_run = !m_Thread.joinable();
-  if (!inline_run) m_Thread.join();
-  if (!inline_run || RunInline()) {
+  if (m_Thread.joinable()) {
+    m_Thread.Join();
     std::string err = error();
     if (!err.empty()) Log(err);
   }

@@ -18,9 +18,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "core/letter_money.h"
+#include "core/worker_thread.h"
 
 namespace motos {
 
@@ -54,12 +54,11 @@ class ThreadedJob {
   // and starts nothing. Returns whether a worker was started. A job is used
   // once: a second Init logs and starts nothing.
   bool Init(std::string_view action, JobParams params);
-
-  // Process-wide: jobs run on the caller's thread instead of a worker. The
-  // caller waits either way, so the results are the same; the balancing
-  // simulator uses it to spare hours of thread start-ups. The game never does.
-  static void SetRunInline(bool on);
-  static bool RunInline();
+  // Jobs run on the waiting thread itself, for hosts without threads (and the
+  // tests that hold both ways to the same results, and the balancing
+  // simulator, which spares hours of thread start-ups). A worker that cannot
+  // be started runs the job in place too.
+  static void RunInPlace(bool on);
 
   bool IsDone() const;
   void SetIsDone(bool done);
@@ -86,10 +85,16 @@ class ThreadedJob {
   static void RunAddMoneyPerSec(State& s, const MoneyContext& c, const JobParams& p);
   static void RunRemoveMoneyPerSec(State& s, const MoneyContext& c, const JobParams& p);
 
+  using Entry = void (*)(State&, const MoneyContext&, const JobParams&);
+  static void RunWorker(void* job);
+
   MoneyContext context_;
   JobLog log_;
   std::shared_ptr<State> state_;
-  std::thread m_Thread;
+  JobParams params_;   // the worker's copy; untouched by this thread meanwhile
+  Entry entry_ = nullptr;
+  std::string action_;
+  WorkerThread m_Thread;
   bool started_ = false;
   bool initialised_ = false;
 };

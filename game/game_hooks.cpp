@@ -1,7 +1,9 @@
 // The seams filled: what the board and the shop ask of the shop and the guide.
 #include "game/game_hooks.h"
 
+#include "core/management_app.h"
 #include "guide/dialogue.h"
+#include "guide/pointer_hints.h"
 #include "platform/engine.h"
 #include "shop/last_buyed.h"
 #include "shop/moto_shop.h"
@@ -9,7 +11,15 @@
 
 namespace motos {
 
-void WireGameHooks(GameHooks& hooks) {
+void WireGameHooks(ManagementApp& app) {
+  GameHooks& hooks = app.hooks;
+  // The manager owns its hooks, so they may hold it.
+  hooks.pointer_to = [&app](Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
+    hints::PointerTo(app, hand, mode, from, to);
+  };
+  hooks.new_pointer = [&app](const std::string& mode, Vec3 from, Vec3 to) {
+    return hints::NewPointer(app, mode, from, to);
+  };
   hooks.refresh_moto_list = [] {
     if (Element* list = E().FindAmongAll("Content_Shop_Moto"))
       if (auto* shop = list->Get<ShopScrollListMoto>()) shop->Refresh();

@@ -4,6 +4,9 @@
 
 namespace motos {
 
-void WireGameHooks(GameHooks& hooks);
+class ManagementApp;
+
+// Fills the manager's hooks; they call into the shop and the guide.
+void WireGameHooks(ManagementApp& app);
 
 }  // namespace motos

@@ -4,6 +4,7 @@
 #include "board/inventory.h"
 #include "board/turbo.h"
 #include "core/management_app.h"
+#include "guide/pointer_hints.h"
 #include "core/number_text.h"
 #include "platform/device.h"
 
@@ -22,7 +23,7 @@ void ManagementApp::Update() {
   // the whole scene, and most frames need none.
   auto new_panel = [] { return PanelShown("Panel_NewMoto") || PanelShown("Panel_NewLevel"); };
   // 1. Insects and weather.
-  if (now > next_insect && Guide("Insects") == 1 && !new_panel()) {
+  if (now > next_insect && Guide(GuideStep::kInsects) == 1 && !new_panel()) {
     next_insect = next_insect_secs + whole;
     meteorology_name = "";
     StartTimedEvent(E().RandomRange(1, 11));
@@ -33,11 +34,11 @@ void ManagementApp::Update() {
     next_interstitial = next_interstitial_secs + whole;
   }
   // 3. The early tutorial: its dialogues, then its hints.
-  if (Guide("Welcome") == 1 && Guide("Insects") == 0 && Guide("Menu") == 0) {
-    if (!new_panel()) EarlyTutorialTriggers();
+  if (Guide(GuideStep::kWelcome) == 1 && Guide(GuideStep::kInsects) == 0 && Guide(GuideStep::kMenu) == 0) {
+    if (!new_panel()) hints::EarlyTutorialTriggers(*this);
     if (now > next_pointer) {
       next_pointer = whole + kEarlyHintSeconds;
-      if (PairHint() || RideHint(true)) return;
+      if (hints::PairHint(*this) || hints::RideHint(*this, true)) return;
       if (unlock_motos > 2) {
         Element* hand = E().FindAmongAll("UIPointerHand_LastBuyed");
         if (hand && !ScreenHandShowing(hand)) PointerTo(hand, "static", {}, {});
@@ -46,10 +47,10 @@ void ManagementApp::Update() {
     return;
   }
   // 4. Later hints.
-  if (now > next_pointer && Guide("Insects") == 1) {
+  if (now > next_pointer && Guide(GuideStep::kInsects) == 1) {
     next_pointer = next_pointer_secs + whole;
-    if (PairHint() || RideHint(false)) return;
-    LaterHints();
+    if (hints::PairHint(*this) || hints::RideHint(*this, false)) return;
+    hints::LaterHints(*this);
   }
 }
 
@@ -65,7 +66,7 @@ void ManagementApp::OnApplicationQuit() {
 
 void ManagementApp::RestartGame(bool save) {
   Log("restart game");
-  if (save && Guide("Welcome") == 1) SetPlayerPrefData();
+  if (save && Guide(GuideStep::kWelcome) == 1) SetPlayerPrefData();
   ProgramState& p = Program();
   p.money_letters.Clear();
   p.money_letters_total.Clear();

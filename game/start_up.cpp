@@ -54,7 +54,7 @@ void AfterFirstSceneLoaded() { Log("After first Scene loaded"); }
 
 void ManagementApp::Awake() {
   Log("awake management");
-  WireGameHooks(hooks);
+  WireGameHooks(*this);
   scene_loaded_at = Time().realtime;
   if (!E().device().InternetReachable()) airplane_started = true;
 }
@@ -95,8 +95,8 @@ void ManagementApp::PlaceInterface() {
 }
 
 void ManagementApp::LockUnreachedControls() {
-  if (Guide("Store") == 0) DrawFaded(E().FindAmongAll("Button_Shop"), {"Image_Shop", "Text_Shop"}, true);
-  if (Guide("LastBuyed") == 0) {
+  if (Guide(GuideStep::kStore) == 0) DrawFaded(E().FindAmongAll("Button_Shop"), {"Image_Shop", "Text_Shop"}, true);
+  if (Guide(GuideStep::kLastBuyed) == 0) {
     Element* b = E().FindAmongAll("Button_LastBuyed");
     if (b) {
       if (auto* btn = b->Get<Button>()) btn->interactable = false;
@@ -109,15 +109,15 @@ void ManagementApp::LockUnreachedControls() {
       if (auto* i = b->Get<Image>()) i->material = "Materials/TransparencyUI";
     }
   }
-  if (Guide("Wheels") == 0) DrawFaded(E().FindAmongAll("Box_wheels"), {"icon", "display_wheels"}, true);
-  if (Guide("Screws") == 0)
+  if (Guide(GuideStep::kWheels) == 0) DrawFaded(E().FindAmongAll("Box_wheels"), {"icon", "display_wheels"}, true);
+  if (Guide(GuideStep::kScrews) == 0)
     if (Element* b = E().FindAmongAll("Box_screws"))
       if (auto* btn = b->Get<Button>()) btn->interactable = false;
-  if (Guide("Turbo") == 0) DrawFaded(E().FindAmongAll("Button_Turbo"), {"Image_Turbo", "Text_Turbo"}, true);
-  if (Guide("Menu") == 0)
+  if (Guide(GuideStep::kTurbo) == 0) DrawFaded(E().FindAmongAll("Button_Turbo"), {"Image_Turbo", "Text_Turbo"}, true);
+  if (Guide(GuideStep::kMenu) == 0)
     if (Element* b = E().FindAmongAll("Box_level"))
       if (auto* btn = b->Get<Button>()) btn->interactable = false;
-  if (Guide("Garbage") == 0)
+  if (Guide(GuideStep::kGarbage) == 0)
     if (Element* g = E().FindAmongAll("garbage")) g->SetActive(false);
 }
 
@@ -199,8 +199,8 @@ void ManagementApp::Start() {
                                             {"motos", static_cast<long long>(unlock_motos)},
                                             {"merge", merges_done},
                                             {"videos", videos_seen}});
-  if (Guide("Welcome") != 0) {
-    if (inventory && Guide("Merge") == 0 && Guide("Welcome") == 1)
+  if (Guide(GuideStep::kWelcome) != 0) {
+    if (inventory && Guide(GuideStep::kMerge) == 0 && Guide(GuideStep::kWelcome) == 1)
       for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
     if (airplane_started)
       if (Element* p = E().FindAmongAll("Panel_Connection")) p->SetActive(true);

@@ -34,7 +34,7 @@ void HideDialogue(Element* dialogue) {
 }  // namespace
 
 void ManagementApp::StartTimedEvent(int draw) {
-  TimedEvent ev = ChooseTimedEvent(draw, Guide("Meteorology"), Guide("Meteorology2"));
+  TimedEvent ev = ChooseTimedEvent(draw, Guide(GuideStep::kMeteorology), Guide(GuideStep::kMeteorology2));
   meteorology_name = ev.meteorology_name;
   if (ev.insect.empty()) {
     Log("event: weather " + meteorology_name);
@@ -60,9 +60,9 @@ Routine ManagementApp::CreateInsects(std::string name) {
     insect->local_scale = insect->local_scale * kSwarmScale;
     insects.push_back(static_cast<int>(insect->id()));
     // The first insect of a swarm carries a hand until the player has smashed one.
-    if (x == 0 && !insect_killed && Guide("Welcome") == 1)
+    if (x == 0 && !insect_killed && Guide(GuideStep::kWelcome) == 1)
       if (auto* mv = insect->Get<MovementInsects>())
-        mv->pointer_hand = HandBelow(this, insect->Position(), Guide("Insects2") == 1);
+        mv->pointer_hand = HandBelow(this, insect->Position(), Guide(GuideStep::kInsects2) == 1);
     co_await WaitRealtime(kSwarmSpacing);
   }
   creating_insects = false;
@@ -72,8 +72,8 @@ Routine ManagementApp::CreateInsects(std::string name) {
 Routine ManagementApp::CheckInsects(std::string name) {
   co_await WaitRealtime(1);
   while (!insects.empty() || creating_insects) co_await WaitRealtime(0.5);
-  if (Guide("Insects2") == 0 && Guide("Welcome") == 1) {
-    guide[GuideKey("Insects2")] = 1;
+  if (Guide(GuideStep::kInsects2) == 0 && Guide(GuideStep::kWelcome) == 1) {
+    guide[GuideKey(GuideStep::kInsects2)] = 1;
     HideDialogue(panel_dialogue_insects.Get());
   }
   if (!insect_reward) co_return;
@@ -106,7 +106,7 @@ Routine ManagementApp::CreateMeteorology() {
     if (!patch) return;
     if (auto* sr = patch->Get<SpriteRenderer>()) sr->sprite = "meteorology/" + name;
     patch->SetActive(true);
-    if (shown == 1 && Guide("Welcome") == 1)
+    if (shown == 1 && Guide(GuideStep::kWelcome) == 1)
       if (auto* m = patch->Get<ManagementMeteorology>()) m->pointer_hand = HandBelow(this, patch->Position(), true);
   };
   for (int c = 0; c < 15; ++c) {
@@ -117,8 +117,8 @@ Routine ManagementApp::CreateMeteorology() {
     if (Element* f = falling.Get())
       if (auto* sound = f->Get<AudioSource>()) sound->SetMute(Program().settings_sounds == 0);
   }
-  if (Guide("Meteorology") == 1 && Guide("Meteorology2") == 0) {
-    guide[GuideKey("Meteorology2")] = 1;
+  if (Guide(GuideStep::kMeteorology) == 1 && Guide(GuideStep::kMeteorology2) == 0) {
+    guide[GuideKey(GuideStep::kMeteorology2)] = 1;
     HideDialogue(panel_dialogue_meteorology.Get());
   }
 }

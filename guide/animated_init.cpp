@@ -475,7 +475,7 @@ Routine AnimatedInit::StopAnimatedInit() {
     }
   }
   if (Element* p = pinned_.Get()) p->SetActive(true);
-  app.guide[GuideKey("Welcome")] = 1;
+  app.guide[GuideKey(GuideStep::kWelcome)] = 1;
   for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
   if (!E().device().InternetReachable())
     if (Element* c = E().FindAmongAll("Panel_Connection")) c->SetActive(true);

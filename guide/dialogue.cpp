@@ -188,7 +188,7 @@ void Dialogue::GuideViewed(const std::string& step) {
     }
   } else if (step == "Meteorology") {
     // The first weather comes at once.
-    if (app->Guide("Meteorology2") == 0) app->next_insect = 0;
+    if (app->Guide(GuideStep::kMeteorology2) == 0) app->next_insect = 0;
   }
 }
 

@@ -91,7 +91,7 @@ void ManagementGuide::GuideViewed(const std::string& step) {
       app->NewPointer("static", at, at);
     }
   } else if (step == "Meteorology") {
-    if (app->Guide("Meteorology2") == 0) app->next_insect = 0;
+    if (app->Guide(GuideStep::kMeteorology2) == 0) app->next_insect = 0;
   }
   Close();
 }
@@ -104,7 +104,7 @@ void ManagementGuide::GuideHidden() {
 
 void ManagementGuide::RewardMoto() {
   Find();
-  if (!managementApp || !inventory || managementApp->Guide("Welcome") != 0) return;
+  if (!managementApp || !inventory || managementApp->Guide(GuideStep::kWelcome) != 0) return;
   for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
 }
 
@@ -113,7 +113,7 @@ void ManagementGuide::ScheduleOpenStore() { StartRoutine(OpenStoreLater()); }
 Routine ManagementGuide::OpenStoreLater() {
   co_await WaitRealtime(5.0);
   Find();
-  if (!managementApp || managementApp->Guide("Store") != 0) co_return;
+  if (!managementApp || managementApp->Guide(GuideStep::kStore) != 0) co_return;
   Element* page = E().FindAmongAll("Panel_Guide_Store");
   if (!page) co_return;
   // Shown afresh, so the layer pauses the game again.

@@ -8,13 +8,13 @@
 #include "board/movement.h"
 #include "board/start_line.h"
 #include "board/turbo.h"
+#include "guide/pointer_hints.h"
+
 #include "core/management_app.h"
 
 namespace motos {
 
 namespace {
-
-int WholeNow() { return static_cast<int>(std::floor(Time().time)); }
 
 // Created hands are world copies of the hand template; everything else is a
 // fixed hand of the screen or of a panel, switched on and off but never removed.
@@ -30,53 +30,19 @@ Vec3 SlotPosition(int slot) {
 
 // ------------------------------------------------------------------ hands --
 
-bool ManagementApp::CheckTouchOnUI() { return Engine::Exists() && E().CheckTouchOnUI(); }
+namespace {
 
-bool ManagementApp::ScreenHandShowing(Element* hand) {
-  auto* image = hand ? hand->Get<Image>() : nullptr;
-  return image && image->enabled() && hand->ActiveInHierarchy();
-}
-
-void ManagementApp::ShowScreenHand(Element* hand, bool on) {
-  if (!hand) return;
-  if (on && !hand->active_self()) hand->SetActive(true);
-  if (auto* image = hand->Get<Image>()) image->SetEnabled(on);
-  if (auto* animation = hand->Get<Animator>()) animation->SetEnabled(on);
-}
-
-void ManagementApp::PointerTo(Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
-  if (!hand) return;
-  if (IsCreatedHand(hand))
-    hand->SetPosition(from);
-  else
-    ShowScreenHand(hand, true);
-  if (mode == "static")
-    StartRoutine(FlickerPointer(hand));
-  else if (mode == "dynamic")
-    StartRoutine(SlidePointer(hand, to));
-}
-
-Element* ManagementApp::NewPointer(const std::string& mode, Vec3 from, Vec3 to) {
-  Element* hand = E().Instantiate("Icons/PointerHand");
-  if (!hand) {
-    Log("no pointer hand template \"Icons/PointerHand\"");
-    return nullptr;
-  }
-  PointerTo(hand, mode, from, to);
-  return hand;
-}
-
-Routine ManagementApp::FlickerPointer(ElementRef hand) {
+Routine FlickerPointer(ElementRef hand) {
   co_await WaitRealtime(2.0);
   Element* h = hand.Get();
   if (!h) co_return;
   if (IsCreatedHand(h))
     E().Destroy(h);
   else
-    ShowScreenHand(h, false);
+    ManagementApp::ShowScreenHand(h, false);
 }
 
-Routine ManagementApp::SlidePointer(ElementRef hand, Vec3 to) {
+Routine SlidePointer(ElementRef hand, Vec3 to) {
   for (;;) {
     Element* h = hand.Get();
     if (!h || h->destroyed()) co_return;
@@ -94,15 +60,36 @@ Routine ManagementApp::SlidePointer(ElementRef hand, Vec3 to) {
   if (Element* h = hand.Get(); h && IsCreatedHand(h)) E().Destroy(h);
 }
 
-int ManagementApp::PointerPeriod() const {
-  return Guide("Insects") == 1 || Guide("Menu") == 1 ? next_pointer_secs : kEarlyHintSeconds;
+}  // namespace
+
+namespace hints {
+
+void PointerTo(ManagementApp& app, Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
+  if (!hand) return;
+  if (IsCreatedHand(hand))
+    hand->SetPosition(from);
+  else
+    ManagementApp::ShowScreenHand(hand, true);
+  // The routines run on the game manager: they end with its scene.
+  if (mode == "static")
+    app.StartRoutine(FlickerPointer(hand));
+  else if (mode == "dynamic")
+    app.StartRoutine(SlidePointer(hand, to));
 }
 
-void ManagementApp::DelayPointer() { next_pointer = WholeNow() + PointerPeriod(); }
+Element* NewPointer(ManagementApp& app, const std::string& mode, Vec3 from, Vec3 to) {
+  Element* hand = E().Instantiate("Icons/PointerHand");
+  if (!hand) {
+    Log("no pointer hand template \"Icons/PointerHand\"");
+    return nullptr;
+  }
+  PointerTo(app, hand, mode, from, to);
+  return hand;
+}
 
 // ------------------------------------------------------------- hint cycle --
 
-bool ManagementApp::PairHint() {
+bool PairHint(ManagementApp& app) {
   const auto& motos = Inventory::Wide().motos;
   for (auto a = motos.begin(); a != motos.end(); ++a) {
     ManagementMoto* first = Inventory::RecordOf(a->second.Get());
@@ -111,15 +98,15 @@ bool ManagementApp::PairHint() {
       if (b == a) continue;
       ManagementMoto* second = Inventory::RecordOf(b->second.Get());
       if (!second || second->real_name != first->real_name) continue;
-      NewPointer("dynamic", SlotPosition(first->slot_occupied), SlotPosition(second->slot_occupied));
+      NewPointer(app, "dynamic", SlotPosition(first->slot_occupied), SlotPosition(second->slot_occupied));
       return true;
     }
   }
   return false;
 }
 
-bool ManagementApp::RideHint(bool need_run_step) {
-  if (need_run_step && Guide("Run") != 1) return false;
+bool RideHint(ManagementApp& app, bool need_run_step) {
+  if (need_run_step && app.Guide(GuideStep::kRun) != 1) return false;
   Element* line = E().Find("start_line");
   auto* start_line = line ? line->Get<StartLine>() : nullptr;
   if (!start_line || !start_line->Check()) return false;
@@ -128,20 +115,20 @@ bool ManagementApp::RideHint(bool need_run_step) {
   for (auto& [id, ref] : Inventory::Wide().motos) {
     ManagementMoto* moto = Inventory::RecordOf(ref.Get());
     if (!moto || moto->running) continue;
-    NewPointer("dynamic", SlotPosition(moto->slot_occupied), arrow->Position());
+    NewPointer(app, "dynamic", SlotPosition(moto->slot_occupied), arrow->Position());
     return true;
   }
   return false;
 }
 
-void ManagementApp::LaterHints() {
-  Inventory* inventory = element()->Get<Inventory>();
+void LaterHints(ManagementApp& app) {
+  Inventory* inventory = app.element()->Get<Inventory>();
   if (!inventory) inventory = FindInventory();
   // With no move left the board shows its own trash guide and hand.
   if (!inventory || inventory->CheckNoPossibleMovement()) return;
-  if (Element* shop = E().FindAmongAll("UIPointerHand_Shop")) PointerTo(shop, "static", {}, {});
+  if (Element* shop = E().FindAmongAll("UIPointerHand_Shop")) PointerTo(app, shop, "static", {}, {});
   if (Turbo::Wide().time_amount <= 0)
-    if (Element* turbo = E().FindAmongAll("UIPointerHand_Turbo")) PointerTo(turbo, "static", {}, {});
+    if (Element* turbo = E().FindAmongAll("UIPointerHand_Turbo")) PointerTo(app, turbo, "static", {}, {});
   for (auto& [id, ref] : Inventory::Wide().motos) {
     ManagementMoto* moto = Inventory::RecordOf(ref.Get());
     Element* copy = moto && moto->running ? moto->moto_running.Get() : nullptr;
@@ -151,9 +138,10 @@ void ManagementApp::LaterHints() {
     // The ride carries the hand along; a sprint tap removes it.
     if (Element* old = ride->pointer_hand.Get()) E().Destroy(old);
     Vec3 at = copy->Position();
-    ride->pointer_hand = NewPointer("static", at, at);
+    ride->pointer_hand = NewPointer(app, "static", at, at);
     return;
   }
 }
 
+}  // namespace hints
 }  // namespace motos

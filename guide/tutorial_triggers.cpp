@@ -4,29 +4,32 @@
 #include <cmath>
 
 #include "core/management_app.h"
+#include "guide/pointer_hints.h"
 #include "guide/dialogue.h"
 
 namespace motos {
+namespace hints {
 
-void ManagementApp::EarlyTutorialTriggers() {
-  auto hand = [this](const char* name) {
+void EarlyTutorialTriggers(ManagementApp& app) {
+  auto hand = [&app](const char* name) {
     Element* h = E().FindAmongAll(name);
-    if (h && !ScreenHandShowing(h)) PointerTo(h, "static", {}, {});
+    if (h && !ManagementApp::ScreenHandShowing(h)) PointerTo(app, h, "static", {}, {});
   };
-  if (Guide("Store") == 0 && unlock_motos > 1) guide::OpenDialogue("Store", "Store");
-  if (Guide("Store") == 1 && Guide("Store2") == 0 && Guide("Turbo") != 1) hand("UIPointerHand_Shop");
-  if (Guide("LastBuyed") == 1 && Guide("LastBuyed2") == 0 && Guide("Turbo") != 1) hand("UIPointerHand_LastBuyed");
-  if (Guide("Run") == 0 && unlock_motos >= 3) {
+  if (app.Guide(GuideStep::kStore) == 0 && app.unlock_motos > 1) guide::OpenDialogue("Store", "Store");
+  if (app.Guide(GuideStep::kStore) == 1 && app.Guide(GuideStep::kStore2) == 0 && app.Guide(GuideStep::kTurbo) != 1) hand("UIPointerHand_Shop");
+  if (app.Guide(GuideStep::kLastBuyed) == 1 && app.Guide(GuideStep::kLastBuyed2) == 0 && app.Guide(GuideStep::kTurbo) != 1) hand("UIPointerHand_LastBuyed");
+  if (app.Guide(GuideStep::kRun) == 0 && app.unlock_motos >= 3) {
     guide::OpenDialogue("Run", "Run");
-  } else if (Guide("Turbo") == 0 && unlock_motos > 3) {
+  } else if (app.Guide(GuideStep::kTurbo) == 0 && app.unlock_motos > 3) {
     guide::OpenDialogue("Turbo", "Turbo");
     if (Element* sprint = E().Find("Panel_Dialogue_Sprint")) sprint->SetActive(false);
-  } else if (Guide("Insects") == 0 && unlock_motos > 4) {
+  } else if (app.Guide(GuideStep::kInsects) == 0 && app.unlock_motos > 4) {
     guide::OpenDialogue("Insects", "Insects");
     // The first insects come at once.
-    next_insect = static_cast<int>(std::floor(Time().time)) - 1;
+    app.next_insect = static_cast<int>(std::floor(Time().time)) - 1;
   }
-  if (Guide("Turbo") == 1 && Guide("Turbo2") == 0) hand("UIPointerHand_Turbo");
+  if (app.Guide(GuideStep::kTurbo) == 1 && app.Guide(GuideStep::kTurbo2) == 0) hand("UIPointerHand_Turbo");
 }
 
+}  // namespace hints
 }  // namespace motos

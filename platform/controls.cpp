@@ -321,22 +321,19 @@ void Animator::OnDisable() { PanelStack::Track(this, false); }
 Animator::~Animator() { PanelStack::Track(this, false); }
 
 bool Animator::Covering() const {
-  if (kind != "panel") return false;
+  if (kind.code() != Kind::kPanel) return false;
   auto it = flags.find("opened");
   return it == flags.end() || it->second || open_ > 0;
 }
 
-Animator::Kind Animator::KindCode() {
-  if (kind_coded_ && kind == coded_kind_) return kind_code_;
-  static const std::pair<const char*, Kind> kKinds[] = {
-      {"panel", Kind::kPanel}, {"pulse", Kind::kPulse}, {"flipflip", Kind::kFlipflip}, {"boomboom", Kind::kBoomboom},
-      {"spin", Kind::kSpin},   {"bob", Kind::kBob},     {"blink", Kind::kBlink}};
-  kind_code_ = Kind::kOther;
+AnimationKind::Code AnimationKind::Parse(std::string_view text) {
+  static constexpr std::pair<std::string_view, Code> kKinds[] = {
+      {"panel", Code::kPanel}, {"pulse", Code::kPulse}, {"flipflip", Code::kFlipflip},
+      {"boomboom", Code::kBoomboom}, {"spin", Code::kSpin}, {"bob", Code::kBob},
+      {"blink", Code::kBlink}, {"pop", Code::kPop}};
   for (auto& [name, code] : kKinds)
-    if (kind == name) kind_code_ = code;
-  coded_kind_ = kind;
-  kind_coded_ = true;
-  return kind_code_;
+    if (text == name) return code;
+  return Code::kOther;
 }
 
 void Animator::Update() {
@@ -350,7 +347,9 @@ void Animator::Update() {
   const float kTwoPi = 6.2831853f;
   const Kind code = KindCode();
   if (code == Kind::kPanel) {
-    bool opened = flags.count("opened") ? flags["opened"] : true;
+    static const std::string kOpened = "opened";
+    auto it = flags.find(kOpened);
+    bool opened = it == flags.end() || it->second;
     float step = dt / 0.25f;
     open_ = opened ? std::min(1.f, open_ + step) : std::max(0.f, open_ - step);
     // A little overshoot on opening.
@@ -373,7 +372,7 @@ void Animator::Update() {
     visual_offset = {0, 6.f * std::sin(phase * kTwoPi * 0.8f)};
   } else if (code == Kind::kBlink) {
     visual_alpha = 0.55f + 0.45f * std::sin(phase * kTwoPi);
-  } else if (kind == "pop") {
+  } else if (code == Kind::kPop) {
     // Swells and fades away; it ends unseen.
     float p = std::min(1.f, phase * std::max(0.01f, speed));
     visual_scale = 1 + 0.7f * p;
@@ -382,7 +381,7 @@ void Animator::Update() {
   if (!loop && code != Kind::kPanel && phase > 1.f / std::max(0.01f, speed)) {
     visual_scale = visual_scale_x = 1;
     visual_rotation = 0;
-    visual_alpha = kind == "pop" ? 0.f : 1.f;
+    visual_alpha = code == Kind::kPop ? 0.f : 1.f;
     visual_offset = {};
   }
 }

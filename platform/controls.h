@@ -2,8 +2,11 @@
 // entry, scroll views, animations, world sprites, sounds and cameras.
 #pragma once
 #include <functional>
+#include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/registry.h"
@@ -26,6 +29,7 @@ struct FieldIO<Binding> {
 
 class Image : public Component {
   MOTOS_COMPONENT(Image)
+  Image() { drawn_only_ = true; }
   std::string sprite;    // art path without extension, e.g. "icons/coin"
   Color color;
   std::string material;  // "Materials/TransparencyUI" draws faded
@@ -124,11 +128,48 @@ class ScrollView : public Component {
   void Clamp();
 };
 
+// An animation's kind: the text the scene files write, read into a code
+// once when it is set, so a frame never compares text.
+class AnimationKind {
+ public:
+  enum class Code : uint8_t { kPanel, kPulse, kFlipflip, kBoomboom, kSpin, kBob, kBlink, kPop, kOther };
+  AnimationKind(const char* text) : text_(text), code_(Parse(text_)) {}  // NOLINT(google-explicit-constructor)
+  AnimationKind(std::string text) : text_(std::move(text)), code_(Parse(text_)) {}  // NOLINT
+  AnimationKind& operator=(std::string text) {
+    text_ = std::move(text);
+    code_ = Parse(text_);
+    return *this;
+  }
+  AnimationKind& operator=(const char* text) { return *this = std::string(text); }
+  operator const std::string&() const { return text_; }  // NOLINT(google-explicit-constructor)
+  const std::string& text() const { return text_; }
+  Code code() const { return code_; }
+  friend bool operator==(const AnimationKind& a, std::string_view b) { return a.text_ == b; }
+  friend bool operator==(const AnimationKind& a, const char* b) { return a.text_ == b; }
+  friend bool operator==(const AnimationKind& a, const std::string& b) { return a.text_ == b; }
+  friend std::ostream& operator<<(std::ostream& o, const AnimationKind& k) { return o << k.text_; }
+
+ private:
+  static Code Parse(std::string_view text);
+  std::string text_;
+  Code code_;
+};
+
+template <>
+struct FieldIO<AnimationKind> {
+  static void Read(const Json& j, AnimationKind& v, LoadContext& c) {
+    std::string text;
+    FieldIO<std::string>::Read(j, text, c);
+    v = std::move(text);
+  }
+  static Json Write(const AnimationKind& v) { return v.text(); }
+};
+
 // Animations reduced to what the game uses: a panel opening and closing on
 // the flag "opened", and looping attention effects.
 class Animator : public Component {
   MOTOS_COMPONENT(Animator)
-  std::string kind = "panel";  // panel, pulse, flipflip, boomboom, spin, bob, blink, pop, none
+  AnimationKind kind = "panel";  // panel, pulse, flipflip, boomboom, spin, bob, blink, pop, none
   float speed = 1;
   bool loop = true;
   bool hide_on_close = true;
@@ -156,17 +197,14 @@ class Animator : public Component {
   float phase = 0;  // seconds into the current animation
 
  private:
-  enum class Kind : uint8_t { kPanel, kPulse, kFlipflip, kBoomboom, kSpin, kBob, kBlink, kOther };
-  Kind KindCode();
+  using Kind = AnimationKind::Code;
+  Kind KindCode() const { return kind.code(); }
   float open_ = 1;  // panel: 0 closed .. 1 open
-  // `kind` read as a code, again only when the text changes.
-  std::string coded_kind_;
-  Kind kind_code_ = Kind::kOther;
-  bool kind_coded_ = false;
 };
 
 class SpriteRenderer : public Component {
   MOTOS_COMPONENT(SpriteRenderer)
+  SpriteRenderer() { drawn_only_ = true; }
   std::string sprite;
   Color color;
   Vec2 size{1, 1};  // world units

@@ -86,15 +86,34 @@ std::string Device::LanguageFromLocale(const std::string& locale) {
   return it == names.end() ? "Unknown" : it->second;
 }
 
+// The order in which the C library picks the messages' language: the locale
+// from LC_ALL, LC_MESSAGES or LANG; under any locale but C or POSIX, the list
+// in LANGUAGE ("ja:en") comes first, its first entry naming a known language.
+std::string Device::LanguageFromEnvironment(const std::string& language, const std::string& lc_all,
+                                            const std::string& lc_messages, const std::string& lang) {
+  std::string locale = !lc_all.empty() ? lc_all : !lc_messages.empty() ? lc_messages : lang;
+  bool c_locale = locale.empty() || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0;
+  if (!c_locale && !language.empty()) {
+    size_t i = 0;
+    while (i <= language.size()) {
+      size_t j = language.find(':', i);
+      if (j == std::string::npos) j = language.size();
+      std::string entry = language.substr(i, j - i);
+      if (!entry.empty() && ValidLocale(entry) && LanguageFromLocale(entry) != "Unknown") return entry;
+      i = j + 1;
+    }
+  }
+  return locale;
+}
+
 Device::Device(DeviceOptions o) : opts_(std::move(o)) {
   std::string v = opts_.language;
   if (v.empty()) {
-    // The order in which the C library picks the messages' language.
-    for (const char* n : {"LC_ALL", "LC_MESSAGES", "LANG"})
-      if (const char* x = std::getenv(n); x && *x) {
-        v = x;
-        break;
-      }
+    auto env = [](const char* n) {
+      const char* x = std::getenv(n);
+      return std::string(x ? x : "");
+    };
+    v = LanguageFromEnvironment(env("LANGUAGE"), env("LC_ALL"), env("LC_MESSAGES"), env("LANG"));
   }
   code_ = CodeFromLocale(v);
   language_ = v.empty() ? "English" : LanguageFromLocale(v);

@@ -39,6 +39,10 @@ class Device {
   // the language code ("en" for C, POSIX and what is not a locale) and the name.
   static std::string CodeFromLocale(const std::string& locale);
   static std::string LanguageFromLocale(const std::string& locale);
+  // The locale or language the environment names: LANGUAGE's first known
+  // entry unless the locale is C or POSIX, else LC_ALL, LC_MESSAGES, LANG.
+  static std::string LanguageFromEnvironment(const std::string& language, const std::string& lc_all,
+                                             const std::string& lc_messages, const std::string& lang);
   // Whether a text has the form of a locale or a language tag.
   static bool ValidLocale(const std::string& locale);
 

@@ -2,25 +2,68 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <memory>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/scene.h"
 
 namespace motos {
 namespace {
-std::unordered_map<uint64_t, Element*>& Registry() {
-  static std::unordered_map<uint64_t, Element*> r;
+// Element by object number. Numbers are handed out in order and never
+// reused, so the table is pages of consecutive numbers; a page whose
+// elements are all gone is freed. A look-up is two array reads (every
+// ElementRef goes through it, many times a frame).
+class ElementTable {
+ public:
+  static constexpr uint64_t kPageBits = 10;
+  static constexpr uint64_t kPageSize = uint64_t{1} << kPageBits;
+
+  void Insert(uint64_t id, Element* e) {
+    const uint64_t p = id >> kPageBits;
+    if (p >= pages_.size()) pages_.resize(p + 1);
+    if (!pages_[p]) pages_[p] = std::make_unique<Page>();
+    Page& page = *pages_[p];
+    page.slot[id & (kPageSize - 1)] = e;
+    ++page.used;
+  }
+  void Erase(uint64_t id) {
+    const uint64_t p = id >> kPageBits;
+    if (p >= pages_.size() || !pages_[p]) return;
+    Page& page = *pages_[p];
+    Element*& slot = page.slot[id & (kPageSize - 1)];
+    if (!slot) return;
+    slot = nullptr;
+    // A page still being handed out stays; a finished, empty one goes.
+    if (--page.used == 0 && p != (g_next >> kPageBits)) pages_[p].reset();
+  }
+  Element* Find(uint64_t id) const {
+    const uint64_t p = id >> kPageBits;
+    if (p >= pages_.size()) return nullptr;
+    const Page* page = pages_[p].get();
+    return page ? page->slot[id & (kPageSize - 1)] : nullptr;
+  }
+  uint64_t g_next = 1;
+
+ private:
+  struct Page {
+    Element* slot[kPageSize] = {};
+    uint32_t used = 0;
+  };
+  std::vector<std::unique_ptr<Page>> pages_;
+};
+
+ElementTable& Registry() {
+  static ElementTable r;
   return r;
 }
-uint64_t g_next_id = 1;
 }  // namespace
 
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   bool was = IsLive();
   enabled_ = on;
-  Element::TouchTree();
+  if (!drawn_only_) Element::TouchTree();
   bool now = IsLive();
   if (!element_ || !element_->scene() || !element_->scene()->running()) return;
   if (!was && now) {
@@ -45,20 +88,16 @@ Element* ElementRef::Get() const {
   return Element::ById(id_);
 }
 
-Element::Element(std::string n) : name(std::move(n)), id_(g_next_id++) { Registry()[id_] = this; }
+Element::Element(std::string n) : name(std::move(n)), id_(Registry().g_next++) { Registry().Insert(id_, this); }
 
 Element::~Element() {
-  TouchTree();
+  TouchTreeFor();
   children_.clear();
   components_.clear();
-  Registry().erase(id_);
+  Registry().Erase(id_);
 }
 
-Element* Element::ById(uint64_t id) {
-  auto& r = Registry();
-  auto it = r.find(id);
-  return it == r.end() ? nullptr : it->second;
-}
+Element* Element::ById(uint64_t id) { return Registry().Find(id); }
 
 Element* Element::Child(int i) const {
   if (i < 0 || i >= ChildCount()) return nullptr;
@@ -70,7 +109,7 @@ Element* Element::AddChild(std::unique_ptr<Element> child) {
   raw->parent_ = this;
   raw->SetSceneRecursive(scene_);
   children_.push_back(std::move(child));
-  TouchTree();
+  raw->TouchTreeFor();
   return raw;
 }
 
@@ -79,7 +118,7 @@ void Element::SetParent(Element* new_parent) {
   for (Element* p = new_parent; p; p = p->parent_)
     if (p == this) return;  // would make a cycle
   Scene* s = scene_;
-  TouchTree();
+  TouchTreeFor();
   std::unique_ptr<Element> self;
   if (parent_) {
     auto& v = parent_->children_;
@@ -118,7 +157,7 @@ void Element::SetAsLastSibling() {
   auto self = std::move(*it);
   v->erase(it);
   v->push_back(std::move(self));
-  TouchTree();
+  TouchTreeFor();
 }
 
 Element* Element::FindChild(std::string_view path) const {
@@ -146,7 +185,7 @@ void Element::SetActive(bool on) {
   if (active_ == on) return;
   bool was = ActiveInHierarchy();
   active_ = on;
-  TouchTree();
+  TouchTreeFor();
   ChangeActiveState(was, ActiveInHierarchy());
 }
 
@@ -194,7 +233,7 @@ Component* Element::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->element_ = this;
   components_.push_back(std::move(c));
-  TouchTree();
+  TouchTreeFor();
   if (scene_ && scene_->running() && raw->IsLive()) {
     raw->awoken_ = true;
     raw->Awake();
@@ -211,9 +250,16 @@ void Element::SetSceneRecursive(Scene* s) {
   for (auto& c : children_) c->SetSceneRecursive(s);
 }
 
+bool Element::DrawnOnlyLeaf() const {
+  if (!children_.empty()) return false;
+  for (auto& c : components_)
+    if (!c->drawn_only_) return false;
+  return true;
+}
+
 void Element::MarkDestroyed() {
   destroyed_ = true;
-  TouchTree();
+  TouchTreeFor();
   for (auto& c : children_) c->MarkDestroyed();
 }
 
@@ -293,6 +339,58 @@ Rect Element::ScreenRect() const {
   float s = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
   Vec2 ls = LossyScale();
   return {c.x, c.y, std::fabs(size.x * s * ls.x) / 2, std::fabs(size.y * s * ls.y) / 2};
+}
+
+Element::ChildFrame::ChildFrame(const Element* parent) : parent_(parent) {
+  s_ = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
+  if (!parent_) return;
+  ps_ = parent_->LossyScale();
+  rot_ = parent_->Rotation();
+  if (parent_->is_ui) rect_ = parent_->ScreenRect();
+  else pp_ = parent_->Position();
+}
+
+// As UiAnchorPoint.
+Vec2 Element::ChildFrame::AnchorPoint(const Element& c) const {
+  if (parent_ && parent_->is_ui)
+    return {rect_.cx - rect_.hw + c.anchor.x * 2 * rect_.hw, rect_.cy - rect_.hh + c.anchor.y * 2 * rect_.hh};
+  const Engine& e = Engine::Get();
+  return {c.anchor.x * e.screen_w(), c.anchor.y * e.screen_h()};
+}
+
+// As Position, with the parent's values worked out beforehand.
+Vec3 Element::ChildFrame::PositionOf(const Element& c) const {
+  const bool ui_parent = parent_ && parent_->is_ui;
+  if (c.is_ui) {
+    Vec2 a = AnchorPoint(c);
+    Vec2 ps = ui_parent ? ps_ : Vec2{1, 1};
+    Vec2 l{c.local_position.x * s_ * ps.x, c.local_position.y * s_ * ps.y};
+    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) l = Rotate(l, rot_);
+    return {a.x + l.x, a.y + l.y, 0};
+  }
+  if (!parent_ || ui_parent) return c.local_position;
+  Vec2 l = Rotate({c.local_position.x * ps_.x, c.local_position.y * ps_.y}, rot_);
+  return {pp_.x + l.x, pp_.y + l.y, pp_.z + c.local_position.z};
+}
+
+// As SetPosition.
+void Element::ChildFrame::SetPositionOf(Element& c, Vec3 p) const {
+  const bool ui_parent = parent_ && parent_->is_ui;
+  if (c.is_ui) {
+    Vec2 a = AnchorPoint(c);
+    Vec2 ps = ui_parent ? ps_ : Vec2{1, 1};
+    Vec2 d{p.x - a.x, p.y - a.y};
+    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) d = Rotate(d, -rot_);
+    c.local_position = {d.x / (s_ * (ps.x == 0 ? 1 : ps.x)), d.y / (s_ * (ps.y == 0 ? 1 : ps.y)),
+                        c.local_position.z};
+    return;
+  }
+  if (!parent_ || ui_parent) {
+    c.local_position = p;
+    return;
+  }
+  Vec2 l = Rotate({p.x - pp_.x, p.y - pp_.y}, -rot_);
+  c.local_position = {ps_.x == 0 ? 0 : l.x / ps_.x, ps_.y == 0 ? 0 : l.y / ps_.y, p.z - pp_.z};
 }
 
 }  // namespace motos

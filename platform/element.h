@@ -54,6 +54,10 @@ class Component {
   // every frame).
   enum class EngineKind : uint8_t { kOther, kCollider, kBody };
   EngineKind engine_kind_ = EngineKind::kOther;
+  // Only drawn: no Start, no Update, no physics. The engine's lists leave
+  // such components out, so an element holding nothing else (a particle)
+  // comes and goes without the lists being collected again.
+  bool drawn_only_ = false;
 
  private:
   friend class Element;
@@ -132,6 +136,12 @@ class Element {
   // list of live components while this stays the same.
   static uint64_t TreeVersion() { return tree_version_; }
   static void TouchTree() { ++tree_version_; }
+  // TouchTree for a change of this element alone; nothing to tell when it
+  // holds only drawn components and no children.
+  void TouchTreeFor() const {
+    if (!DrawnOnlyLeaf()) ++tree_version_;
+  }
+  bool DrawnOnlyLeaf() const;
 
   // Components.
   template <class T>
@@ -181,6 +191,26 @@ class Element {
   Vec2 LossyScale() const;
   // Screen controls: the rectangle in screen pixels (origin bottom left).
   Rect ScreenRect() const;
+
+  // The parent's share of Position() and SetPosition(), worked out once for
+  // many children of one parent (a particle system's particles). The same
+  // arithmetic, so the same bits, while nothing from the parent up moves.
+  class ChildFrame {
+   public:
+    explicit ChildFrame(const Element* parent);
+    const Element* parent() const { return parent_; }
+    Vec3 PositionOf(const Element& child) const;
+    void SetPositionOf(Element& child, Vec3 p) const;
+
+   private:
+    Vec2 AnchorPoint(const Element& child) const;
+    const Element* parent_;
+    float s_ = 1;       // the screen's scale
+    Vec2 ps_{1, 1};     // the parent's lossy scale
+    float rot_ = 0;     // the parent's rotation
+    Rect rect_{};       // a screen parent's rectangle
+    Vec3 pp_{};         // a world parent's position
+  };
   bool IsScreenControl() const { return is_ui; }
 
  private:

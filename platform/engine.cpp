@@ -465,26 +465,29 @@ void Engine::SetInputScript(std::unique_ptr<InputScript> s) { input_script_ = st
 
 AudioOut& Engine::audio() { return backend_ ? backend_->audio() : *null_audio_; }
 
-void Engine::HandleEvent(const InputEvent& ev) {
+bool Engine::HandleAppEvent(const InputEvent& ev) {
   switch (ev.kind) {
     case InputEvent::Back:
       back_pressed_ = true;
-      return;
+      return true;
     case InputEvent::Quit:
       Quit(0);
-      return;
+      return true;
     case InputEvent::Pause:
       SendPause(true);
-      return;
+      return true;
     case InputEvent::Resume:
       SendPause(false);
-      return;
+      return true;
     case InputEvent::Resize:
       SetScreenSize(ev.w, ev.h);
-      return;
+      return true;
     default:
-      break;
+      return false;
   }
+}
+
+Finger& Engine::FingerOf(const InputEvent& ev) {
   Finger* f = nullptr;
   for (auto& x : fingers_)
     if (x.id == ev.finger) f = &x;
@@ -492,75 +495,98 @@ void Engine::HandleEvent(const InputEvent& ev) {
     fingers_.push_back(Finger{ev.finger});
     f = &fingers_.back();
   }
-  f->screen = ev.screen;
+  return *f;
+}
+
+void Engine::HandleEvent(const InputEvent& ev) {
+  if (HandleAppEvent(ev)) return;
+  Finger& f = FingerOf(ev);
+  f.screen = ev.screen;
   bool primary = ev.finger == 0;
   if (primary) pointer_ = ev.screen;
-  if (ev.kind == InputEvent::FingerDown) {
-    f->down = true;
-    f->began = true;
-    if (!primary) return;
-    pointer_down_ = true;
-    // Screen controls.
-    Element* ui = PickUi(ev.screen);
-    ui_pressed_ = ElementRef();
-    ui_scroll_ = ElementRef();
-    ui_dragging_ = false;
-    ui_press_pos_ = ev.screen;
-    for (Element* a = ui; a; a = a->parent()) {
-      if (!ui_pressed_ && (a->Get<Button>() || a->Get<Toggle>() || a->Get<InputField>())) ui_pressed_ = a;
-      if (!ui_scroll_ && a->Get<ScrollView>()) ui_scroll_ = a;
-    }
-    // A touch goes to the top screen control, or with none under the finger
-    // to the world thing drawn on top (TapTarget).
-    Element* hit = ui ? nullptr : PickWorld(ScreenToWorld(ev.screen).xy());
-    world_pressed_ = hit;
-    if (hit)
-      for (auto& c : hit->components())
-        if (c->IsLive()) c->OnPress();
-  } else if (ev.kind == InputEvent::FingerMove) {
-    if (!primary || !f->down) return;
-    if (Element* s = ui_scroll_.Get()) {
-      Vec2 d = ev.screen - ui_press_pos_;
-      if (ui_dragging_ || d.Length() > kScrollSlopPixels) {
-        if (!ui_dragging_) ui_pressed_ = ElementRef();
-        ui_dragging_ = true;
-        if (auto* sv = s->Get<ScrollView>()) sv->ScrollBy(d * (1.f / UiScale()));
-        ui_press_pos_ = ev.screen;
-      }
-    }
-    if (Element* w = world_pressed_.Get())
-      for (auto& c : w->components())
-        if (c->IsLive()) c->OnDrag();
-  } else if (ev.kind == InputEvent::FingerUp) {
-    f->down = false;
-    f->ended = true;
-    if (!primary) return;
-    pointer_down_ = false;
-    if (Element* b = ui_pressed_.Get()) {
-      Element* under = PickUi(ev.screen);
-      bool inside = false;
-      for (Element* a = under; a; a = a->parent())
-        if (a == b) inside = true;
-      if (inside && !ui_dragging_) {
-        if (auto* in = b->Get<InputField>()) {
-          if (in->interactable) in->focused = true;
-        } else {
-          TapElement(b);
-        }
-      }
-    }
-    ui_pressed_ = ElementRef();
-    ui_scroll_ = ElementRef();
-    ui_dragging_ = false;
-    if (Element* w = world_pressed_.Get()) {
-      for (auto& c : w->components())
-        if (c->IsLive()) c->OnRelease();
-      if (w->ActiveInHierarchy() && !PickUi(ev.screen) && PickWorld(ScreenToWorld(ev.screen).xy()) == w)
-        for (auto& c : w->components())
-          if (c->IsLive()) c->OnTap();
-    }
-    world_pressed_ = ElementRef();
+  if (ev.kind == InputEvent::FingerDown)
+    FingerDown(f, ev, primary);
+  else if (ev.kind == InputEvent::FingerMove)
+    FingerMove(f, ev, primary);
+  else if (ev.kind == InputEvent::FingerUp)
+    FingerUp(f, ev, primary);
+}
+
+// A press: the screen control under it, or with none the world thing drawn
+// on top there.
+void Engine::FingerDown(Finger& f, const InputEvent& ev, bool primary) {
+  f.down = true;
+  f.began = true;
+  if (!primary) return;
+  pointer_down_ = true;
+  // Screen controls.
+  Element* ui = PickUi(ev.screen);
+  ui_pressed_ = ElementRef();
+  ui_scroll_ = ElementRef();
+  ui_dragging_ = false;
+  ui_press_pos_ = ev.screen;
+  for (Element* a = ui; a; a = a->parent()) {
+    if (!ui_pressed_ && (a->Get<Button>() || a->Get<Toggle>() || a->Get<InputField>())) ui_pressed_ = a;
+    if (!ui_scroll_ && a->Get<ScrollView>()) ui_scroll_ = a;
   }
+  // A touch goes to the top screen control, or with none under the finger
+  // to the world thing drawn on top (TapTarget).
+  Element* hit = ui ? nullptr : PickWorld(ScreenToWorld(ev.screen).xy());
+  world_pressed_ = hit;
+  if (hit)
+    for (auto& c : hit->components())
+      if (c->IsLive()) c->OnPress();
+}
+
+// A drag: a press on a scroll view turns into a scroll past the slop; the
+// pressed world collider hears the drag.
+void Engine::FingerMove(Finger& f, const InputEvent& ev, bool primary) {
+  if (!primary || !f.down) return;
+  if (Element* s = ui_scroll_.Get()) {
+    Vec2 d = ev.screen - ui_press_pos_;
+    if (ui_dragging_ || d.Length() > kScrollSlopPixels) {
+      if (!ui_dragging_) ui_pressed_ = ElementRef();
+      ui_dragging_ = true;
+      if (auto* sv = s->Get<ScrollView>()) sv->ScrollBy(d * (1.f / UiScale()));
+      ui_press_pos_ = ev.screen;
+    }
+  }
+  if (Element* w = world_pressed_.Get())
+    for (auto& c : w->components())
+      if (c->IsLive()) c->OnDrag();
+}
+
+// A release: a tap on the pressed control if it is still under the finger,
+// and release (and tap, if still over it) for the pressed world collider.
+void Engine::FingerUp(Finger& f, const InputEvent& ev, bool primary) {
+  f.down = false;
+  f.ended = true;
+  if (!primary) return;
+  pointer_down_ = false;
+  if (Element* b = ui_pressed_.Get()) {
+    Element* under = PickUi(ev.screen);
+    bool inside = false;
+    for (Element* a = under; a; a = a->parent())
+      if (a == b) inside = true;
+    if (inside && !ui_dragging_) {
+      if (auto* in = b->Get<InputField>()) {
+        if (in->interactable) in->focused = true;
+      } else {
+        TapElement(b);
+      }
+    }
+  }
+  ui_pressed_ = ElementRef();
+  ui_scroll_ = ElementRef();
+  ui_dragging_ = false;
+  if (Element* w = world_pressed_.Get()) {
+    for (auto& c : w->components())
+      if (c->IsLive()) c->OnRelease();
+    if (w->ActiveInHierarchy() && !PickUi(ev.screen) && PickWorld(ScreenToWorld(ev.screen).xy()) == w)
+      for (auto& c : w->components())
+        if (c->IsLive()) c->OnTap();
+  }
+  world_pressed_ = ElementRef();
 }
 
 void Engine::ProcessInput() {
@@ -588,7 +614,7 @@ void Engine::CollectLive(std::vector<Component*>& out) const {
     walk_stack_.pop_back();
     if (!e->active_ || e->destroyed_) continue;
     for (auto& c : e->components_)
-      if (c->enabled_) out.push_back(c.get());
+      if (c->enabled_ && !c->drawn_only_) out.push_back(c.get());
     const auto& ch = e->children_;
     for (size_t i = ch.size(); i-- > 0;) walk_stack_.push_back(ch[i].get());
   }
@@ -803,17 +829,25 @@ void Engine::Quit(int code) {
 }
 
 int Engine::Run(double until) {
-  FixedStep steps;
-  while (!quit_) {
-    double real = backend_ ? backend_->BeginFrame(*this) : FixedStep::kStep;
-    int n = steps.Advance(real);
-    // Catch-up steps are not drawn: only the newest state is shown.
-    for (int i = 0; i < n && !quit_; ++i) {
-      Frame(FixedStep::kStep, i == n - 1);
-      if (until >= 0 && clock_.realtime >= until - 1e-9) Quit(exit_code_);
-    }
-    if (backend_) backend_->EndFrame(*this);
+  while (Pass(until)) {
   }
+  return Finish();
+}
+
+bool Engine::Pass(double until) {
+  if (quit_) return false;
+  double real = backend_ ? backend_->BeginFrame(*this) : FixedStep::kStep;
+  int n = steps_.Advance(real);
+  // Catch-up steps are not drawn: only the newest state is shown.
+  for (int i = 0; i < n && !quit_; ++i) {
+    Frame(FixedStep::kStep, i == n - 1);
+    if (until >= 0 && clock_.realtime >= until - 1e-9) Quit(exit_code_);
+  }
+  if (backend_) backend_->EndFrame(*this);
+  return !quit_;
+}
+
+int Engine::Finish() {
   DeliverQuit();
   return exit_code_;
 }

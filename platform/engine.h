@@ -13,6 +13,7 @@
 
 #include "platform/device.h"
 #include "platform/element.h"
+#include "platform/fixed_step.h"
 #include "platform/math.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
@@ -164,6 +165,11 @@ class Engine {
   // Runs fixed steps (platform/fixed_step.h) of the backend's real time until
   // quit or until the real-time clock passes `until` (seconds; < 0: no limit).
   int Run(double until_realtime = -1);
+  // The same loop one pass at a time, for hosts that own the loop (a browser
+  // calls back once per frame): false once the game has quit, then Finish()
+  // delivers the quit and gives the exit code.
+  bool Pass(double until_realtime = -1);
+  int Finish();
   void Quit(int exit_code = 0);
   bool quitting() const { return quit_; }
   int exit_code() const { return exit_code_; }
@@ -193,6 +199,13 @@ class Engine {
  private:
   void ProcessInput();
   void HandleEvent(const InputEvent& ev);
+  // The steps of HandleEvent: the app's own events (true when it was one),
+  // then a finger's record and its press, drag or release.
+  bool HandleAppEvent(const InputEvent& ev);
+  Finger& FingerOf(const InputEvent& ev);
+  void FingerDown(Finger& f, const InputEvent& ev, bool primary);
+  void FingerMove(Finger& f, const InputEvent& ev, bool primary);
+  void FingerUp(Finger& f, const InputEvent& ev, bool primary);
   void DeliverQuit();
   void SwapScene();
   void StartPending();
@@ -233,6 +246,7 @@ class Engine {
   std::unique_ptr<Analytics> analytics_;
   std::unique_ptr<Device> device_;
   bool quit_ = false;
+  FixedStep steps_;
   bool quit_sent_ = false;
   int exit_code_ = 0;
   std::vector<std::pair<ElementRef, ElementRef>> contacts_;

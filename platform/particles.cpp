@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace motos {
 
@@ -34,6 +35,7 @@ void ParticleSystem::Play(int count) {
   Element* self = element();
   bool ui = self->is_ui;
   for (int i = 0; i < n; ++i) {
+    SpriteRenderer* picture = nullptr;
     auto p = std::make_unique<Element>("particle");
     p->is_ui = ui;
     if (ui) {
@@ -48,49 +50,70 @@ void ParticleSystem::Play(int count) {
       sr->color = color;
       sr->size = {size, size};
       sr->order = 100;
+      picture = sr;
     }
     float a = (direction + E().RandomFloat(-spread / 2, spread / 2)) * 3.14159265f / 180.f;
     float sp = speed * E().RandomFloat(0.5f, 1.f);
     Element* raw = E().Adopt(std::move(p), self);
-    parts_.push_back({raw, {std::cos(a) * sp, std::sin(a) * sp}, 0});
+    parts_.push_back({raw, {std::cos(a) * sp, std::sin(a) * sp}, 0, picture});
   }
   total_ += n;
 }
 
 void ParticleSystem::Update() {
+  // Nothing flying and nothing to report: most systems wait for a Play.
+  if (parts_.empty() && !played_) return;
   float dt = static_cast<float>(Time().unscaled_delta);
   Element* self = element();
   bool ui = self->is_ui;
   float unit = ui ? 100.f * E().UiScale() : 1.f;  // particle speeds are in world-like units
   Element* tgt = target.Get();
-  for (auto& p : parts_) {
-    Element* e = p.e.Get();
-    if (!e) continue;
-    p.age += dt;
-    Vec3 pos = e->Position();
-    if (tgt && p.age > home_delay) {
+  // The particles' parent and the target stay where they are through the
+  // loop (only the particles move), so their part of every particle's
+  // transform is worked out once; a callback may move anything, and both
+  // are worked out again after one.
+  std::optional<Element::ChildFrame> frame;
+  std::optional<Vec3> goal_at;
+  auto goal_now = [&] {
+    if (!goal_at) {
       Vec3 goal = tgt->Position();
       if (tgt->is_ui && !ui) goal = E().ScreenToWorld({goal.x, goal.y});
       if (!tgt->is_ui && ui) {
         Vec2 s = E().WorldToScreen(goal);
         goal = {s.x, s.y, 0};
       }
+      goal_at = goal;
+    }
+    return *goal_at;
+  };
+  for (auto& p : parts_) {
+    Element* e = p.e.Get();
+    if (!e) continue;
+    p.age += dt;
+    if (!frame || frame->parent() != e->parent()) frame.emplace(e->parent());
+    Vec3 pos = frame->PositionOf(*e);
+    if (tgt && p.age > home_delay) {
+      Vec3 goal = goal_now();
       Vec3 next = MoveTowards(pos, goal, home_speed * unit * dt);
-      e->SetPosition(next);
+      frame->SetPositionOf(*e, next);
       if (Distance(next, goal) < 0.05f * unit) {
         ++arrived_;
         E().Destroy(e);
         p.e = ElementRef();
-        if (on_arrive) on_arrive(arrived_, total_);
+        if (on_arrive) {
+          on_arrive(arrived_, total_);
+          frame.reset();
+          goal_at.reset();
+        }
       }
       continue;
     }
     p.v.y -= gravity * dt;
-    e->SetPosition({pos.x + p.v.x * unit * dt, pos.y + p.v.y * unit * dt, pos.z});
+    frame->SetPositionOf(*e, {pos.x + p.v.x * unit * dt, pos.y + p.v.y * unit * dt, pos.z});
     if (!tgt && p.age > lifetime) {
       E().Destroy(e);
       p.e = ElementRef();
-    } else if (auto* sr = e->Get<SpriteRenderer>()) {
+    } else if (auto* sr = p.sr) {
       sr->color.a = color.a * std::clamp(1.f - p.age / std::max(0.01f, lifetime), 0.f, 1.f);
     }
     // Homing particles give up after a long while so nothing lingers.

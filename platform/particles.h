@@ -8,6 +8,8 @@
 
 namespace motos {
 
+class SpriteRenderer;
+
 class ParticleSystem : public Behaviour {
   MOTOS_COMPONENT(ParticleSystem)
   std::string sprite = "icons/dot";
@@ -45,6 +47,7 @@ class ParticleSystem : public Behaviour {
     ElementRef e;
     Vec2 v;
     float age = 0;
+    SpriteRenderer* sr = nullptr;  // a world particle's picture, made with it
   };
   std::vector<Part> parts_;
   int total_ = 0;

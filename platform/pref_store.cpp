@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -829,6 +830,7 @@ bool PrefStore::Save() {
         s.not_saving.clear();
         s.last_failure_logged.clear();
     }
+    if (after_save_) after_save_();
     return true;
 }
 
@@ -940,6 +942,82 @@ PrefStoreExamination PrefStore::Examine(const std::string& path, const std::stri
             return out;
     }
     return out;
+}
+
+
+
+namespace {
+
+// The export's own key, from the store's: a file sealed for export never opens
+// as a store value, nor the other way round.
+bool ExportKey(const std::string& password, const std::string& salt, SecretKey& out) {
+    SecretKey store_key;
+    if (!SodiumReady() || !DeriveKey(kCurrentDerivation, password, salt, store_key)) return false;
+    static constexpr char kContext[] = "motos save file";
+    crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(kContext), sizeof kContext - 1,
+                       store_key.data(), store_key.size());
+    sodium_memzero(store_key.data(), store_key.size());
+    return true;
+}
+
+constexpr int kSaveFileVersion = 1;
+constexpr std::size_t kMaxSaveFileBytes = 4 << 20;
+
+}  // namespace
+
+std::string SealSaveFile(const std::string& dump_text, const std::string& password, const std::string& salt) {
+    SecretKey key;
+    if (!ExportKey(password, salt, key)) return {};
+    const std::string head = std::string(kSaveFileMagic) + std::to_string(kSaveFileVersion) + " " +
+                             std::to_string(dump_text.size() + kTagBytes) + "\n";
+    std::vector<unsigned char> nonce, sealed;
+    Seal(key, AssociatedData(head.begin(), head.end()), dump_text, nonce, sealed);
+    sodium_memzero(key.data(), key.size());
+    std::string out = head;
+    out.append(reinterpret_cast<const char*>(nonce.data()), nonce.size());
+    out.append(reinterpret_cast<const char*>(sealed.data()), sealed.size());
+    return out;
+}
+
+bool OpenSaveFile(const std::string& bytes, const std::string& password, const std::string& salt,
+                  std::string* dump_text, std::string* why) {
+    auto refuse = [&](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (!LooksLikeSaveFile(bytes)) return refuse("not a motos save file");
+    const std::size_t eol = bytes.find('\n');
+    if (eol == std::string::npos || eol > 64) return refuse("not a motos save file");
+    const std::string head = bytes.substr(0, eol + 1);
+    unsigned version = 0;
+    unsigned long long sealed_size = 0;
+    char tail = 0;
+    if (std::sscanf(head.c_str() + sizeof kSaveFileMagic - 1, "%u %llu%c", &version, &sealed_size, &tail) != 3 ||
+        tail != '\n')
+        return refuse("not a motos save file");
+    if (version != kSaveFileVersion) return refuse("a save file of a newer version of the game");
+    if (sealed_size < kTagBytes || sealed_size > kMaxSaveFileBytes) return refuse("damaged (its length is wrong)");
+    const std::size_t want = head.size() + kNonceBytes + sealed_size;
+    if (bytes.size() < want) return refuse("cut short (the file is incomplete)");
+    if (bytes.size() > want) return refuse("damaged (it has bytes after its end)");
+    SecretKey key;
+    if (!ExportKey(password, salt, key)) return refuse("the game cannot check it (no key)");
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + head.size();
+    std::string text;
+    const bool ok = Unseal(key, AssociatedData(head.begin(), head.end()), p, p + kNonceBytes, sealed_size, text);
+    sodium_memzero(key.data(), key.size());
+    if (!ok) return refuse("damaged, or sealed by another build of the game");
+    if (dump_text) *dump_text = std::move(text);
+    return true;
+}
+
+void PrefStore::SetAfterSave(std::function<void()> fn) { after_save_ = std::move(fn); }
+
+void PrefStore::StopWriting(const std::string& reason) {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    impl_->read_only = true;
+    impl_->not_saving = reason;
+    impl_->Log("preference store " + impl_->path + ": " + reason + "; nothing more is written this session");
 }
 
 }  // namespace motos

@@ -38,6 +38,20 @@ struct PrefStoreOpenResult {
     }
 };
 
+// A saved game as one file that can leave the device and come back (a
+// phone's browser to a desktop and back): the texts in the dump form
+// (KEY<TAB>TEXT lines), sealed with the store's key under a context of its own
+// and authenticated whole. The file is
+//   "motos-save 1 <sealed bytes>\n" <24-byte nonce> <sealed text>
+// with the first line as associated data, so its length cannot be changed.
+inline constexpr const char kSaveFileMagic[] = "motos-save ";
+std::string SealSaveFile(const std::string& dump_text, const std::string& password, const std::string& salt);
+// The dump text of a sealed save file; false with the reason in `why` for a
+// file that is not one ("not a motos save file"), cut short, damaged or
+// sealed by another build.
+bool OpenSaveFile(const std::string& file_bytes, const std::string& password, const std::string& salt,
+                  std::string* dump_text, std::string* why);
+inline bool LooksLikeSaveFile(const std::string& bytes) { return bytes.rfind(kSaveFileMagic, 0) == 0; }
 // What a look at a store file found, for the save tool. Nothing is changed.
 struct PrefStoreExamination {
     enum class Verdict {
@@ -97,6 +111,14 @@ public:
 
     void Close();
 
+    // Called after each save that reached the file, for a place where the file
+    // alone is not yet durable (a browser's storage copies it afterwards).
+    void SetAfterSave(std::function<void()> fn);
+    // The place behind the file takes no writes after all (a browser refused
+    // or filled its storage): from now on Save writes nothing, so the save
+    // there is never replaced by this session's; `reason` is shown as for a
+    // read-only folder.
+    void StopWriting(const std::string& reason);
     // Texts set since the last save that reached the disk.
     bool HasUnsaved() const;
     // A failed save may succeed later (space may come back); false for a
@@ -115,6 +137,7 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+    std::function<void()> after_save_;
 };
 
 }  // namespace motos

@@ -7,7 +7,7 @@
 // the main thread. It belongs to a behaviour and stops when that behaviour's
 // element is removed. Awaiting another Routine runs it to its end first.
 #pragma once
-#include <coroutine>
+#include "platform/std_compat.h"
 #include <functional>
 #include <memory>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "services/localization.h"
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@ namespace motos {
 MOTOS_REGISTER(LocalizationManager) {}
 MOTOS_REGISTER(LocalizedText) {
   t.Field("key", &LocalizedText::key).Field("format", &LocalizedText::format).Field("number", &LocalizedText::number);
+  t.Method("ShowKey", &LocalizedText::ShowKey);
 }
 
 LocalizationManager* LocalizationManager::instance = nullptr;
@@ -49,9 +51,14 @@ std::string ReadWhole(const std::string& path) {
 
 // The first item of a key is kept.
 bool ParseLanguageItems(const std::string& text, std::unordered_map<std::string, std::string>& table, std::string* reason) {
-  Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    *reason = "not valid JSON";
+  Json doc;
+  try {
+    doc = Json::parse(text);
+  } catch (const std::exception& e) {
+    // nlohmann names the byte and what it expected there.
+    std::string what = e.what();
+    size_t at = what.find("parse error");
+    *reason = "not valid JSON (" + (at == std::string::npos ? what : what.substr(at)) + ")";
     return false;
   }
   if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array()) {
@@ -108,7 +115,8 @@ void LocalizationManager::Awake() {
     const std::string& lang = E().device().SystemLanguage();
     bool known = LanguageTable().count(lang) > 0;
     Log("SystemLanguage: " + (known ? lang : std::string("Other language")));
-    StartRoutine(LoadLocalizedText("localizedText_" + CodeFor(lang) + ".json"));
+    code = CodeFor(lang);
+    StartRoutine(LoadLocalizedText("localizedText_" + code + ".json"));
   } else if (instance != this) {
     E().Destroy(element());
   }
@@ -124,14 +132,18 @@ Routine LocalizationManager::LoadLocalizedText(std::string file_name) {
   std::string path = E().DataPath("localization/" + file_name);
   // The data folder is a plain folder on every platform we build for.
   Log("LoadLocalizedText -> Editor/IOS");
-  std::string text = ReadWhole(path);
+  std::error_code ec;
+  const bool there = std::filesystem::is_regular_file(path, ec);
+  std::string text = there ? ReadWhole(path) : std::string();
   std::string reason;
-  if (text.empty()) {
+  if (!there) {
     Log("LoadLocalizedTextOnAndroid -> Cannot find file!");
+  } else if (text.empty()) {
+    // The file is there: say what is wrong with it, not that it is missing.
+    Log("LoadLocalizedTextOnAndroid -> language file " + path + " is empty");
   } else if (!ParseLanguageItems(text, localizedText, &reason)) {
     localizedText.clear();
-    Log("LoadLocalizedTextOnAndroid -> Cannot find file!");
-    Log("language file " + path + ": " + reason);
+    Log("LoadLocalizedTextOnAndroid -> language file " + path + " is damaged: " + reason);
   } else {
     if (!reason.empty()) Log("language file " + path + ": " + reason);
     Log("LoadLocalizedTextOnAndroid -> Dictionary contains: " + std::to_string(localizedText.size()) + " entries");
@@ -140,6 +152,7 @@ Routine LocalizationManager::LoadLocalizedText(std::string file_name) {
   // than a screen of "not found".
   if (localizedText.empty() && file_name != "localizedText_en-GB.json") {
     Log("language file " + file_name + " unusable: playing in English");
+    code = "en-GB";
     co_await LoadLocalizedText("localizedText_en-GB.json");
   }
   co_return;
@@ -148,6 +161,84 @@ Routine LocalizationManager::LoadLocalizedText(std::string file_name) {
 std::string LocalizationManager::GetLocalizedValue(const std::string& key) const {
   auto it = localizedText.find(key);
   return it == localizedText.end() ? missingTextString : it->second;
+}
+
+namespace {
+// One row per rule; a language not listed has the English one.
+enum class PluralRule { OneOther, ZeroOneOther, Other, EastSlavic, Polish, Hebrew, Arabic };
+PluralRule RuleOf(const std::string& code) {
+  static const std::map<std::string, PluralRule> rules = {
+      {"ar", PluralRule::Arabic},       {"iw-IL", PluralRule::Hebrew},   {"pl-PL", PluralRule::Polish},
+      {"ru-RU", PluralRule::EastSlavic}, {"fr-FR", PluralRule::ZeroOneOther}, {"ja-JP", PluralRule::Other},
+      {"ko-KR", PluralRule::Other},     {"zh-CN", PluralRule::Other},    {"zh-TW", PluralRule::Other},
+      {"th", PluralRule::Other},        {"vi", PluralRule::Other},       {"id", PluralRule::Other}};
+  auto it = rules.find(code);
+  return it == rules.end() ? PluralRule::OneOther : it->second;
+}
+}  // namespace
+
+std::string PluralCategory(const std::string& code, long long n) {
+  const long long i = n < 0 ? -n : n;
+  const long long m10 = i % 10, m100 = i % 100;
+  switch (RuleOf(code)) {
+    case PluralRule::Other: return "other";
+    case PluralRule::OneOther: return i == 1 ? "one" : "other";
+    case PluralRule::ZeroOneOther: return i <= 1 ? "one" : "other";  // French: 0 and 1 are singular
+    case PluralRule::EastSlavic:
+      if (m10 == 1 && m100 != 11) return "one";
+      if (m10 >= 2 && m10 <= 4 && (m100 < 12 || m100 > 14)) return "few";
+      return "many";
+    case PluralRule::Polish:
+      if (i == 1) return "one";
+      if (m10 >= 2 && m10 <= 4 && (m100 < 12 || m100 > 14)) return "few";
+      return "many";
+    case PluralRule::Hebrew:
+      if (i == 1) return "one";
+      if (i == 2) return "two";
+      return "other";
+    case PluralRule::Arabic:
+      if (i == 0) return "zero";
+      if (i == 1) return "one";
+      if (i == 2) return "two";
+      if (m100 >= 3 && m100 <= 10) return "few";
+      if (m100 >= 11 && m100 <= 99) return "many";
+      return "other";
+  }
+  return "other";
+}
+
+const std::vector<std::string>& PluralCategories(const std::string& code) {
+  static const std::vector<std::string> other = {"other"}, one = {"one", "other"},
+                                        slavic = {"one", "few", "many", "other"}, hebrew = {"one", "two", "other"},
+                                        arabic = {"zero", "one", "two", "few", "many", "other"};
+  switch (RuleOf(code)) {
+    case PluralRule::Other: return other;
+    case PluralRule::OneOther:
+    case PluralRule::ZeroOneOther: return one;
+    case PluralRule::EastSlavic:
+    case PluralRule::Polish: return slavic;
+    case PluralRule::Hebrew: return hebrew;
+    case PluralRule::Arabic: return arabic;
+  }
+  return other;
+}
+
+std::string TrCount(const std::string& key, long long n) {
+  const LocalizationManager* m = LocalizationManager::instance;
+  std::string pattern = "Localized text not found";
+  if (m) {
+    for (const std::string& k : {key + "#" + PluralCategory(m->code, n), key + "#other", key}) {
+      auto it = m->localizedText.find(k);
+      if (it != m->localizedText.end()) {
+        pattern = it->second;
+        break;
+      }
+    }
+  }
+  const std::string digits = std::to_string(n);
+  for (size_t at = pattern.find("{0}"); at != std::string::npos; at = pattern.find("{0}", at + digits.size()))
+    pattern.replace(at, 3, digits);
+  return pattern;
 }
 
 std::string Tr(const std::string& key) {
@@ -168,6 +259,15 @@ std::string LocalizedText::Formatted(const std::string& translation, const std::
   if (format == "number") return std::to_string(number) + " " + translation;
   if (format == "overwrite") return force ? translation : std::string();
   return translation;
+}
+
+void LocalizedText::OnEnable() {
+  // Only before the first start: later the element keeps what code wrote.
+  const LocalizationManager* m = LocalizationManager::instance;
+  if (!filled_on_enable_ && m && !m->localizedText.empty()) {
+    filled_on_enable_ = true;
+    SetFormat(key, false);
+  }
 }
 
 void LocalizedText::SetFormat(const std::string& k, bool force) {

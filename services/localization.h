@@ -17,6 +17,8 @@ class LocalizationManager : public Behaviour {
   static LocalizationManager* instance;
   std::unordered_map<std::string, std::string> localizedText;
   std::string missingTextString = "Localized text not found";
+  // The code of the file read ("ru-RU"); picks the plural rule.
+  std::string code = "en-GB";
 
   // The first manager chooses the language and loads its file; any later one
   // removes its own element. Both stay across scene changes.
@@ -43,6 +45,18 @@ class LocalizationManager : public Behaviour {
 bool ParseLanguageItems(const std::string& text, std::unordered_map<std::string, std::string>& table,
                         std::string* reason);
 
+// The plural form a count takes in a language ("ru-RU", 21 -> "one"), by the
+// language's CLDR rule for whole numbers: "zero", "one", "two", "few", "many"
+// or "other".
+std::string PluralCategory(const std::string& code, long long n);
+// The plural forms a language's texts carry for counts, "other" last.
+const std::vector<std::string>& PluralCategories(const std::string& code);
+
+// A text with a count: the translation of key + "#" + the count's plural form
+// ("roulette_won_screws#few"), else of key + "#other", else of the key, with
+// "{0}" replaced by the count's digits.
+std::string TrCount(const std::string& key, long long n);
+
 // The translation through the one manager; "Localized text not found" before
 // any manager exists or when the key is missing.
 std::string Tr(const std::string& key);
@@ -55,12 +69,23 @@ class LocalizedText : public Behaviour {
   int number = 0;      // shown before the text with "number"
 
   void Start() override { SetFormat(key, false); }
+  // An element shown in the middle of a frame is drawn before it starts: it
+  // takes its translation as it shows, so no frame shows the builder's English.
+  void OnEnable() override;
+  // Shows the translation of `k` from now on (code that picks a text by key).
+  void ShowKey(const std::string& k) {
+    key = k;
+    SetFormat(k, true);
+  }
   // Writes the formatted translation of `k` into the element; "overwrite"
   // writes only when forced. On a right-to-left device the element's text is
   // handed to its shaping companion, whatever the format.
   void SetFormat(const std::string& k, bool force);
   // The text SetFormat computes (empty: the element keeps its text).
   static std::string Formatted(const std::string& translation, const std::string& format, int number, bool force);
+
+ private:
+  bool filled_on_enable_ = false;
 };
 
 // Hands a text element's current text to its right-to-left companion (added

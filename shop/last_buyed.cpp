@@ -95,7 +95,7 @@ void LastBuyed::Press() { Buy(FindInventory()); }
 void LastBuyed::Buy(Inventory* inventory) {
   ManagementApp* app = App();
   // Before the tutorial reaches this button it does nothing at all.
-  if (!app || app->Guide("LastBuyed") != 1) return;
+  if (!app || app->Guide(GuideStep::kLastBuyed) != 1) return;
   if (inventory && CheckPrice()) {
     const std::string m = app->last_buyed;
     std::string letter = ValueOr(app->moto_letter, m + "Letter", std::string());
@@ -109,8 +109,8 @@ void LastBuyed::Buy(Inventory* inventory) {
       ShapeForDevice(Notice::Say(Tr("board_full")));
     }
   }
-  if (app->Guide("LastBuyed2") == 0) {
-    app->guide[GuideKey("LastBuyed2")] = 1;
+  if (app->Guide(GuideStep::kLastBuyed2) == 0) {
+    app->guide[GuideKey(GuideStep::kLastBuyed2)] = 1;
     if (Element* d = panel_dialogue_lastbuyed.Get(); d && d->ActiveInHierarchy()) {
       d->SetActive(false);
       if (d->parent()) d->parent()->SetActive(false);

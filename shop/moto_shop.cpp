@@ -165,7 +165,7 @@ void ShopScrollList::OnEnable() {
     dialogue_active = true;
   }
   ManagementApp* app = App();
-  if (IsEquipmentTab() && app && app->Guide("Wheels") == 0) {
+  if (IsEquipmentTab() && app && app->Guide(GuideStep::kWheels) == 0) {
     if (layer && layer->ActiveInHierarchy()) {
       layer->SetActive(false);
       dialogue_active = true;
@@ -180,8 +180,8 @@ void ShopScrollList::OnDisable() {
   if (Element* panel = panel_shop.Get(); panel && panel->ActiveInHierarchy()) return;
   ManagementApp* app = App();
   if (!app) return;
-  if (app->Guide("LastBuyed") == 0) {
-    app->guide[GuideKey("Store2")] = 1;
+  if (app->Guide(GuideStep::kLastBuyed) == 0) {
+    app->guide[GuideKey(GuideStep::kStore2)] = 1;
     if (Element* d = E().FindAmongAll("Panel_Dialogue_LastBuyed")) {
       ShowWithParent(d, true);
       if (!d->parent() || !app->hooks.GuideViewed(d->parent(), "LastBuyed"))
@@ -472,7 +472,7 @@ void ShopButtonMoto::Start() {
   // Tutorial: the first purchase must be made before the shop can close.
   Element* close = E().FindAmongAll("Button_Shop_Cerrar");
   if (item.itemName == "Moto1") {
-    if (app->Guide("Store") == 1 && app->Guide("Store2") == 0) {
+    if (app->Guide(GuideStep::kStore) == 1 && app->Guide(GuideStep::kStore2) == 0) {
       ShowScreenHand(pointerHand.Get(), true);
       if (close)
         if (auto* cb = close->Get<Button>()) cb->interactable = false;
@@ -586,7 +586,7 @@ void ShopButtonMoto::ChoiceMoney() {
   // The balance is lower now: the button shows at once whether another is affordable.
   CheckPrice();
   const std::string& n = item.itemName;
-  if (n == "Moto1" && app->Guide("Store") == 1 && app->Guide("Store2") == 0) {
+  if (n == "Moto1" && app->Guide(GuideStep::kStore) == 1 && app->Guide(GuideStep::kStore2) == 0) {
     PassPointerToClose(true);
   } else if (((n == "Moto1" && app->unlock_motos <= 3) || (n == "Moto2" && app->unlock_motos == 4)) &&
              ScreenHandShowing(pointerHand.Get())) {

@@ -82,17 +82,17 @@ void NewMoto::OnEnable() {
 void NewMoto::OpenNextGuide() {
   ManagementApp* app = managementApp;
   int motos = app->unlock_motos;
-  if (app->Guide("Menu") == 0 && motos >= 9) {
+  if (app->Guide(GuideStep::kMenu) == 0 && motos >= 9) {
     OpenDialogue("Panel_Dialogue_Menu", "Menu");
-  } else if (app->Guide("Meteorology") == 0 && motos > 5) {
+  } else if (app->Guide(GuideStep::kMeteorology) == 0 && motos > 5) {
     OpenDialogue("Panel_Dialogue_Meteorology", "Meteorology");
     // The first weather comes at once.
     app->next_insect = static_cast<int>(std::floor(Time().time)) - 1;
-  } else if (app->Guide("Mission") == 0 && motos >= 7) {
+  } else if (app->Guide(GuideStep::kMission) == 0 && motos >= 7) {
     OpenDialogue("Panel_Dialogue_Missions", "Mission");
-  } else if (app->Guide("Roulette") == 0 && motos >= 8) {
+  } else if (app->Guide(GuideStep::kRoulette) == 0 && motos >= 8) {
     OpenDialogue("Panel_Dialogue_Roulette", "Roulette");
-  } else if (app->Guide("Wheels") == 0 && motos >= 10) {
+  } else if (app->Guide(GuideStep::kWheels) == 0 && motos >= 10) {
     OpenDialogue("Panel_Dialogue_Wheels", "Wheels");
   }
 }

@@ -360,10 +360,9 @@ void Roulette::GivePrize() {
   if (!app) return;
   // What was won, in words, under the wheel.
   if (prize_ == "20screws" || prize_ == "5screws")
-    ShowInfo(FillText(Tr("roulette_won_screws"),
-                      IntToText(prize_ == "20screws" ? prizes_.big_screws : prizes_.small_screws)));
+    ShowInfo(TrCount("roulette_won_screws", prize_ == "20screws" ? prizes_.big_screws : prizes_.small_screws));
   else if (prize_ == "turbo")
-    ShowInfo(FillText(Tr("roulette_won_turbo"), IntToText(static_cast<int>(std::lround(prizes_.turbo_seconds)))));
+    ShowInfo(TrCount("roulette_won_turbo", std::lround(prizes_.turbo_seconds)));
   else if (prize_ == "moto")
     ShowInfo(FillText(Tr("roulette_won_moto"), MotoDisplayName(app->video_moto)));
   auto at = [&](const ElementRef& r, const char* effect) {

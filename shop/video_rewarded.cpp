@@ -87,7 +87,7 @@ void VideoRewarded::OnEnable() {
   ShowHand(pointer_hand.Get(), first_offer, HandAnimation::kFromStart);
   if (first_offer) {
     app->first_offer_shown = true;
-    app->guide[GuideKey("Insects2")] = 1;
+    app->guide[GuideKey(GuideStep::kInsects2)] = 1;
   }
   if (wide_fit_.Begin(element()))
     for (int i = 0; i < 2; ++i)

@@ -106,12 +106,13 @@ def side_buttons():
 
 
 def bottom_buttons():
-    # At x = -0.9, 0 and 0.9 world units on narrow screens: 86 px apart.
+    # At x = -0.9, 0 and 0.9 world units on narrow screens: 86 px apart; a
+    # label may use all of that for a long translation.
     return [
         el("Button_Turbo", [image("ui/button_orange"), button()], size=[82, 82],
            children=[
                el("Image_Turbo", [image("icons/turbo", raycast_target=False)], size=[46, 46], pos=[0, 10]),
-               el("Text_Turbo", [text("Turbo", 17, key="turbo", bold=True)], size=[80, 24], pos=[0, -27]),
+               el("Text_Turbo", [text("Turbo", 17, key="turbo", bold=True)], size=[86, 24], pos=[0, -27]),
                level_lock([82, 82]),
                # Above, pointing down: the banner strip covers what lies below the row.
                hand("UIPointerHand_Turbo", [0, 58], rot=180),
@@ -132,7 +133,7 @@ def bottom_buttons():
         el("Button_Shop", [image("ui/button_blue"), button()], size=[82, 82],
            children=[
                el("Image_Shop", [image("icons/shop", raycast_target=False)], size=[46, 46], pos=[0, 10]),
-               el("Text_Shop", [text("Shop", 17, key="shop", bold=True)], size=[80, 24], pos=[0, -27]),
+               el("Text_Shop", [text("Shop", 17, key="shop", bold=True)], size=[86, 24], pos=[0, -27]),
                level_lock([82, 82]),
                hand("UIPointerHand_Shop", [0, 58], rot=180),
            ]),
@@ -165,7 +166,8 @@ def connection_panels():
         # The game fills in why (the folder, the disk) when progress cannot be saved.
         panel("Panel_SaveProblem", "save_problem", "Progress cannot be saved.", "ok", "OK",
               [call("Panel_SaveProblem", "Animator.Close")],
-              [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"}],
+              [el("Text_Reason", [{"type": "Text", "text": "", "font_size": 18, "color": "#d8e0f0"},
+                                  {"type": "LocalizedText", "key": "", "format": "overwrite", "number": 0}],
                   size=[400, 60], pos=[0, -20])]),
         # A saved game that could not be read was kept aside: the game fills in the file's name.
         panel("Panel_SaveDamaged", "save_damaged", "Your saved game could not be read. It was kept as:", "ok", "OK",

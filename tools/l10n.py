@@ -3,7 +3,11 @@
 
   tools/l10n.py check          keys that scenes, templates or code use and a
                                language file lacks; repeated or unused keys;
-                               files that do not parse. Exit 1 on a fault.
+                               files that do not parse; placeholders unlike
+                               the English ones; plural forms a language
+                               needs and lacks; texts off the term list
+                               (data/localization/TERMS.md); French spaces
+                               and Thai word marks. Exit 1 on a fault.
   tools/l10n.py todo OUT.json  a table of every missing key, with its English
                                (from the English file, else the builder's
                                text), for translators to fill in.
@@ -91,7 +95,18 @@ def scene_keys():
     return out
 
 
-CALL = re.compile(r'\b(?:Tr|GetLocalizedValue)\(\s*"((?:[^"\\]|\\.)+)"\s*\)|\bLocalText\(\s*"((?:[^"\\]|\\.)+)"')
+COUNT_CALL = re.compile(r'\bTrCount\(\s*"((?:[^"\\]|\\.)+)"')
+# Plural forms each language's texts carry beside the "other" one (the plain
+# key), as the game's rule picks them (CLDR, whole numbers).
+PLURAL_FORMS = {"ar": ["zero", "one", "two", "few", "many"], "iw-IL": ["one", "two"], "pl-PL": ["one", "few", "many"],
+                "ru-RU": ["one", "few", "many"], "ja-JP": [], "ko-KR": [], "zh-CN": [], "zh-TW": [], "th": [], "vi": [],
+                "id": []}
+SPACED = re.compile(r"[A-Za-z\u00c0-\u052f]")
+TERMS_PATH = os.path.join(LANG_DIR, "TERMS.md")
+UNCHECKED = re.compile(r"^(moto_name_\d+|intro_welcome_title|notif_.*)$")
+PLACEHOLDER = re.compile(r"\{\d+\}")
+
+CALL = re.compile(r'\b(?:Tr|GetLocalizedValue)\(\s*"((?:[^"\\]|\\.)+)"\s*\)|\b(?:LocalText|TrCount)\(\s*"((?:[^"\\]|\\.)+)"')
 LIST = re.compile(r'\w*LocalizedKeys\b[^;{]*=\s*\{(.*?)\};', re.S)
 LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
@@ -110,6 +125,15 @@ def code_keys():
     return out
 
 
+def count_keys():
+    out = set()
+    for d in CODE_DIRS:
+        for p in glob.glob(os.path.join(ROOT, d, "**", "*.cpp"), recursive=True):
+            with open(p, encoding="utf-8") as f:
+                out.update(COUNT_CALL.findall(f.read()))
+    return out
+
+
 def used_keys():
     keys = dict(scene_keys())
     for k in code_keys():
@@ -117,12 +141,91 @@ def used_keys():
     return keys
 
 
+def plural_forms(code):
+    return PLURAL_FORMS.get(code, ["one"])
+
+
+def read_terms():
+    """(names, {code: [forms per term]}) from TERMS.md's table; the English row holds patterns."""
+    names, rows = [], {}
+    with open(TERMS_PATH, encoding="utf-8") as f:
+        for line in f:
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if len(cells) < 2 or not line.startswith("|") or set(cells[0]) <= set("-"):
+                continue
+            if cells[0] == "code":
+                names = cells[1:]
+                continue
+            rows[cells[0]] = [[x.strip() for x in c.split(" / ") if x.strip()] for c in cells[1:]]
+    return names, rows
+
+
+def has_form(text, forms):
+    t = text.replace("\u200b", "").lower()
+    for form in forms:
+        f = form.lower()
+        if SPACED.match(f):
+            if re.search(r"(?<![\w])" + re.escape(f), t):
+                return True
+        elif f in t:
+            return True
+    return False
+
+
+def term_faults(code, items, english, names, rows):
+    """Texts off the term list: a thing the English names and the text does not, or one it names wrongly."""
+    out = []
+    if code == "en-GB" or code not in rows:
+        return out
+    patterns = rows["en-GB"]
+    for k, v in items:
+        base = k.split("#")[0]
+        if UNCHECKED.match(base) or base not in english:
+            continue
+        en = english[base]
+        for name, pat, forms in zip(names, patterns, rows[code]):
+            named = re.search(pat[0], en, re.I) is not None
+            if named and not has_form(v, forms):
+                out.append("%s: %s: %r has no %s (%s) though the English has: %r" % (code, k, v, name, " / ".join(forms), en))
+            elif not named and has_form(v, forms) and name in ("wheels", "roulette"):
+                out.append("%s: %s: %r says %s (%s) where the English does not: %r" % (code, k, v, name, " / ".join(forms), en))
+    return out
+
+
+def text_faults(code, items, english, counted):
+    out = []
+    have = {k for k, _ in items}
+    for k, v in items:
+        base = k.split("#")[0]
+        if base in english and k.split("#")[0] not in counted:
+            want = sorted(PLACEHOLDER.findall(english[base]))
+            if sorted(PLACEHOLDER.findall(v)) != want:
+                out.append("%s: %s: placeholders %s, the English has %s" % (code, k, sorted(PLACEHOLDER.findall(v)), want))
+        if code == "fr-FR" and (re.search(r"[ ][!?:;»]|«[ ]|[^\s\u00a0\u202f][!?;»]|[^\s\u00a0\u202f\d]:(?![/)(])", v)
+                                or re.search(r"«[^\u00a0\u202f]", v)):
+            out.append("%s: %s: %r wants a no-break space (U+00A0) before ! ? : ; » and after «" % (code, k, v))
+        if code == "th":
+            for run in re.findall(r"[\u0e00-\u0e7f]{16,}", v):
+                out.append("%s: %s: %r has no word marks (U+200B) where a line may break" % (code, k, run))
+    for base in sorted(counted):
+        for form in plural_forms(code):
+            if base in have and base + "#" + form not in have:
+                out.append("%s: %s lacks its plural form %s#%s" % (code, base, base, form))
+    return out
+
+
 def check():
     used = used_keys()
     faults = 0
     english = dict(read_lang("en-GB")[0])
+    counted = count_keys()
+    names, rows = read_terms()
     for code in CODES:
+        if code not in rows:
+            print("%s: no row in %s" % (code, os.path.relpath(TERMS_PATH, ROOT)))
+            faults += 1
         items, problems = read_lang(code)
+        problems = problems + text_faults(code, items, english, counted) + term_faults(code, items, english, names, rows)
         have = {k for k, _ in items}
         missing = sorted(set(used) - have)
         empty = sorted(k for k, v in items if not v.strip())
@@ -133,7 +236,7 @@ def check():
         if empty:
             print("%s: empty values: %s" % (code, " ".join(empty)))
         faults += len(problems) + len(missing) + len(empty)
-    unused = sorted(set(english) - set(used))
+    unused = sorted(k for k in set(english) - set(used) if k.split("#")[0] not in used)
     if unused:
         print("en-GB: not used by any scene, template or code (kept): %s" % " ".join(unused))
     print("%d keys used, %d languages, %s" % (len(used), len(CODES), "faults: %d" % faults if faults else "complete"))

@@ -48,14 +48,16 @@ def _dialogue(topic, extra_step, icon):
     key = "guide_dialogue_" + topic.lower()
     # Low on the screen, between the start line and the bottom buttons, so
     # neither the drop targets nor the buttons it points at are covered.
-    return _el("Panel_Dialogue_" + topic, [], size=[540, 116], pos=[0, -178], active=False, children=[
-        _el("Image_Dialogue_Bubble", [_image("ui/bubble", raycast_target=False)], size=[420, 116], pos=[52, 0]),
+    # The bubble is tall enough for five lines at the smallest readable size:
+    # long translations wrap in it rather than spill out.
+    return _el("Panel_Dialogue_" + topic, [], size=[540, 136], pos=[0, -178], active=False, children=[
+        _el("Image_Dialogue_Bubble", [_image("ui/bubble", raycast_target=False)], size=[420, 136], pos=[52, 0]),
         _el("Image_Dialogue_Rider", [_image("ui/guide_rider", raycast_target=False, preserve_aspect=True),
                                      {"type": "Animator", "kind": "bob", "speed": 0.6}],
             size=[112, 112], pos=[-212, 4]),
         _el("Image_Dialogue_Icon", [_image(icon, raycast_target=False, preserve_aspect=True)], size=[40, 40],
             pos=[-172, 44]),
-        _el("Text_Dialogue", [_label(key, 18, _INK, bold=True)], size=[270, 100], pos=[-4, 0]),
+        _el("Text_Dialogue", [_label(key, 18, _INK, bold=True)], size=[272, 124], pos=[-4, 0]),
         _ok("Button_Dialogue_" + topic + "_Ok", calls, [198, 0], size=(110, 50), font=20),
     ])
 

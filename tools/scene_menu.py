@@ -69,11 +69,13 @@ def _guide_entry(name, step, label, i):
     read = [_call("Panel_Menu", "Menu.GuideViewed", step), _call("Panel_Menu", "Menu.Close"),
             _call("Canvas_DIALOGUE", "Dialogue.ReadAgain", name)]
     return _el("Box_Guide_" + name, [_image("ui/panel", "#1d2b44"), _button(*read)],
-               size=[440, 32], pos=[0, 180 - 36 * i], children=[
-        _el("Text_Label", [_text("- %s: " % label, 20, "#d8e6ff", key=key_of(label), format="guide", align="left")], size=[150, 30], pos=[-137, 0]),
+               # Two lines of the smallest readable text per row: the 14 rows
+               # fill the page from under the tabs to its foot.
+               size=[440, 38], pos=[0, 190 - 39 * i], children=[
+        _el("Text_Label", [_text("- %s: " % label, 18, "#d8e6ff", key=key_of(label), format="guide", align="left")], size=[180, 38], pos=[-122, 0]),
         # What the topic is about, after the colon.
         _el("Text_About", [_text(GUIDE_ABOUT[name], 17, "#ffffff", key="guide_about_" + name.lower(), align="left")],
-            size=[236, 30], pos=[60, 0]),
+            size=[212, 38], pos=[74, 0]),
         # The mark is ticked once the topic has been read; it is no switch of its own.
         _el("Toggle_Guide_" + name, [_image("", "#0d1626", raycast_target=False),
                                      {"type": "Toggle", "interactable": False,
@@ -117,6 +119,30 @@ def settings_page():
         _el("Button_Menu_Rate", [_image("ui/button_green"), _button(_call("pista2", "ManagementApp.RateUs"))],
             size=[250, 70], pos=[0, -130],
             children=[_el("Text", [_text("Rate the game", 26, key="rate_game", bold=True)], size=[240, 50])]),
+        # The saved game as one file, to keep a copy or move it to another device.
+        _el("Button_Menu_ExportSave", [_image("ui/button_blue"), _button(_call("Panel_Menu", "Menu.ExportSave"))],
+            size=[210, 64], pos=[-112, -220],
+            children=[_el("Text", [_text("Export save", 22, key="export_save", bold=True)], size=[200, 46])]),
+        _el("Button_Menu_ImportSave", [_image("ui/button_blue"), _button(_call("Panel_Menu", "Menu.ImportSave"))],
+            size=[210, 64], pos=[112, -220],
+            children=[_el("Text", [_text("Import save", 22, key="import_save", bold=True)], size=[200, 46])]),
+        _el("Text_Menu_SaveFile", [_text("", 20, "#ffe14d")], size=[440, 60], pos=[0, -290]),
+        import_question(),
+    ])
+
+
+def import_question():
+    # Asked before an imported game replaces the current one.
+    answer = lambda name, label, key, colour, x, call: _el(
+        name, [_image(colour), _button(_call("Panel_Menu", call))], size=[170, 64], pos=[x, -70],
+        children=[_el("Text", [_text(label, 24, key=key, bold=True)], size=[160, 46])])
+    return _el("Panel_ImportSave", [_image("", "#000000c0")], size=[480, 700], active=False, children=[
+        _el("Image_Panel", [_image("ui/panel", "#2b3a55")], size=[440, 300], children=[
+            _el("Text_Question", [_text("Replace the game on this device with the one in the file?", 26,
+                                        key="import_save_question")], size=[400, 140], pos=[0, 50]),
+            answer("Button_ImportSave_Yes", "Replace", "import_save_yes", "ui/button_green", -100, "Menu.ConfirmImport"),
+            answer("Button_ImportSave_No", "Keep", "import_save_no", "ui/button_grey", 100, "Menu.CancelImport"),
+        ]),
     ])
 
 
@@ -124,7 +150,8 @@ def menu_panel():
     refs = {field: "@" + value for _, value, field in STATS}
     refs.update({"toggleGuide" + n: "@Toggle_Guide_" + n for n, _, _ in GUIDE})
     refs.update({"toggleSettingsSounds": "@Toggle_Settings_Sounds", "toggleSettingsMusic": "@Toggle_Settings_Music",
-                 "box_guide_missions": "@Box_Guide_Mission", "box_guide_roulette": "@Box_Guide_Roulette"})
+                 "box_guide_missions": "@Box_Guide_Mission", "box_guide_roulette": "@Box_Guide_Roulette",
+                 "saveFileText": "@Text_Menu_SaveFile", "panel_import": "@Panel_ImportSave"})
     return _el("Panel_Menu", [{"type": "Animator", "kind": "panel", "flags": {"opened": True}},
                               dict({"type": "Menu"}, **refs)],
                size=[540, 960], active=False, children=[

@@ -111,7 +111,7 @@ def roulette_panel():
                                         {"type": "Animator", "kind": "spin"}], size=[44, 44], pos=[-46, 0],
                   active=False),
                el("TextPendingVideos", [text("3", 30, bold=True)], size=[60, 40], pos=[10, 0]),
-               el("Text_Roulette_Videos_Left", [text("left", 18, key="left")], size=[60, 24], pos=[56, -2]),
+               el("Text_Roulette_Videos_Left", [text("left", 18, key="left")], size=[72, 24], pos=[58, -2]),
            ]),
         el("ButtonScrews", [image("ui/button_blue"), _button(_roulette("SpinScrews")),
                             {"type": "Animator", "kind": "pulse"}], size=[190, 80], pos=[104, -240], children=[

@@ -19,8 +19,9 @@ def turbo_panel():
         _el("Image_Panel_Turbo", [_image("ui/panel", "#2b3a55")], size=[440, 580], pos=[0, 10]),
         _el("Title_Turbo", [_text("Turbo", 40, key="turbo", bold=True)], size=[300, 56], pos=[0, 250]),
         _el("Image_Icon_Turbo", [_image("icons/turbo", raycast_target=False)], size=[110, 110], pos=[0, 160]),
-        _el("Text_Info_Turbo", [_text("All riders go twice as fast", 24, "#d8e6ff", key="turbo_info")], size=[400, 34],
-            pos=[0, 82]),
+        # Two lines fit between the icon and the time for long translations.
+        _el("Text_Info_Turbo", [_text("All riders go twice as fast", 24, "#d8e6ff", key="turbo_info")], size=[400, 52],
+            pos=[0, 76]),
         # The time chosen between the remove and add steps.
         _el("Box_Time_Turbo", [_image("ui/panel", "#1d2b44")], size=[170, 84], pos=[0, 4], children=[
             _el("Text_Time_Turbo", [_text("0:00", 48, "#ffe14d", bold=True)], size=[160, 64]),

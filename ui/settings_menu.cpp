@@ -4,8 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/game_store.h"
 #include "core/management_app.h"
+#include "core/wall_clock.h"
+#include "platform/save_transfer.h"
+#include "services/localization.h"
 #include "core/number_text.h"
+#include "services/localization.h"
 #include "services/norvane_ads.h"
 
 namespace motos {
@@ -54,6 +59,12 @@ MOTOS_REGISTER(Menu) {
       .Field("box_guide_missions", &Menu::box_guide_missions)
       .Field("box_guide_roulette", &Menu::box_guide_roulette)
       .Field("panel_dialogue_menu", &Menu::panel_dialogue_menu)
+      .Field("saveFileText", &Menu::saveFileText)
+      .Field("panel_import", &Menu::panel_import)
+      .Method("ExportSave", &Menu::ExportSave)
+      .Method("ImportSave", &Menu::ImportSave)
+      .Method("ConfirmImport", &Menu::ConfirmImport)
+      .Method("CancelImport", &Menu::CancelImport)
       .Method("GuideViewed", &Menu::GuideViewed)
       .Method("ToggleSounds", &Menu::ToggleSounds)
       .Method("ToggleMusic", &Menu::ToggleMusic)
@@ -199,9 +210,14 @@ void Menu::OnEnable() {
 std::string Menu::PlayTimeText(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
   long long minutes = static_cast<long long>(seconds / 60);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%lld h %02lld min", minutes / 60, minutes % 60);
-  return buf;
+  std::string m = TrCount("time_minutes", minutes % 60);
+  if (minutes < 60) return m;
+  // "{0} {1}": the hours and the minutes, joined as the language joins them.
+  std::string out = Tr("time_hours_minutes");
+  std::string h = TrCount("time_hours", minutes / 60);
+  if (size_t at = out.find("{0}"); at != std::string::npos) out.replace(at, 3, h);
+  if (size_t at = out.find("{1}"); at != std::string::npos) out.replace(at, 3, m);
+  return out;
 }
 
 void Menu::ShowStatistics() {
@@ -237,8 +253,8 @@ void Menu::TickGuideMarks() {
   for (const Mark& m : marks)
     if (app->Guide(m.step) == 1)
       if (Toggle* t = ToggleOf(*m.toggle)) t->SetIsOn(true);
-  if (Element* b = box_guide_missions.Get()) b->SetActive(app->Guide("Mission") != 0);
-  if (Element* b = box_guide_roulette.Get()) b->SetActive(app->Guide("Roulette") != 0);
+  if (Element* b = box_guide_missions.Get()) b->SetActive(app->Guide(GuideStep::kMission) != 0);
+  if (Element* b = box_guide_roulette.Get()) b->SetActive(app->Guide(GuideStep::kRoulette) != 0);
 }
 
 void Menu::GuideViewed(const std::string& step) {
@@ -276,6 +292,93 @@ void Menu::ShowPage(const std::string& page) {
     if (Element* tab = element()->FindChild(std::string("Button_Menu_") + p))
       if (auto* img = tab->Get<Image>()) img->sprite = on ? "ui/tab_on" : "ui/tab_off";
   }
+}
+
+}  // namespace motos
+
+namespace motos {
+
+// ------------------------------------------------------- the save as a file --
+
+void Menu::SaveFileMessage(const std::string& text) {
+  Element* e = saveFileText.Get();
+  if (!e) e = E().FindAmongAll("Text_Menu_SaveFile");
+  if (Text* t = e ? e->Get<Text>() : nullptr) t->text = text;
+  Log("save file: " + text);
+}
+
+Element* Menu::ImportPanel() {
+  Element* p = panel_import.Get();
+  return p ? p : E().FindAmongAll("Panel_ImportSave");
+}
+
+// Why a file was refused, in the player's words.
+static std::string RefusalText(const std::string& why) {
+  if (why.find("not a motos save") != std::string::npos) return Tr("save_file_foreign");
+  if (why.find("cut short") != std::string::npos) return Tr("save_file_cut_short");
+  if (why.find("newer version") != std::string::npos) return Tr("save_file_newer");
+  return Tr("save_file_damaged");
+}
+
+void Menu::ExportSave() {
+  // What is on the board now goes into the file.
+  if (ManagementApp* app = App()) app->SetPlayerPrefData();
+  const std::string bytes = ExportGameFile();
+  if (bytes.empty()) {
+    SaveFileMessage(Tr("save_export_failed"));
+    return;
+  }
+  CivilDate d = UtcDate(NowUtc());
+  char name[64];
+  std::snprintf(name, sizeof name, "motos-%04d-%02d-%02d.motos-save", d.year, d.month, d.day);
+  std::string where, why;
+  if (!TheSaveTransfer().Offer(name, bytes, &where, &why)) {
+    Log("save file: " + why);
+    SaveFileMessage(Tr("save_export_failed"));
+    return;
+  }
+  SaveFileMessage(Tr("save_exported") + (where.empty() ? "" : "\n" + where));
+}
+
+void Menu::ImportSave() {
+  std::weak_ptr<bool> alive = alive_;
+  TheSaveTransfer().Pick(
+      [this, alive](const std::string& bytes) {
+        if (alive.expired()) return;
+        std::map<std::string, std::string> texts;
+        std::string why;
+        if (!ReadGameFile(bytes, &texts, &why)) {
+          Log("save file refused: " + why);
+          SaveFileMessage(RefusalText(why));
+          return;
+        }
+        import_texts_ = std::move(texts);
+        SaveFileMessage("");
+        if (Element* p = ImportPanel()) p->SetActive(true);
+      },
+      [this, alive] {
+        if (!alive.expired()) SaveFileMessage(Tr("save_import_none"));
+      });
+}
+
+void Menu::ConfirmImport() {
+  if (Element* p = ImportPanel()) p->SetActive(false);
+  if (import_texts_.empty()) return;
+  std::map<std::string, std::string> texts = std::move(import_texts_);
+  import_texts_.clear();
+  if (!ReplaceGameTexts(texts)) {
+    SaveFileMessage(Tr("save_import_failed"));
+    return;
+  }
+  Log("save file imported: the game restarts from it");
+  // Start-up must read the store, not this session's copy of the old game.
+  Program().playerpref_data.clear();
+  if (ManagementApp* app = App()) app->RestartGame(false);
+}
+
+void Menu::CancelImport() {
+  import_texts_.clear();
+  if (Element* p = ImportPanel()) p->SetActive(false);
 }
 
 }  // namespace motos

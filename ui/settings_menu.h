@@ -2,6 +2,8 @@
 // sound and music switches) and the two main-screen buttons that switch sound
 // effects and music directly.
 #pragma once
+#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/behaviour.h"
@@ -63,6 +65,15 @@ class Menu : public Behaviour {
   void ToggleSounds();
   void ToggleMusic();
   void MoreGames();
+  // The saved game as one sealed file: out to the player, and back in. An
+  // import replaces the current game only after the player says yes; a file
+  // that is damaged, foreign or cut short changes nothing and says why.
+  void ExportSave();
+  void ImportSave();
+  void ConfirmImport();
+  void CancelImport();
+  ElementRef saveFileText;  // "Text_Menu_SaveFile" when unset: what the last of these did
+  ElementRef panel_import;  // "Panel_ImportSave" when unset: the yes-or-no question
   void Close();
   // Shows one page ("Profile", "Guide" or "Settings") and marks its tab.
   void ShowPage(const std::string& page);
@@ -76,6 +87,14 @@ class Menu : public Behaviour {
  private:
   ManagementApp* App();
   void FitWideScreen();
+  void SaveFileMessage(const std::string& text);
+  Element* ImportPanel();
+  std::map<std::string, std::string> import_texts_;
+  // Picks answer later in a browser: one that arrives after the menu went is dropped.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+ public:
+  ~Menu() override { *alive_ = false; }
 };
 
 }  // namespace motos

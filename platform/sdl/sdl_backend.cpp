@@ -157,50 +157,10 @@ struct SdlBackend::Impl {
         SetPaused(e, false);
         break;
       case SDL_WINDOWEVENT:
-        switch (ev.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            e.PushInput(Ev(InputEvent::Quit));
-            break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESIZED:
-            PushResize(e);
-            break;
-          case SDL_WINDOWEVENT_MINIMIZED:
-            minimized = true;
-            SetPaused(e, true);
-            break;
-          case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_MAXIMIZED:
-          case SDL_WINDOWEVENT_SHOWN:
-            if (minimized) {
-              minimized = false;
-              SetPaused(e, false);
-            }
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            // A press that loses its window would never be let go.
-            if (mouse_down) {
-              mouse_down = false;
-              Finger(e, InputEvent::FingerUp, 0, mouse_pos);
-            }
-            break;
-          default:
-            break;
-        }
+        WindowEvent(e, ev.window);
         break;
       case SDL_KEYDOWN:
-        if (ev.key.repeat == 0 && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK)) {
-          e.PushInput(Ev(InputEvent::Back));
-        } else if (focused && focused_el.Get()) {
-          if (ev.key.keysym.sym == SDLK_BACKSPACE) {
-            focused->Backspace();
-          } else if (ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) {
-            InputField* f = focused;
-            focused = nullptr;
-            focused_el = ElementRef();
-            f->EndEdit();
-          }
-        }
+        KeyDown(e, ev.key);
         break;
       case SDL_TEXTINPUT:
         if (focused && focused_el.Get()) focused->Type(ev.text.text);
@@ -222,38 +182,95 @@ struct SdlBackend::Impl {
         mouse_pos = FromWindow(e, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
         Finger(e, InputEvent::FingerUp, 0, mouse_pos);
         break;
-      case SDL_MOUSEWHEEL: {
-        // The wheel scrolls the list under the pointer, as a drag would.
-        if (ev.wheel.which == SDL_TOUCH_MOUSEID || ev.wheel.y == 0) break;
-        int mx = 0, my = 0;
-        SDL_GetMouseState(&mx, &my);
-        float dy = static_cast<float>(ev.wheel.y) * (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f);
-        for (Element* a = e.PickUi(FromWindow(e, static_cast<float>(mx), static_cast<float>(my))); a; a = a->parent())
-          if (auto* sv = a->Get<ScrollView>(); sv && sv->IsLive()) {
-            sv->ScrollBy({0, -dy * kWheelStep});
-            break;
-          }
+      case SDL_MOUSEWHEEL:
+        MouseWheel(e, ev.wheel);
         break;
-      }
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
-      case SDL_FINGERUP: {
-        Vec2 p{ev.tfinger.x * e.screen_w(), (1 - ev.tfinger.y) * e.screen_h()};
-        auto it = touches.find(ev.tfinger.fingerId);
-        if (ev.type == SDL_FINGERDOWN) {
-          if (it != touches.end()) break;
-          int id = FreeFingerId();
-          touches[ev.tfinger.fingerId] = id;
-          Finger(e, InputEvent::FingerDown, id, p);
-        } else if (it != touches.end()) {
-          int id = it->second;
-          if (ev.type == SDL_FINGERUP) touches.erase(it);
-          Finger(e, ev.type == SDL_FINGERUP ? InputEvent::FingerUp : InputEvent::FingerMove, id, p);
-        }
+      case SDL_FINGERUP:
+        Touch(e, ev.type, ev.tfinger);
         break;
-      }
       default:
         break;
+    }
+  }
+
+  // Closing, resizing, minimizing and focus of the window.
+  void WindowEvent(Engine& e, const SDL_WindowEvent& w) {
+    switch (w.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        e.PushInput(Ev(InputEvent::Quit));
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_RESIZED:
+        PushResize(e);
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+        minimized = true;
+        SetPaused(e, true);
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_SHOWN:
+        if (minimized) {
+          minimized = false;
+          SetPaused(e, false);
+        }
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        // A press that loses its window would never be let go.
+        if (mouse_down) {
+          mouse_down = false;
+          Finger(e, InputEvent::FingerUp, 0, mouse_pos);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The back key (Escape on a desktop), and editing keys for a focused field.
+  void KeyDown(Engine& e, const SDL_KeyboardEvent& key) {
+    if (key.repeat == 0 && (key.keysym.sym == SDLK_ESCAPE || key.keysym.sym == SDLK_AC_BACK)) {
+      e.PushInput(Ev(InputEvent::Back));
+    } else if (focused && focused_el.Get()) {
+      if (key.keysym.sym == SDLK_BACKSPACE) {
+        focused->Backspace();
+      } else if (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER) {
+        InputField* f = focused;
+        focused = nullptr;
+        focused_el = ElementRef();
+        f->EndEdit();
+      }
+    }
+  }
+
+  // The wheel scrolls the list under the pointer, as a drag would.
+  void MouseWheel(Engine& e, const SDL_MouseWheelEvent& wheel) {
+    if (wheel.which == SDL_TOUCH_MOUSEID || wheel.y == 0) return;
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    float dy = static_cast<float>(wheel.y) * (wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f);
+    for (Element* a = e.PickUi(FromWindow(e, static_cast<float>(mx), static_cast<float>(my))); a; a = a->parent())
+      if (auto* sv = a->Get<ScrollView>(); sv && sv->IsLive()) {
+        sv->ScrollBy({0, -dy * kWheelStep});
+        break;
+      }
+  }
+
+  // A touch screen's fingers, each given the lowest free engine finger id.
+  void Touch(Engine& e, Uint32 type, const SDL_TouchFingerEvent& t) {
+    Vec2 p{t.x * e.screen_w(), (1 - t.y) * e.screen_h()};
+    auto it = touches.find(t.fingerId);
+    if (type == SDL_FINGERDOWN) {
+      if (it != touches.end()) return;
+      int id = FreeFingerId();
+      touches[t.fingerId] = id;
+      Finger(e, InputEvent::FingerDown, id, p);
+    } else if (it != touches.end()) {
+      int id = it->second;
+      if (type == SDL_FINGERUP) touches.erase(it);
+      Finger(e, type == SDL_FINGERUP ? InputEvent::FingerUp : InputEvent::FingerMove, id, p);
     }
   }
 
@@ -304,7 +321,12 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(Engine& e, std::string* error) {
   // The size asked for (the reference portrait by default), shrunk to fit a smaller display.
   int w = e.options().screen_w, h = e.options().screen_h;
   SDL_Rect usable;
+#ifdef __EMSCRIPTEN__
+  // A page's canvas is exactly the size asked for: the page measured it.
+  if (false) {
+#else
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
+#endif
     float s = std::min({1.f, usable.h * 0.95f / h, usable.w * 0.95f / w});
     w = std::max(1, static_cast<int>(std::lround(w * s)));
     h = std::max(1, static_cast<int>(std::lround(h * s)));
@@ -348,6 +370,10 @@ void SdlBackend::Render(Engine& e) {
 }
 
 void SdlBackend::EndFrame(Engine& e) {
+#ifdef __EMSCRIPTEN__
+  // The browser paces the frames; a sleep here would stall its main thread.
+  return;
+#endif
   // Paced even when vsync is claimed: software renderers claim it without waiting,
   // and a fast display would run past the frame rate the game asks for.
   int fps = e.clock().target_fps;
@@ -359,6 +385,13 @@ void SdlBackend::EndFrame(Engine& e) {
 }
 
 AudioOut& SdlBackend::audio() { return *impl_->audio; }
+
+void SdlBackend::SetPaused(Engine& e, bool on) {
+  if (impl_->paused == on) return;
+  impl_->paused = on;
+  if (impl_->audio) impl_->audio->PauseAll(on);
+  e.SendPause(on);
+}
 
 void SdlBackend::ShowError(const std::string& title, const std::string& text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), impl_ ? impl_->window : nullptr);

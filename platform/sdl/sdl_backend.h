@@ -29,6 +29,9 @@ class SdlBackend : public Backend {
   bool OpenLink(const std::string& url) override;
   // A message box over the window; returns when the player closes it.
   void ShowError(const std::string& title, const std::string& text);
+  // The game's pause from outside SDL (a browser page turned hidden or back),
+  // delivered at once: a hidden page gets no frame to read an event in.
+  void SetPaused(Engine& e, bool paused);
   // The same before any window exists (a start that stops at once).
   static void ShowErrorWithoutWindow(const std::string& title, const std::string& text);
 

@@ -339,7 +339,31 @@ struct SceneDrawer::Impl {
     return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a * alpha)};
   }
 
-  void DrawWorld(Camera* cam, float W) {
+  // One world sprite as it is drawn this frame.
+  struct WorldDraw {
+    std::string sprite;  // a copy: the kept frames outlive their elements
+    Quad q;
+    SDL_Color col;
+    std::string glow;  // a halo behind it, which breathes: never cached
+    Uint8 glow_alpha = 255;
+    Element* e = nullptr;
+    float shown = 0;  // how opaque it shows, for the listing
+    bool Same(const WorldDraw& o) const {
+      return sprite == o.sprite && glow.empty() && o.glow.empty() && q.c.x == o.q.c.x && q.c.y == o.q.c.y &&
+             q.ux.x == o.q.ux.x && q.ux.y == o.q.ux.y && q.uy.x == o.q.uy.x && q.uy.y == o.q.uy.y &&
+             col.r == o.col.r && col.g == o.col.g && col.b == o.col.b && col.a == o.col.a;
+    }
+  };
+  std::vector<WorldDraw> draws;
+
+  // Fills `out`, reusing its strings' room from frame to frame.
+  void WorldDraws(Camera* cam, float W, std::vector<WorldDraw>& out) {
+    std::size_t n = 0;
+    struct Trim {
+      std::vector<WorldDraw>& v;
+      std::size_t& n;
+      ~Trim() { v.resize(n); }
+    } trim{out, n};
     float half = cam->HalfHeight(static_cast<int>(W), static_cast<int>(H));
     if (half <= 0) return;
     float ppu = H / (2 * half);
@@ -355,19 +379,126 @@ struct SceneDrawer::Impl {
       q.ux = q.ux * ppu;
       q.uy = q.uy * ppu;
       float alpha = it.alpha * (IsFadedMaterial(sr->material) ? kFaded : 1.f);
-      if (pixels && !sr->material.empty())
-        if (std::string glow = GlowPicture(sr->material); !glow.empty()) {
-          // A halo behind the picture that breathes a little.
-          float k = 1.7f + 0.15f * std::sin(static_cast<float>(Time().realtime) * 6.f);
-          Picture(glow, {q.c, q.ux * k, q.uy * k}, "none", 1, Col(Color{1, 1, 1, 1}, alpha));
-        }
-      if (pixels) Picture(sr->sprite, q, "none", 1, Col(sr->color, alpha));
-      if (listing && alpha * sr->color.a > 0.001f &&
-          std::find(listed_world.begin(), listed_world.end(), e->id()) == listed_world.end()) {
-        listed_world.push_back(e->id());
-        List(e, q, Clip{}, true, W);
-      }
+      if (n == out.size()) out.emplace_back();
+      WorldDraw& d = out[n++];
+      d.sprite = sr->sprite;
+      d.q = q;
+      d.col = Col(sr->color, alpha);
+      d.glow.clear();
+      if (!sr->material.empty()) d.glow = GlowPicture(sr->material);
+      d.glow_alpha = Byte(alpha);
+      d.e = e;
+      d.shown = alpha * sr->color.a;
     }
+  }
+
+  void DrawOne(const WorldDraw& d) {
+    if (!pixels) return;
+    if (!d.glow.empty()) {
+      // A halo behind the picture that breathes a little.
+      float k = 1.7f + 0.15f * std::sin(static_cast<float>(Time().realtime) * 6.f);
+      Picture(d.glow, {d.q.c, d.q.ux * k, d.q.uy * k}, "none", 1, SDL_Color{255, 255, 255, d.glow_alpha});
+    }
+    Picture(d.sprite, d.q, "none", 1, d.col);
+  }
+
+  // The drawn sprites for the listing, each once, in drawing order.
+  void ListWorld(const std::vector<WorldDraw>& drawn, float W) {
+    if (!listing) return;
+    for (const auto& d : drawn)
+      if (d.shown > 0.001f && std::find(listed_world.begin(), listed_world.end(), d.e->id()) == listed_world.end()) {
+        listed_world.push_back(d.e->id());
+        List(d.e, d.q, Clip{}, true, W);
+      }
+  }
+
+  void DrawWorld(Camera* cam, float W) {
+    WorldDraws(cam, W, draws);
+    for (const auto& d : draws) DrawOne(d);
+    ListWorld(draws, W);
+  }
+
+  // The bottom of the world (the ground, the track, the slots) rarely
+  // changes: the cleared screen and the sprites below the first one that
+  // moved are kept in a texture of the screen's size and copied, unscaled
+  // and unblended, so only what lies above is drawn again. The texture has
+  // the screen's pixel format, so its pixels are the ones a direct drawing
+  // gives. A run of sprites goes in once it is the same two frames running.
+  struct LayerCache {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    SDL_Color clear{};
+    std::vector<WorldDraw> drawn;  // what the texture holds, bottom first
+    std::vector<WorldDraw> last;   // the previous frame's sprites
+    ~LayerCache() {
+      if (tex) SDL_DestroyTexture(tex);
+    }
+  };
+  LayerCache cache;
+  bool cache_on = true;
+
+  static bool SameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+  bool MakeCacheTexture(int w, int h) {
+    if (cache.tex && cache.w == w && cache.h == h) return true;
+    if (cache.tex) SDL_DestroyTexture(cache.tex);
+    cache.tex = nullptr;
+    cache.drawn.clear();
+    // Only a window's format is known for sure (an offscreen drawing draws
+    // one frame anyway).
+    SDL_Window* win = SDL_RenderGetWindow(r);
+    Uint32 format = win ? SDL_GetWindowPixelFormat(win) : SDL_PIXELFORMAT_UNKNOWN;
+    if (format == SDL_PIXELFORMAT_UNKNOWN) return false;
+    cache.tex = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!cache.tex) return false;
+    SDL_SetTextureBlendMode(cache.tex, SDL_BLENDMODE_NONE);
+    cache.w = w;
+    cache.h = h;
+    return true;
+  }
+
+  // Clears to `clear` and draws the world of `cam`, the unchanged bottom
+  // from the cache.
+  void DrawWorldCached(Camera* cam, float W, SDL_Color clear) {
+    WorldDraws(cam, W, draws);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(r, &ow, &oh);
+    // The run of sprites that did not change since the last frame.
+    std::size_t same = 0;
+    while (same < draws.size() && same < cache.last.size() && draws[same].Same(cache.last[same])) ++same;
+    auto holds = [&] {
+      if (!cache.tex || cache.w != ow || cache.h != oh || !SameColor(cache.clear, clear)) return false;
+      if (cache.drawn.empty() || cache.drawn.size() > draws.size()) return false;
+      for (std::size_t i = 0; i < cache.drawn.size(); ++i)
+        if (!draws[i].Same(cache.drawn[i])) return false;
+      return true;
+    };
+    std::size_t from = 0;
+    // Kept while it holds and nothing more has stayed still since.
+    if (holds() && cache.drawn.size() >= same) {
+      from = cache.drawn.size();
+    } else if (same > 0 && ow > 0 && oh > 0 && MakeCacheTexture(ow, oh) && SDL_SetRenderTarget(r, cache.tex) == 0) {
+      SDL_RenderSetScale(r, ow / W, oh / H);
+      SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 255);
+      SDL_RenderClear(r);
+      for (std::size_t i = 0; i < same; ++i) DrawOne(draws[i]);
+      SDL_SetRenderTarget(r, nullptr);
+      SDL_RenderSetScale(r, ow / W, oh / H);
+      cache.drawn.assign(draws.begin(), draws.begin() + static_cast<std::ptrdiff_t>(same));
+      cache.clear = clear;
+      from = same;
+    }
+    if (from > 0) {
+      SDL_RenderSetScale(r, 1, 1);
+      SDL_RenderCopy(r, cache.tex, nullptr, nullptr);
+      SDL_RenderSetScale(r, ow / W, oh / H);
+    } else {
+      SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 255);
+      SDL_RenderClear(r);
+    }
+    for (std::size_t i = from; i < draws.size(); ++i) DrawOne(draws[i]);
+    ListWorld(draws, W);
+    cache.last.swap(draws);
   }
 
   // Lists a drawn quad (screen pixels, y up) in top-left pixels, cut to its
@@ -562,13 +693,25 @@ struct SceneDrawer::Impl {
       SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
       SDL_RenderClear(r);
     }
+    // The last camera that clears wipes what the ones before drew: its world
+    // may come from the cache.
+    Camera* base = nullptr;
+    for (Camera* cam : cameras)
+      if (cam->clear) base = cam;
+    const bool cached = pixels && cache_on && base && base->culling_mask != 0;
     for (Camera* cam : cameras) {
+      SDL_Color bg{Byte(cam->background.r), Byte(cam->background.g), Byte(cam->background.b), 255};
+      if (cached && cam == base) {
+        DrawWorldCached(cam, W, bg);
+        continue;
+      }
       if (cam->clear) {
-        SDL_SetRenderDrawColor(r, Byte(cam->background.r), Byte(cam->background.g), Byte(cam->background.b), 255);
+        SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
         SDL_RenderClear(r);
       }
       if (cam->culling_mask != 0) DrawWorld(cam, W);
     }
+    if (!cached) cache.last.clear();
     for (auto& it : ui) DrawUi(it, W);
     SetClip(Clip{});
     world.clear();
@@ -586,6 +729,10 @@ void SceneDrawer::Draw(Engine& e, std::vector<ListedElement>* listing, bool pixe
   impl_->Draw(e);
   impl_->listing = nullptr;
   impl_->pixels = true;
+}
+void SceneDrawer::SetLayerCache(bool on) {
+  impl_->cache_on = on;
+  if (!on) impl_->cache.last.clear();
 }
 
 }  // namespace motos::sdl

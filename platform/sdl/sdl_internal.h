@@ -1,6 +1,7 @@
 // Pieces of the SDL backend shared between its files: text layout, picture
 // and text caches, the scene drawer and the mixer output.
 #pragma once
+#include <algorithm>
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -75,6 +76,9 @@ std::string U32ToUtf8(const std::u32string& s);
 
 enum class TextAlign { Left, Center, Right };
 
+// Texts never shrink below this size of the 540x960 layout to fit their box.
+constexpr float kMinReadableLayoutPx = 16.f;
+
 // The size a text is drawn at in its box, and how it got there.
 struct TextFit {
   int size = 0;
@@ -93,13 +97,22 @@ class TextLayout {
   // `rtl`: a right-to-left paragraph (the element's shaping companion).
   SDL_Surface* Render(const std::string& utf8, int px, bool bold, int wrap_width, TextAlign align,
                       std::string* error, bool rtl = false);
-  // The largest size from `px` down to half of it at which the text fits a
-  // box `wrap_width` x `box_h`: no more lines than the box holds and no word
-  // broken inside (scripts without spaces may break anywhere).
-  int FitSize(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl = false);
-  // The same, telling whether the text was shrunk, wrapped onto more lines
-  // than it was written in, or does not fit even at the smallest size.
-  TextFit Fit(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl = false);
+  // The largest size from `px` down to the smallest readable one (`min_px`;
+  // 0: 16 px of the 540x960 layout, kMinReadableLayoutPx) at which the text
+  // fits a box `wrap_width` x `box_h`, no word broken inside (Chinese and
+  // Japanese break between characters, Thai at its word marks): a box of one
+  // line shrinks its text first and wraps it after; a box of several lines
+  // wraps first and shrinks after. The verdict tells whether the text was
+  // shrunk, wrapped onto more lines than it was written in, or does not fit
+  // even at the smallest size.
+  TextFit Fit(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl = false, int min_px = 0);
+  int FitSize(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl = false) {
+    return Fit(utf8, px, bold, wrap_width, box_h, rtl).size;
+  }
+  // The smallest size a text of `px` shrinks to on this screen.
+  static int MinReadablePx(int px);
+  // The lines Render draws a text in at `wrap_width`.
+  std::vector<std::string> LinesOf(const std::string& utf8, int px, bool bold, int wrap_width, bool* broke_word = nullptr);
   // Width in pixels of a line laid out as Render would.
   int MeasureLine(const std::u32string& line, int px, bool bold);
   // The characters of a text that no font of the chain draws (they would show
@@ -188,6 +201,8 @@ class SceneDrawer {
   // there in drawing order (world sprites, then screen controls); `pixels`
   // false then spares the drawing itself.
   void Draw(Engine& e, std::vector<ListedElement>* listing = nullptr, bool pixels = true);
+  // The unchanged bottom of the world kept in a texture (on by default).
+  void SetLayerCache(bool on);
   ImageCache& images() { return images_; }
 
  private:

@@ -174,6 +174,26 @@ std::vector<TextRun> VisualRuns(const std::u32string& line, bool* rtl_paragraph,
     bool percent = (line[i] == '%' || line[i] == 0x066A) && digit(i - 1);
     if (sign || percent) types[i] = FRIBIDI_TYPE_EN;
   }
+  // An amount with its letter ("2.697 T", "10 K", "+5 aa") is one left-to-right
+  // piece wherever it stands, as if isolated: else a right-to-left sentence
+  // puts the letter before the figure.
+  auto latin = [&](int i) { return i < n && (((line[i] | 0x20) >= 'a' && (line[i] | 0x20) <= 'z')); };
+  for (int i = 0; i < n; ++i) {
+    if (!digit(i) || (i > 0 && (digit(i - 1) || latin(i - 1)))) continue;
+    int start = i > 0 && (line[i - 1] == '+' || line[i - 1] == '-' || line[i - 1] == 0x2212) ? i - 1 : i;
+    int j = i;
+    while (j < n && (digit(j) || ((line[j] == '.' || line[j] == ',') && digit(j + 1)))) ++j;
+    int k = j;
+    if (k < n && (line[k] == ' ' || line[k] == 0xA0 || line[k] == 0x202F)) ++k;
+    int letters = 0;
+    while (latin(k + letters)) ++letters;
+    if (letters == 0 || letters > 3) {
+      i = j;
+      continue;
+    }
+    for (int q = start; q < k + letters; ++q) types[q] = FRIBIDI_TYPE_LTR;
+    i = k + letters;
+  }
   fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
   FriBidiParType base = force_rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_ON;
   if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data())) {
@@ -469,7 +489,8 @@ namespace {
 // A zero-width space marks where a line may break in scripts written without
 // spaces (Thai); it is never drawn.
 constexpr char32_t kBreakHint = 0x200B;
-bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0 || c == kBreakHint; }
+// No-break spaces (French "Compris !", « ») join; they are never a break.
+bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == kBreakHint; }
 std::u32string WithoutBreakHints(std::u32string s) {
   s.erase(std::remove(s.begin(), s.end(), kBreakHint), s.end());
   return s;
@@ -484,13 +505,34 @@ bool BreaksAlone(char32_t c) {
   Sc s = ScriptOf(c);
   return s == Sc::Han || s == Sc::Kana;  // Korean breaks at spaces
 }
+// Kinsoku: what may not start a line (closing marks, stops, small kana, the
+// long vowel mark) and what may not end one (opening marks).
+// (Code points, not text: they are characters of the rules, not of a screen.)
+bool NoLineStart(char32_t c) {
+  static const char32_t set[] = {
+      ')',    ']',    '}',    '?',    '!',    ',',    '.',    ':',    ';',    '%',    0x00BB, 0x2010, 0x2013,
+      0x2019, 0x201D, 0x2025, 0x2026, 0x203C, 0x2047, 0x2048, 0x2049, 0x3001, 0x3002, 0x3005, 0x3009, 0x300B,
+      0x300D, 0x300F, 0x3011, 0x3015, 0x3017, 0x3019, 0x301C, 0x301F, 0x303B, 0x3041, 0x3043, 0x3045, 0x3047,
+      0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x308E, 0x3095, 0x3096, 0x309D, 0x309E, 0x30A0, 0x30A1, 0x30A3,
+      0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6, 0x30FB, 0x30FC, 0x30FD,
+      0x30FE, 0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D, 0xFF5E, 0xFF60};
+  return (c >= 0x31F0 && c <= 0x31FF) || std::find(std::begin(set), std::end(set), c) != std::end(set);
+}
+bool NoLineEnd(char32_t c) {
+  static const char32_t set[] = {'(',    '[',    '{',    0x00AB, 0x2018, 0x201C, 0x3008, 0x300A, 0x300C,
+                                 0x300E, 0x3010, 0x3014, 0x3016, 0x3018, 0x301D, 0xFF04, 0xFF08, 0xFF3B,
+                                 0xFF5B, 0xFF5F, 0xFFE5};
+  return std::find(std::begin(set), std::end(set), c) != std::end(set);
+}
 }  // namespace
 
 std::vector<std::u32string> TextLayout::Wrap(const std::u32string& para, int px, bool bold, int wrap_width,
                                              bool* broke_word) {
   if (wrap_width <= 0 || MeasureLogical(WithoutBreakHints(para), px, bold) <= wrap_width)
     return {WithoutBreakHints(para)};
-  // Words with the spaces before them; CJK characters break on their own.
+  // Words with the spaces before them; CJK characters break on their own,
+  // but never before a mark that may not start a line nor after one that may
+  // not end it.
   struct Word {
     std::u32string sep, text;
   };
@@ -502,10 +544,17 @@ std::vector<std::u32string> TextLayout::Wrap(const std::u32string& para, int px,
       ++i;
       continue;
     }
-    size_t j = i + 1;
-    if (!BreaksAlone(para[i]))
-      while (j < para.size() && !IsSpace(para[j]) && !BreaksAlone(para[j])) ++j;
-    while (j < para.size() && IsMark(para[j])) ++j;
+    size_t j = i;
+    for (;;) {
+      bool opening = NoLineEnd(para[j]);
+      size_t k = j + 1;
+      if (!BreaksAlone(para[j]) && !opening)
+        while (k < para.size() && !IsSpace(para[k]) && !BreaksAlone(para[k])) ++k;
+      while (k < para.size() && (IsMark(para[k]) || NoLineStart(para[k]))) ++k;
+      j = k;
+      // An opening mark takes the character after it along.
+      if (!(j < para.size() && !IsSpace(para[j]) && (opening || NoLineEnd(para[j - 1])))) break;
+    }
     words.push_back({sep, para.substr(i, j - i)});
     sep.clear();
     i = j;
@@ -592,6 +641,13 @@ std::vector<std::u32string> TextLayout::Lines(const std::u32string& all, int px,
   return lines;
 }
 
+std::vector<std::string> TextLayout::LinesOf(const std::string& utf8, int px, bool bold, int wrap_width,
+                                             bool* broke_word) {
+  std::vector<std::string> out;
+  for (auto& l : Lines(Utf8ToU32(utf8), px, bold, wrap_width, broke_word)) out.push_back(U32ToUtf8(l));
+  return out;
+}
+
 int TextLayout::LineHeight(const std::u32string& line, int px, bool bold) {
   TTF_Font* primary = nullptr;
   for (int s = 0; s < kSlots && !primary; ++s) primary = Font(s, bold, px);
@@ -604,51 +660,54 @@ int TextLayout::LineHeight(const std::u32string& line, int px, bool bold) {
   return std::max(TTF_FontLineSkip(primary), asc + desc);
 }
 
-namespace {
-// Scripts written without spaces between words: their lines break anywhere.
-bool WrittenWithoutSpaces(const std::u32string& s) {
-  for (char32_t c : s) {
-    Sc k = ScriptOf(c);
-    if (k == Sc::Thai || k == Sc::Han || k == Sc::Kana) return true;
-  }
-  return false;
-}
-}  // namespace
-
-int TextLayout::FitSize(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl) {
-  return Fit(utf8, px, bold, wrap_width, box_h, rtl).size;
+int TextLayout::MinReadablePx(int px) {
+  float scale = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
+  int min_px = static_cast<int>(std::lround(kMinReadableLayoutPx * scale));
+  return std::clamp(std::max(12, min_px), 1, std::max(1, px));
 }
 
-TextFit TextLayout::Fit(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl) {
+TextFit TextLayout::Fit(const std::string& utf8, int px, bool bold, int wrap_width, int box_h, bool rtl, int min_px) {
   TextFit out{px, TextFit::kFit};
   if (!ttf_ok_ || px < 1 || wrap_width <= 0 || box_h <= 0) return out;
   rtl_ = rtl;
+  struct Reset {
+    bool& f;
+    ~Reset() { f = false; }
+  } reset{rtl_};
   const std::u32string all = Utf8ToU32(utf8);
-  const bool any_break = WrittenWithoutSpaces(all);
-  size_t written_lines = 1;
-  for (char32_t c : all)
-    if (c == U'\n') ++written_lines;
-  const int smallest = px <= 8 ? px : std::max(8, px / 2);
-  int size = px;
-  for (;;) {
+  const int smallest = std::clamp(min_px > 0 ? min_px : MinReadablePx(px), 1, px);
+  // A box lower than one line still holds one; a little over the box is fine.
+  auto fits = [&](int size, bool wrap) {
     bool broke = false;
-    auto lines = Lines(all, size, bold, wrap_width, &broke);
-    int h = 0;
-    for (auto& l : lines) h += LineHeight(l, size, bold);
-    int one = lines.empty() ? 0 : LineHeight(lines[0], size, bold);
-    // A box lower than one line still holds one; a little over the box is fine.
-    bool fits = h <= std::max(one, box_h + box_h / 8) && (any_break || !broke);
-    if (fits || size <= smallest) {
-      out.size = size;
-      if (!fits) out.verdict = TextFit::kOverflow;
-      else if (size < px) out.verdict = TextFit::kShrunk;
-      else if (lines.size() > written_lines) out.verdict = TextFit::kWrapped;
-      break;
+    auto lines = Lines(all, size, bold, wrap ? wrap_width : 0, &broke);
+    int h = 0, widest = 0;
+    for (auto& l : lines) {
+      h += LineHeight(l, size, bold);
+      widest = std::max(widest, MeasureLogical(l, size, bold));
     }
-    size = std::max(smallest, size * 9 / 10);
+    int one = lines.empty() ? 0 : LineHeight(lines[0], size, bold);
+    return !broke && widest <= wrap_width && h <= std::max(one, box_h + box_h / 8);
+  };
+  auto next = [&](int size) { return std::max(smallest, std::min(size - 1, size * 9 / 10)); };
+  auto shrink = [&](bool wrap) {
+    for (int size = px;; size = next(size)) {
+      if (fits(size, wrap)) return size;
+      if (size <= smallest) return 0;
+    }
+  };
+  if (fits(px, false)) return out;
+  std::u32string probe = U"Hg";
+  const bool several_lines = box_h >= 2 * LineHeight(probe, px, bold);
+  // A box made for one line keeps one while it can; one made for several wraps first.
+  int size = several_lines ? 0 : shrink(false);
+  if (size) return {size, TextFit::kShrunk};
+  size = shrink(true);
+  if (size) return {size, TextFit::kWrapped};
+  if (several_lines) {
+    size = shrink(false);
+    if (size) return {size, TextFit::kShrunk};
   }
-  rtl_ = false;
-  return out;
+  return {smallest, TextFit::kOverflow};
 }
 
 SDL_Surface* TextLayout::Render(const std::string& utf8, int px, bool bold, int wrap_width, TextAlign align,

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <sqlite3.h>
@@ -187,6 +188,59 @@ TEST_F(SaveToolTest, StoreThatDoesNotAuthenticateIsReportedAndLeftInPlace) {
   EXPECT_EQ(fs::file_size(dir_ / kStoreFileName), before);
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+}
+
+// The sealed save file moves a game between data folders (a phone's browser
+// and a desktop); anything else in its place changes nothing and says why.
+TEST_F(SaveToolTest, ExportedSaveFileImportsElsewhereAndBadFilesChangeNothing) {
+  const std::string dump = DumpOf(FreshTexts(42));
+  ASSERT_EQ(Run({"import", "--data-dir", Dir(), File("in.txt", dump)}), 0) << err_.str();
+  const std::string file = (dir_ / "game.motos-save").string();
+  ASSERT_EQ(Run({"export", "--data-dir", Dir(), file}), 0) << err_.str();
+  std::ifstream in(file, std::ios::binary);
+  const std::string sealed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(LooksLikeSaveFile(sealed));
+  EXPECT_EQ(sealed.find("ScrewsSave"), std::string::npos) << "the texts are sealed, not in the clear";
+
+  const fs::path other = dir_ / "other";
+  fs::create_directory(other);
+  ASSERT_EQ(Run({"import", "--data-dir", other.string(), file}), 0) << err_.str();
+  ASSERT_EQ(Run({"dump", "--data-dir", other.string()}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), dump);
+
+  // A second game in `other`, then bad files: it stays as it was.
+  ASSERT_EQ(Run({"import", "--data-dir", other.string(), File("five.txt", DumpOf(FreshTexts(5)))}), 0);
+  ASSERT_EQ(Run({"dump", "--data-dir", other.string()}), 0);
+  const std::string before = out_.str();
+  std::string flipped = sealed;
+  flipped[flipped.size() - 5] ^= 0x20;
+  std::string longer_head = sealed;
+  longer_head.replace(longer_head.find(' ', 11), 1, " 9");
+  SaveToolConfig foreign_build = config_;
+  foreign_build.salt = "another-build-salt";
+  struct Case {
+    std::string name, bytes, why;
+  };
+  const Case cases[] = {
+      {"cut short", sealed.substr(0, sealed.size() - 10), "cut short"},
+      {"header only", sealed.substr(0, sealed.find('\n') + 1), "cut short"},
+      {"one bit flipped", flipped, "damaged"},
+      {"bytes after the end", sealed + "x", "bytes after its end"},
+      {"length changed", longer_head, "cut short"},
+      {"newer version", "motos-save 2 40\n" + sealed.substr(sealed.find('\n') + 1), "newer version"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run({"import", "--data-dir", other.string(), File("bad.motos-save", c.bytes)}), 1) << c.name;
+    EXPECT_NE(err_.str().find(c.why), std::string::npos) << c.name << ": " << err_.str();
+    EXPECT_NE(err_.str().find("nothing written"), std::string::npos) << c.name;
+  }
+  // Sealed by another build (another password or salt): it does not open.
+  config_ = foreign_build;
+  EXPECT_EQ(Run({"import", "--data-dir", (dir_ / "third").string(), file}), 1);
+  EXPECT_NE(err_.str().find("another build"), std::string::npos) << err_.str();
+  config_.salt = "salt-for-tests-018";
+  ASSERT_EQ(Run({"dump", "--data-dir", other.string()}), 0);
+  EXPECT_EQ(out_.str(), before);
 }
 
 // What the checking tools find in a damaged store, text by text; the store

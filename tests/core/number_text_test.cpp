@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -142,3 +144,50 @@ TEST(NumberTextTest, WholeAndPercentTexts) {
 
 }  // namespace
 }  // namespace motos
+
+// The web build reads decimals with the C library's reader: it must give the
+// very values std::from_chars gives on the desktop, and refuse what it refuses.
+template <class Real>
+void ExpectSameAsFromChars(const std::string& text) {
+  Real ours{}, theirs{};
+  std::errc a = motos::detail::ReadDecimalC(text, &ours);
+  auto r = std::from_chars(text.data(), text.data() + text.size(), theirs, std::chars_format::general);
+  bool theirs_ok = r.ec == std::errc() && r.ptr == text.data() + text.size();
+  ASSERT_EQ(a == std::errc(), theirs_ok) << text;
+  if (theirs_ok) {
+    ASSERT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << text;
+  } else if (r.ptr == text.data() + text.size()) {
+    EXPECT_EQ(a, r.ec) << text;
+  }
+}
+
+TEST(NumberTextTest, CReaderMatchesFromChars) {
+  const char* table[] = {"0", "0.0", "1", "0.1", "1.5", "2.5e3", "123456789", "3.4028235e38", "3.4028236e38",
+                         "1e39", "1e-38", "1.4e-45", "7e-46", "1e-50", "1.7976931348623157e308", "1e309",
+                         "4.9e-324", "2e-324", "1e-400", "0e999", "0.000000e-999", "9007199254740993",
+                         "0.30000000000000004", "1.00000005960464477539", "16777217", "00012.5000",
+                         "1E+07", "1E-05", "12345678901234567890123456789", "0.1e1", "1e", "1,5", "1e+",
+                         "--1"};
+  for (const char* t : table) {
+    ExpectSameAsFromChars<float>(t);
+    ExpectSameAsFromChars<double>(t);
+  }
+  // Shortest and long texts of random bit patterns, and halfway cases between floats.
+  std::mt19937_64 rng(26);
+  char buf[64];
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = rng();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (!std::isfinite(d)) continue;
+    std::snprintf(buf, sizeof buf, "%.*g", static_cast<int>(1 + bits % 20), std::fabs(d));
+    ExpectSameAsFromChars<double>(buf);
+    ExpectSameAsFromChars<float>(buf);
+    uint32_t fb = static_cast<uint32_t>(bits >> 32) & 0x7f7fffffu;
+    float f;
+    std::memcpy(&f, &fb, sizeof f);
+    double mid = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e30f))) / 2;
+    std::snprintf(buf, sizeof buf, "%.17g", mid);
+    ExpectSameAsFromChars<float>(buf);
+  }
+}

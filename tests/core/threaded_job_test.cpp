@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace motos {
@@ -185,6 +186,33 @@ TEST_F(ThreadedJobTest, DestroyedWithoutWaitingStillFinishes) {
     ASSERT_TRUE(job.Init("AddMoney", Add({{"K", 1.0f}})));
   }
   EXPECT_EQ(FormatMoney(balance), "21.000 K");
+}
+
+
+// Without threads (a browser that gives none) the waiting thread does the
+// work: the same sequence of jobs leaves the same amounts, bit for bit.
+TEST_F(ThreadedJobTest, InPlaceJobsGiveTheSameAmounts) {
+  auto play = [&](bool in_place) {
+    ThreadedJob::RunInPlace(in_place);
+    balance = LetterMoney::Zero(names);
+    total = LetterMoney::Zero(names);
+    persec = LetterMoney::Zero(names);
+    balance.Set("K", 20);
+    total.Set("K", 20);
+    std::vector<bool> answers;
+    for (int k = 1; k <= 60; ++k) {
+      Run("AddMoney", Add({{"", 0.37f * k}, {"K", 1.7f / k}, {"M", k % 7 == 0 ? 0.003f * k : 0.f}}));
+      Run("AddMoneyPerSec", Add({{"K", 0.11f * k}}));
+      answers.push_back(Run("CheckPrice", Price("K", 2.5f * k)));
+      if (answers.back()) Run("RemoveMoney", Price("K", 2.5f * k));
+    }
+    ThreadedJob::RunInPlace(false);
+    return std::make_tuple(FormatMoney(balance), FormatMoney(total), FormatMoney(persec), answers);
+  };
+  auto threaded = play(false);
+  auto in_place = play(true);
+  EXPECT_EQ(threaded, in_place);
+  EXPECT_NE(std::get<0>(threaded), "20.000 K");
 }
 
 }  // namespace

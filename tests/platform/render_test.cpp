@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "platform/controls.h"
 #include "platform/element_listing.h"
@@ -181,6 +182,67 @@ TEST_F(RenderTest, ScreenshotShowsSpritesControlsAndBackground) {
   SDL_FreeSurface(s);
 }
 
+// The bottom of the world kept in a texture between frames draws the same
+// pixels as drawing everything each time: both ways side by side over frames
+// where nothing moves, where a sprite on top moves, and where one at the
+// bottom does (which starts the kept layer again).
+TEST_F(RenderTest, KeptWorldLayerDrawsTheSamePixels) {
+  auto* ground = Sprite("Ground", {0, 0, 0}, "test/white");
+  ground->size = {5, 9};
+  ground->color = {0.3f, 0.6f, 0.2f, 1};
+  auto* half = Sprite("Half", {-1, 1, 0}, "test/red");
+  half->color = {1, 1, 1, 0.5f};
+  half->order = 1;
+  auto* turned = Sprite("Turned", {1, -1, 0}, "test/white");
+  turned->order = 2;
+  turned->element()->local_rotation = 30;
+  auto* rider = Sprite("Rider", {0, 2, 0}, "test/red");
+  rider->order = 5;
+  rider->color = {0.2f, 0.2f, 1, 0.8f};
+  Run();
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  struct Out {
+    SDL_Window* win;
+    SDL_Renderer* r;
+    std::unique_ptr<sdl::SceneDrawer> drawer;
+    std::vector<uint32_t> px = std::vector<uint32_t>(540 * 960);
+  } kept, plain;
+  for (Out* o : {&kept, &plain}) {
+    o->win = SDL_CreateWindow("kept layer", 0, 0, 540, 960, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(o->win, nullptr) << SDL_GetError();
+    o->r = SDL_CreateRenderer(o->win, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(o->r, nullptr) << SDL_GetError();
+    o->drawer = std::make_unique<sdl::SceneDrawer>(o->r);
+  }
+  plain.drawer->SetLayerCache(false);
+  auto frame = [&](const char* what) {
+    for (Out* o : {&kept, &plain}) {
+      o->drawer->Draw(*engine);
+      SDL_RenderFlush(o->r);
+      ASSERT_EQ(SDL_RenderReadPixels(o->r, nullptr, SDL_PIXELFORMAT_RGB888, o->px.data(), 540 * 4), 0)
+          << SDL_GetError();
+    }
+    EXPECT_TRUE(kept.px == plain.px) << what;
+    EXPECT_EQ(kept.px[480 * 540 + 270] & 0xFFFFFFu, plain.px[480 * 540 + 270] & 0xFFFFFFu) << what;
+  };
+  frame("first frame");
+  frame("nothing moved");
+  frame("nothing moved, from the kept layer");
+  rider->element()->local_position = {0.5f, 1.5f, 0};
+  frame("the rider moved");
+  frame("the rider stays");
+  half->element()->local_position = {-1.5f, 1, 0};
+  frame("a sprite under the rider moved");
+  frame("and stays");
+  half->color.a = 0.25f;
+  frame("a colour changed");
+  for (Out* o : {&kept, &plain}) {
+    o->drawer.reset();
+    SDL_DestroyRenderer(o->r);
+    SDL_DestroyWindow(o->win);
+  }
+}
+
 // Fill amounts crop from their edge; faded materials show at 40%.
 TEST_F(RenderTest, FillsAndFadedMaterials) {
   const Color white{1, 1, 1, 1};
@@ -322,6 +384,10 @@ TEST(RenderText, RunsComeInVisualOrder) {
       {"מהר יותר: +5%", true, {{"+5%", false}, {"מהר יותר: ", true}}},
       {"أسرع: +5%", true, {{"+5%", false}, {"أسرع: ", true}}},
       {"خصم: -10%", true, {{"-10%", false}, {"خصم: ", true}}},
+      // An amount with its letter reads "2.697 T" inside right-to-left text; the unit follows it.
+      {"الدخل 2.697 T /ث", true, {{" /ث", true}, {"2.697 T", false}, {"الدخل ", true}}},
+      {"גלגל אחד עולה 10 K.", true, {{".", true}, {"10 K", false}, {"גלגל אחד עולה ", true}}},
+      {"ربحت 3.5 aa!", true, {{"!", true}, {"3.5 aa", false}, {"ربحت ", true}}},
   };
   for (auto& c : cases) {
     bool rtl = false;
@@ -369,6 +435,80 @@ TEST(RenderText, LaysOutWrapsAndDrawsScripts) {
   TTF_Quit();
 }
 
+// Lines break where the language allows: never before a Japanese or Chinese
+// stop or small kana nor after an opening bracket, Thai only at its word
+// marks, French never at the no-break space before "!".
+TEST(RenderText, LinesBreakWhereTheLanguageAllows) {
+  ASSERT_EQ(TTF_Init(), 0);
+  {
+    sdl::TextLayout layout;
+    const std::u32string no_start = U"、。，．！？）」』】ッッャュョァィゥェォっゃゅょー：；…";
+    const std::u32string no_end = U"（「『【";
+    struct Case {
+      const char* what;
+      std::string text;
+    } cases[] = {
+        {"Japanese", "バイクを合体させて周回し、街一番のガレージを作ろう！「ターボ」でもっと速く。ッ"},
+        {"Chinese", "点击两个箱子把它们打开，再把一辆摩托拖到另一辆上。（免费！）"},
+        {"Thai", "กระดาน\u200bเต็ม\u200bแล้ว: รวม\u200bหรือ\u200bขาย\u200bมอเตอร์ไซค์\u200bเพื่อ\u200bเพิ่ม\u200bที่\u200bว่าง"},
+        {"French", "Compris\u00a0! Touche la boîte\u00a0: «\u00a0Motos\u00a0» t'attend\u00a0!"},
+    };
+    for (auto& c : cases) {
+      // Where the text may break: at its word marks and spaces.
+      std::u32string plain;
+      std::set<size_t> breaks;
+      for (char32_t ch : sdl::Utf8ToU32(c.text)) {
+        if (ch == 0x200B || ch == ' ') breaks.insert(plain.size());
+        if (ch != 0x200B) plain.push_back(ch);
+      }
+      for (int width = 30; width <= 400; width += 11) {
+        bool broke = false;
+        auto lines = layout.LinesOf(c.text, 20, false, width, &broke);
+        // Only a line narrower than a few characters breaks inside a piece.
+        if (width >= 100) EXPECT_FALSE(broke) << c.what << " at " << width;
+        if (broke) continue;
+        for (size_t i = 0; i < lines.size(); ++i) {
+          std::u32string l = sdl::Utf8ToU32(lines[i]);
+          if (l.empty()) continue;
+          if (i > 0) EXPECT_EQ(no_start.find(l.front()), std::u32string::npos) << c.what << " at " << width << ": " << lines[i];
+          if (i + 1 < lines.size())
+            EXPECT_EQ(no_end.find(l.back()), std::u32string::npos) << c.what << " at " << width << ": " << lines[i];
+          if (std::string(c.what) == "French") {
+            EXPECT_NE(lines[i].rfind("!", 0), 0u) << width;
+            EXPECT_NE(lines[i].rfind(":", 0), 0u) << width;
+            EXPECT_NE(lines[i].rfind("\u00bb", 0), 0u) << width;
+          }
+        }
+        if (std::string(c.what) == "Thai") {
+          // Each line ends where the text may break.
+          size_t at = 0;
+          for (auto& line : lines) {
+            while (at < plain.size() && plain[at] == ' ') ++at;
+            std::u32string l = sdl::Utf8ToU32(line);
+            ASSERT_EQ(plain.substr(at, l.size()), l) << width;
+            at += l.size();
+            EXPECT_TRUE(at == plain.size() || breaks.count(at)) << width << ": " << line;
+          }
+        }
+      }
+    }
+    // "Compris !" in a one-line button shrinks rather than wrap; a word too long
+    // for its box stops at the readable minimum and says it overflows.
+    sdl::TextFit fit = layout.Fit("Compris\u00a0!", 20, true, 90, 30, false, 14);
+    EXPECT_EQ(fit.verdict, sdl::TextFit::kShrunk);
+    EXPECT_GE(fit.size, 14);
+    EXPECT_EQ(layout.LinesOf("Compris\u00a0!", fit.size, true, 90).size(), 1u);
+    fit = layout.Fit("Supercalifragilisticexpialidocious", 30, false, 60, 40, false, 14);
+    EXPECT_EQ(fit.verdict, sdl::TextFit::kOverflow);
+    EXPECT_EQ(fit.size, 14);
+    // A box of several lines wraps first and keeps its size.
+    fit = layout.Fit("one two three four five six", 20, false, 150, 200, false, 14);
+    EXPECT_EQ(fit.verdict, sdl::TextFit::kWrapped);
+    EXPECT_EQ(fit.size, 20);
+  }
+  TTF_Quit();
+}
+
 // Every text of every language draws with the fonts the game finds: no empty
 // boxes. (Reminder texts are shown by the phone's notifications, not drawn here.)
 TEST(RenderText, EveryLanguageHasItsGlyphs) {
@@ -378,6 +518,7 @@ TEST(RenderText, EveryLanguageHasItsGlyphs) {
     ASSERT_EQ(sdl::U32ToUtf8(layout.MissingGlyphs("a \U00013000 b", false)), "\U00013000") << "the check sees a gap";
     int files = 0;
     for (auto& entry : fs::directory_iterator(fs::path(MOTOS_DATA_DIR) / "localization")) {
+      if (entry.path().extension() != ".json") continue;  // the translators' term list
       ++files;
       std::ifstream in(entry.path());
       Json doc = Json::parse(in, nullptr, false);
@@ -569,7 +710,9 @@ TEST_F(RenderTest, ListingGivesRectanglesTapsAndFits) {
   } fits[] = {
       {"Short", "OK", 20, {300, 60}, "fit"},
       {"Wraps", "one two three four five six", 20, {150, 200}, "wrapped"},
-      {"Shrinks", "one two three four five six seven eight", 30, {200, 60}, "shrunk"},
+      // A box of one line shrinks its text first, down to the readable minimum, then wraps it.
+      {"Shrinks", "one two three four", 30, {200, 60}, "shrunk"},
+      {"ShrinksThenWraps", "one two three four five six seven eight", 30, {200, 60}, "wrapped"},
       {"Spills", "Supercalifragilisticexpialidocious", 40, {60, 40}, "overflow"},
   };
   float y = 700;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/management_app.h"
 #include "platform/ad_sdk.h"
 #include "platform/controls.h"
 #include "platform/log.h"
@@ -65,16 +66,18 @@ TEST(LocalizationManager, DamagedOrMissingFileIsReportedAndTheGamePlaysOn) {
   struct Case {
     const char* what;
     std::map<std::string, std::string> files;
-    const char* shop;  // what the shop button shows
-    const char* reason;
+    const char* shop;    // what the shop button shows
+    const char* logged;  // what the log says of the German file
   } cases[] = {
-      {"missing", {{"localizedText_en-GB.json", english}}, "Shop", nullptr},
-      {"empty", {{"localizedText_de-DE.json", ""}, {"localizedText_en-GB.json", english}}, "Shop", nullptr},
+      {"missing", {{"localizedText_en-GB.json", english}}, "Shop", "LoadLocalizedTextOnAndroid -> Cannot find file!"},
+      {"empty", {{"localizedText_de-DE.json", ""}, {"localizedText_en-GB.json", english}}, "Shop",
+       "localizedText_de-DE.json is empty"},
       {"cut short", {{"localizedText_de-DE.json", "{\"items\": [{\"key\": \"shop\","}, {"localizedText_en-GB.json", english}},
-       "Shop", "not valid JSON"},
+       "Shop", "localizedText_de-DE.json is damaged: not valid JSON (parse error at line 1"},
       {"wrong form", {{"localizedText_de-DE.json", "[1, 2]"}, {"localizedText_en-GB.json", english}}, "Shop",
-       "no \"items\" list"},
-      {"English too", {{"localizedText_de-DE.json", "{"}}, "Localized text not found", "not valid JSON"},
+       "localizedText_de-DE.json is damaged: no \"items\" list"},
+      {"English too", {{"localizedText_de-DE.json", "{"}}, "Localized text not found",
+       "localizedText_de-DE.json is damaged: not valid JSON"},
   };
   for (auto& c : cases) {
     BrokenData data(c.files);
@@ -84,8 +87,10 @@ TEST(LocalizationManager, DamagedOrMissingFileIsReportedAndTheGamePlaysOn) {
     test::GameHarness g(test::WelcomedSave(), o);
     g.Start();
     g.Run(2);
-    EXPECT_TRUE(LogContains("LoadLocalizedTextOnAndroid -> Cannot find file!")) << c.what;
-    if (c.reason) EXPECT_TRUE(LogContains(c.reason)) << c.what;
+    EXPECT_TRUE(LogContains(c.logged)) << c.what;
+    // A file that is there is never reported missing; only English is, when it is.
+    bool english_missing = c.files.count("localizedText_en-GB.json") == 0;
+    EXPECT_EQ(LogContains("Cannot find file!"), english_missing || std::string(c.what) == "missing") << c.what;
     EXPECT_EQ(g.TextOf("Text_Shop"), c.shop) << c.what;
     EXPECT_NE(g.TextOf("display_money"), "") << c.what << ": the game runs";
     EXPECT_GT(g.engine().clock().realtime, 1.9) << c.what;
@@ -102,6 +107,31 @@ TEST(LocalizationManager, TheAdScreensSpeakThePlayersLanguage) {
   EXPECT_EQ(g.TextOf("Text_Ad_Exit"), FileText("ja-JP", "exit_question"));
   EXPECT_EQ(g.TextOf("Text_Ad_Exit_Yes"), FileText("ja-JP", "yes"));
   AdSdk::Instance().AnswerExit(false);
+}
+
+// The save problem's reason line speaks the player's language: the store's
+// reason (English, for the log) picks the text.
+TEST(LocalizationManager, TheSaveProblemsReasonIsTranslated) {
+  struct Case {
+    const char* why;
+    const char* key;
+  } cases[] = {
+      {"the folder /m is on a read-only disk", "save_reason_read_only"},
+      {"the disk holding /m is full", "save_reason_disk_full"},
+      {"the folder /m is read-only", "save_reason_read_only"},
+      {"the file /m/motos.db is read-only", "save_reason_read_only"},
+      {"the save file /m/motos.db cannot be used (is damaged (bad header))", "save_reason_unusable"},
+      {"it cannot be written (disk I/O error)", "save_reason_other"},
+  };
+  for (auto& c : cases) EXPECT_EQ(SaveReasonKey(c.why), c.key) << c.why;
+  EngineOptions o;
+  o.device.language = "ja_JP.UTF-8";
+  test::GameHarness g(test::WelcomedSave(), o);
+  g.Start();
+  Element* reason = g.engine().FindAmongAll("Text_Reason");
+  ASSERT_NE(reason, nullptr);
+  Binding{reason, "LocalizedText", "ShowKey", Json("save_reason_disk_full")}.Invoke();
+  EXPECT_EQ(g.TextOf("Text_Reason"), FileText("ja-JP", "save_reason_disk_full"));
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 // profile page shows the lifetime figures; the guide page ticks what was read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
 #include "board/turbo.h"
+#include "services/localization.h"
 #include "tests/play/play_support.h"
 #include "ui/settings_menu.h"
 
@@ -196,7 +200,7 @@ TEST(Menu, ProfileShowsTheLifetimeFigures) {
     EXPECT_EQ(t.g.TextOf("Text_Menu_Videos"), "4");
     EXPECT_EQ(t.g.TextOf("Text_Menu_Insects"), "77");
     EXPECT_EQ(t.g.TextOf("Text_Menu_Sprints"), "1234567");
-    EXPECT_EQ(t.g.TextOf("Text_Menu_PlayTime"), "3 h 07 min");
+    EXPECT_EQ(t.g.TextOf("Text_Menu_PlayTime"), "3 h 7 min");
   }
 }
 
@@ -281,6 +285,69 @@ TEST(Menu, WideScreensLiftTheHeaderOnce) {
     EXPECT_FLOAT_EQ(t.El("Row_UnlockMotos")->local_position.y, row2 + (c.moved ? 6 : 0)) << "3 units times its number";
     EXPECT_FLOAT_EQ(t.El("Row_UnlockMotos")->local_scale.y, c.moved ? 0.98f : 1);
   }
+}
+
+}  // namespace
+}  // namespace motos
+
+namespace motos {
+namespace {
+
+// "Export save" writes the game as one sealed file; "Import save" takes one
+// back: the game is replaced only after "Replace", and a bad file changes
+// nothing and says why.
+TEST(SaveFileButtons, ExportThenImportReplacesTheGameOnlyAfterYes) {
+  MenuGame t("ScrewsSave:77");
+  t.Open();
+  ASSERT_TRUE(t.Tap("Button_Menu_Settings"));
+  t.g.Run(0.3);
+  ASSERT_TRUE(t.Tap("Button_Menu_ExportSave"));
+  const std::filesystem::path exports = t.g.dir / "exports";
+  std::filesystem::path file;
+  for (auto& f : std::filesystem::directory_iterator(exports)) file = f.path();
+  ASSERT_FALSE(file.empty()) << "no file in " << exports;
+  EXPECT_EQ(file.extension(), ".motos-save");
+  EXPECT_NE(t.g.TextOf("Text_Menu_SaveFile").find(file.string()), std::string::npos) << "says where it went";
+  const std::string exported_others = t.SavedOthers();
+  ASSERT_NE(exported_others.find("ScrewsSave:77"), std::string::npos);
+
+  // The game goes on and changes; then files come in for import.
+  t.g.app().screws_save = 5;
+  t.g.app().SetPlayerPrefData();
+  const std::filesystem::path import = t.g.dir / "import";
+  std::filesystem::create_directories(import);
+  std::ifstream in(file, std::ios::binary);
+  const std::string sealed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct Bad {
+    std::string bytes;
+    const char* says;
+  } bad[] = {{"moto\tnot a sealed file\n", "save_file_foreign"},
+             {sealed.substr(0, sealed.size() / 2), "save_file_cut_short"},
+             {std::string(sealed).replace(sealed.size() - 3, 1, "#"), "save_file_damaged"}};
+  for (const Bad& b : bad) {
+    std::ofstream(import / "bad.motos-save", std::ios::binary | std::ios::trunc) << b.bytes;
+    ASSERT_TRUE(t.Tap("Button_Menu_ImportSave"));
+    t.g.Run(0.2);
+    EXPECT_EQ(t.g.TextOf("Text_Menu_SaveFile"), Tr(b.says)) << b.says;
+    EXPECT_FALSE(t.Shown("Panel_ImportSave")) << b.says;
+    EXPECT_NE(t.SavedOthers().find("ScrewsSave:5"), std::string::npos) << b.says << ": nothing changed";
+  }
+
+  // The good file: asked first; "Keep" keeps the game, "Replace" brings the file's.
+  std::ofstream(import / "bad.motos-save", std::ios::binary | std::ios::trunc) << sealed;
+  ASSERT_TRUE(t.Tap("Button_Menu_ImportSave"));
+  t.g.Run(0.2);
+  ASSERT_TRUE(t.Shown("Panel_ImportSave"));
+  ASSERT_TRUE(t.Tap("Button_ImportSave_No"));
+  t.g.Run(0.2);
+  EXPECT_FALSE(t.Shown("Panel_ImportSave"));
+  EXPECT_NE(t.SavedOthers().find("ScrewsSave:5"), std::string::npos);
+  ASSERT_TRUE(t.Tap("Button_Menu_ImportSave"));
+  t.g.Run(0.2);
+  ASSERT_TRUE(t.Tap("Button_ImportSave_Yes"));
+  t.g.Run(3);
+  EXPECT_NE(t.SavedOthers().find("ScrewsSave:77"), std::string::npos);
+  EXPECT_EQ(t.g.app().screws_save, 77) << "the game restarted from the imported save";
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ TEST(Roulette, FreeSpinThanksAndTheInfoLineDoNotOverlapAndReopeningInvitesAgain)
   };
   EXPECT_TRUE(apart(info, thanks));
   EXPECT_TRUE(apart(free, thanks));
-  EXPECT_EQ(w.g.TextOf("Text_Roulette_Info"), "Spin the wheel and win a prize!");
+  EXPECT_EQ(w.g.TextOf("Text_Roulette_Info"), "Spin the roulette and win a prize!");
   ASSERT_TRUE(w.Tap("ButtonFree"));
   w.UntilStopped();
   EXPECT_NE(w.g.TextOf("Text_Roulette_Info").rfind("You won ", 0), std::string::npos);
@@ -310,7 +310,7 @@ TEST(Roulette, FreeSpinThanksAndTheInfoLineDoNotOverlapAndReopeningInvitesAgain)
   w.g.Run(1);
   panel->Get<Animator>()->Open();
   w.g.Run(0.5);
-  EXPECT_EQ(w.g.TextOf("Text_Roulette_Info"), "Spin the wheel and win a prize!");
+  EXPECT_EQ(w.g.TextOf("Text_Roulette_Info"), "Spin the roulette and win a prize!");
 }
 
 TEST(Roulette, ClosesOnlyOnceStoppedAndSaves) {

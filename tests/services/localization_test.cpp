@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/controls.h"
+#include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene_file.h"
@@ -102,17 +103,74 @@ TEST(LocalizationLanguage, DeviceLanguageChoosesTheFileAndIsLogged) {
   }
 }
 
+// LANGUAGE ("ja:en") comes first unless the locale is C or POSIX, as the C library does.
+TEST(LocalizationLanguage, LanguageListComesFirstUnderARealLocale) {
+  struct Case {
+    const char *language, *lc_all, *lc_messages, *lang, *chosen;
+  } cases[] = {
+      {"ja:en", "", "", "de_DE.UTF-8", "ja"},
+      {"ja:en", "C", "", "de_DE.UTF-8", "C"},
+      {"ja:en", "", "", "", ""},
+      {"ja:en", "", "POSIX", "de_DE.UTF-8", "POSIX"},
+      {"xx:pt_BR:en", "fr_FR.UTF-8", "", "", "pt_BR"},
+      {"", "", "sv_SE.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8"},
+      {"", "", "", "ru_RU.UTF-8", "ru_RU.UTF-8"},
+      {"::", "it_IT", "", "", "it_IT"},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(Device::LanguageFromEnvironment(c.language, c.lc_all, c.lc_messages, c.lang), c.chosen)
+        << c.language << " / " << c.lc_all << " / " << c.lc_messages << " / " << c.lang;
+}
+
+// The plural form a count takes, by each language's rule.
+TEST(LocalizationPlurals, CountsTakeTheirLanguagesForm) {
+  struct Case {
+    const char* code;
+    long long n;
+    const char* form;
+  } cases[] = {
+      {"en-GB", 1, "one"},  {"en-GB", 0, "other"}, {"en-GB", 21, "other"}, {"fr-FR", 0, "one"},
+      {"fr-FR", 2, "other"}, {"ja-JP", 1, "other"}, {"ru-RU", 1, "one"},   {"ru-RU", 21, "one"},
+      {"ru-RU", 11, "many"}, {"ru-RU", 3, "few"},   {"ru-RU", 24, "few"},  {"ru-RU", 14, "many"},
+      {"ru-RU", 5, "many"},  {"ru-RU", 0, "many"},  {"pl-PL", 1, "one"},   {"pl-PL", 21, "many"},
+      {"pl-PL", 22, "few"},  {"pl-PL", 12, "many"}, {"pl-PL", 105, "many"}, {"iw-IL", 1, "one"},
+      {"iw-IL", 2, "two"},   {"iw-IL", 20, "other"}, {"ar", 0, "zero"},    {"ar", 1, "one"},
+      {"ar", 2, "two"},      {"ar", 3, "few"},     {"ar", 102, "other"},  {"ar", 103, "few"},
+      {"ar", 11, "many"},    {"ar", 99, "many"},   {"ar", 100, "other"},
+  };
+  for (auto& c : cases) EXPECT_EQ(PluralCategory(c.code, c.n), c.form) << c.code << " " << c.n;
+  // Through the table: Russian minutes and Arabic screws in their forms.
+  LangDevice ru("ru_RU.UTF-8");
+  ru.StartManager();
+  EXPECT_EQ(TrCount("time_minutes", 1), "1 минута");
+  EXPECT_EQ(TrCount("time_minutes", 3), "3 минуты");
+  EXPECT_EQ(TrCount("time_minutes", 25), "25 минут");
+  EXPECT_EQ(TrCount("time_minutes", 11), "11 минут");
+}
+
 TEST(LocalizationFiles, TheTwentyThreeFilesParseWithUniqueKeysAndTheSameKeysAsEnglish) {
   ASSERT_EQ(LocalizationManager::Codes().size(), 23u);
   std::set<std::string> shipped;
-  for (auto& f : fs::directory_iterator(kLangDir)) shipped.insert(f.path().filename().string());
+  for (auto& f : fs::directory_iterator(kLangDir))
+    if (f.path().extension() == ".json") shipped.insert(f.path().filename().string());
   std::set<std::string> expected;
   for (auto& code : LocalizationManager::Codes()) expected.insert("localizedText_" + code + ".json");
   EXPECT_EQ(shipped, expected) << "exactly the table's files";
 
-  std::set<std::string> english;
-  for (auto& [k, v] : FileTexts("en-GB")) english.insert(k);
+  // Every language has the English keys; a key said with a count has besides
+  // one text per plural form of the language but "other" (KEY#few...).
+  std::set<std::string> english, counted;
+  for (auto& [k, v] : FileTexts("en-GB"))
+    if (size_t hash = k.find('#'); hash == std::string::npos)
+      english.insert(k);
+    else
+      counted.insert(k.substr(0, hash));
+  EXPECT_FALSE(counted.empty());
   for (auto& code : LocalizationManager::Codes()) {
+    std::set<std::string> want = english;
+    for (auto& base : counted)
+      for (auto& form : PluralCategories(code))
+        if (form != "other") want.insert(base + "#" + form);
     Json doc = ReadJsonFile((kLangDir / ("localizedText_" + code + ".json")).string());
     ASSERT_TRUE(doc.contains("items") && doc["items"].is_array()) << code;
     std::set<std::string> keys;
@@ -121,7 +179,7 @@ TEST(LocalizationFiles, TheTwentyThreeFilesParseWithUniqueKeysAndTheSameKeysAsEn
       EXPECT_TRUE(keys.insert(it["key"].get<std::string>()).second) << code << " repeats " << it["key"];
       EXPECT_FALSE(it["value"].get<std::string>().empty()) << code << " " << it["key"];
     }
-    EXPECT_EQ(keys, english) << code;
+    EXPECT_EQ(keys, want) << code;
   }
 }
 
@@ -142,7 +200,7 @@ std::set<std::string> UsedKeys() {
     const Json scene = ReadJsonFile(f.path().string());
     for (auto& e : scene["elements"]) walk(e);
   }
-  static const std::regex call(R"re(\b(?:Tr|GetLocalizedValue|LocalText)\(\s*"([^"\\]+)")re");
+  static const std::regex call(R"re(\b(?:Tr|TrCount|GetLocalizedValue|LocalText)\(\s*"([^"\\]+)")re");
   static const std::regex list(R"re(LocalizedKeys\b[^;{]*=\s*\{([^;]*)\};)re");
   static const std::regex literal(R"re("([^"\\]+)")re");
   for (const char* dir : {"app", "board", "core", "game", "guide", "platform", "services", "shop", "ui"}) {
