@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/data_check.h"
@@ -485,20 +486,35 @@ int DrawPlot(const std::string& csv, const std::string& png) {
 }
 }  // namespace
 
-int RunSimulateCommand(const std::vector<std::string>& args) {
+namespace {
+
+// What `motos simulate` was asked for.
+struct SimulateCommand {
   double hours = 8;
   unsigned seed = 1;
   std::string out;
-  std::string styles = "all";
+  std::vector<std::string> styles;
   bool plot = true;
   bool sweep = false;
   unsigned first_seed = 1, last_seed = 1;
   int jobs = 0, report_fd = -1, video_cap = -1;
-  std::string game_data, compare;
-  auto fail = [](const std::string& m) {
-    std::fprintf(stderr, "motos simulate: %s (see motos simulate --help)\n", m.c_str());
-    return 2;
-  };
+  std::string data_root;  // --game-data, MOTOS_DATA_ROOT, or empty for the built-in data
+  std::string compare;
+};
+
+int SimulateFail(const std::string& m) {
+  std::fprintf(stderr, "motos simulate: %s (see motos simulate --help)\n", m.c_str());
+  return 2;
+}
+
+// A whole number from lo to hi, or false.
+bool WholeIn(const std::string& v, double lo, double hi, double* d) {
+  return ParseFiniteNumber(v, d) && *d >= lo && *d <= hi && *d == std::floor(*d);
+}
+
+// Reads the flags; an exit code when the command ends here (help, a bad flag).
+std::optional<int> ParseSimulateArgs(const std::vector<std::string>& args, SimulateCommand& c) {
+  std::string styles = "all";
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string v = i + 1 < args.size() ? args[i + 1] : "";
@@ -509,155 +525,143 @@ int RunSimulateCommand(const std::vector<std::string>& args) {
     } else if (a == "--headless") {
       // Always headless; ./run play adds it.
     } else if (a == "--no-plot") {
-      plot = false;
+      c.plot = false;
     } else if (a == "--hours") {
-      if (!ParseFiniteNumber(v, &d) || d <= 0 || d > 24 * 365) return fail("--hours needs a number of hours above 0 (got '" + v + "')");
-      hours = d, ++i;
+      if (!ParseFiniteNumber(v, &d) || d <= 0 || d > 24 * 365)
+        return SimulateFail("--hours needs a number of hours above 0 (got '" + v + "')");
+      c.hours = d, ++i;
     } else if (a == "--seed") {
-      if (!ParseFiniteNumber(v, &d) || d < 0 || d > 4294967295.0 || d != std::floor(d))
-        return fail("--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
-      seed = static_cast<unsigned>(d), ++i;
+      if (!WholeIn(v, 0, 4294967295.0, &d)) return SimulateFail("--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
+      c.seed = static_cast<unsigned>(d), ++i;
     } else if (a == "--seeds") {
-      if (!ParseSeeds(v, &first_seed, &last_seed))
-        return fail("--seeds needs a range A-B or a count N (at most 100000 seeds; got '" + v + "')");
-      sweep = true, ++i;
+      if (!ParseSeeds(v, &c.first_seed, &c.last_seed))
+        return SimulateFail("--seeds needs a range A-B or a count N (at most 100000 seeds; got '" + v + "')");
+      c.sweep = true, ++i;
     } else if (a == "--jobs") {
-      if (!ParseFiniteNumber(v, &d) || d < 1 || d > 1024 || d != std::floor(d))
-        return fail("--jobs needs a whole number from 1 to 1024 (got '" + v + "')");
-      jobs = static_cast<int>(d), ++i;
+      if (!WholeIn(v, 1, 1024, &d)) return SimulateFail("--jobs needs a whole number from 1 to 1024 (got '" + v + "')");
+      c.jobs = static_cast<int>(d), ++i;
     } else if (a == "--videos") {
-      if (!ParseFiniteNumber(v, &d) || d < 0 || d > 100000 || d != std::floor(d))
-        return fail("--videos needs a whole number of videos per stay (got '" + v + "')");
-      video_cap = static_cast<int>(d), ++i;
+      if (!WholeIn(v, 0, 100000, &d)) return SimulateFail("--videos needs a whole number of videos per stay (got '" + v + "')");
+      c.video_cap = static_cast<int>(d), ++i;
     } else if (a == "--report-fd") {
-      if (!ParseFiniteNumber(v, &d) || d < 3 || d > 1024 || d != std::floor(d)) return fail("--report-fd needs a descriptor");
-      report_fd = static_cast<int>(d), ++i;
+      if (!WholeIn(v, 3, 1024, &d)) return SimulateFail("--report-fd needs a descriptor");
+      c.report_fd = static_cast<int>(d), ++i;
     } else if (a == "--game-data") {
-      if (v.empty()) return fail("--game-data needs a folder");
-      game_data = v, ++i;
+      if (v.empty()) return SimulateFail("--game-data needs a folder");
+      c.data_root = v, ++i;
     } else if (a == "--compare") {
-      if (v.empty()) return fail("--compare needs a folder");
-      compare = v, ++i;
+      if (v.empty()) return SimulateFail("--compare needs a folder");
+      c.compare = v, ++i;
     } else if (a == "--out") {
-      if (v.empty()) return fail("--out needs a folder");
-      out = v, ++i;
+      if (v.empty()) return SimulateFail("--out needs a folder");
+      c.out = v, ++i;
     } else if (a == "--style") {
-      if (v.empty()) return fail("--style needs active, casual, idle or all");
+      if (v.empty()) return SimulateFail("--style needs active, casual, idle or all");
       styles = v, ++i;
     } else {
-      return fail("unknown flag '" + a + "'");
+      return SimulateFail("unknown flag '" + a + "'");
     }
   }
-  if (out.empty()) return fail("--out DIR is needed");
-  std::vector<std::string> list;
+  if (c.out.empty()) return SimulateFail("--out DIR is needed");
   if (styles == "all") {
-    list = BotHabits::Styles();
+    c.styles = BotHabits::Styles();
   } else {
     std::stringstream ss(styles);
     for (std::string s; std::getline(ss, s, ',');) {
       BotHabits h;
       std::string why;
-      if (!BotHabits::Parse(s, &h, &why)) return fail(why);
-      if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
+      if (!BotHabits::Parse(s, &h, &why)) return SimulateFail(why);
+      if (std::find(c.styles.begin(), c.styles.end(), s) == c.styles.end()) c.styles.push_back(s);
     }
-    if (list.empty() || styles.back() == ',') return fail("--style needs active, casual, idle or all");
+    if (c.styles.empty() || styles.back() == ',') return SimulateFail("--style needs active, casual, idle or all");
   }
-  std::error_code ec;
-  std::filesystem::create_directories(out, ec);
-  if (ec) {
-    std::fprintf(stderr, "motos simulate: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+  if (const char* root = std::getenv("MOTOS_DATA_ROOT"); c.data_root.empty() && root && *root) c.data_root = root;
+  return std::nullopt;
+}
+
+// One sweep's files in dir: summary.csv, runs.csv, bands.csv.
+bool PlaySweep(SweepOptions so, const std::string& dir, const std::string& data, SweepResult* r) {
+  so.out = dir;
+  so.game_data = data;
+  std::string err;
+  if (!RunSweep(so, r, &err)) {
+    std::fprintf(stderr, "motos simulate: %s\n", err.c_str());
+    return false;
+  }
+  std::string runs = SimSummaryCsvHeader() + "\n";
+  for (auto& s : r->runs) runs += SimSummaryCsvRow(s) + "\n";
+  std::filesystem::path d(dir);
+  bool ok = WriteFile((d / "summary.csv").string(), SweepSummaryCsv(r->stats)) &&
+            WriteFile((d / "runs.csv").string(), runs) && WriteFile((d / "bands.csv").string(), SweepBandsCsv(r->bands));
+  if (!ok) std::fprintf(stderr, "motos simulate: cannot write in %s\n", dir.c_str());
+  return ok;
+}
+
+// --seeds or --compare: every seed of every style, each run a process of its own.
+int RunSweepCommand(SimulateCommand c) {
+  if (!c.sweep) c.first_seed = c.last_seed = c.seed;
+  SweepOptions so;
+  so.styles = c.styles;
+  so.first_seed = c.first_seed;
+  so.last_seed = c.last_seed;
+  so.hours = c.hours;
+  so.jobs = c.jobs > 0 ? c.jobs : std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  so.video_cap = c.video_cap;
+  size_t runs = c.styles.size() * (static_cast<size_t>(c.last_seed - c.first_seed) + 1);
+  std::printf("%zu runs of %g hours on %d jobs\n", runs * (c.compare.empty() ? 1 : 2), c.hours, so.jobs);
+  std::fflush(stdout);
+  std::filesystem::path out(c.out);
+  if (c.compare.empty()) {
+    SweepResult r;
+    if (!PlaySweep(so, c.out, c.data_root, &r)) return 1;
+    std::printf("%s", SweepSummaryTable(r.stats).c_str());
+    std::printf("sweep: %.1f s of wall time; wrote %s/summary.csv, runs.csv, bands.csv\n", r.wall_seconds, c.out.c_str());
+    std::fflush(stdout);
+    return c.plot ? DrawPlot((out / "bands.csv").string(), (out / "progress.png").string()) : 0;
+  }
+  SweepResult before, after;
+  if (!PlaySweep(so, (out / "before").string(), c.data_root, &before) ||
+      !PlaySweep(so, (out / "after").string(), c.compare, &after))
+    return 1;
+  std::printf("%s", SweepCompareTable(before.stats, after.stats).c_str());
+  std::vector<SweepBand> both = before.bands;
+  std::string tag = std::filesystem::path(c.compare).filename().string();
+  if (tag.empty()) tag = "after";
+  for (auto b : after.bands) {
+    b.label += " (" + tag + ")";
+    both.push_back(b);
+  }
+  std::string csv = (out / "compare.csv").string();
+  std::string bands = (out / "compare_bands.csv").string();
+  if (!WriteFile(csv, SweepCompareCsv(before.stats, after.stats)) || !WriteFile(bands, SweepBandsCsv(both))) {
+    std::fprintf(stderr, "motos simulate: cannot write in %s\n", c.out.c_str());
     return 1;
   }
-  std::string data_root = game_data;
-  if (const char* root = std::getenv("MOTOS_DATA_ROOT"); data_root.empty() && root && *root) data_root = root;
+  std::printf("compare: %.1f s of wall time; wrote %s\n", before.wall_seconds + after.wall_seconds, csv.c_str());
+  std::fflush(stdout);
+  return c.plot ? DrawPlot(bands, (out / "compare.png").string()) : 0;
+}
 
-  // A broken install or table stops here, before hours of play on defaults.
-  if (int rc = CheckData(data_root.empty() ? std::string(MOTOS_DATA_DIR) : data_root)) return rc;
-  if (!compare.empty())
-    if (int rc = CheckData(compare)) return rc;
-
-  if (sweep || !compare.empty()) {
-    if (!sweep) first_seed = last_seed = seed;
-    SweepOptions so;
-    so.styles = list;
-    so.first_seed = first_seed;
-    so.last_seed = last_seed;
-    so.hours = hours;
-    so.jobs = jobs > 0 ? jobs : std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
-    so.video_cap = video_cap;
-    so.game_data = data_root;
-    auto play = [&](const std::string& dir, const std::string& data, SweepResult* r) {
-      so.out = dir;
-      so.game_data = data;
-      std::string err;
-      if (!RunSweep(so, r, &err)) {
-        std::fprintf(stderr, "motos simulate: %s\n", err.c_str());
-        return false;
-      }
-      std::filesystem::create_directories(dir, ec);
-      std::string runs = SimSummaryCsvHeader() + "\n";
-      for (auto& s : r->runs) runs += SimSummaryCsvRow(s) + "\n";
-      bool ok = WriteFile((std::filesystem::path(dir) / "summary.csv").string(), SweepSummaryCsv(r->stats)) &&
-                WriteFile((std::filesystem::path(dir) / "runs.csv").string(), runs) &&
-                WriteFile((std::filesystem::path(dir) / "bands.csv").string(), SweepBandsCsv(r->bands));
-      if (!ok) std::fprintf(stderr, "motos simulate: cannot write in %s\n", dir.c_str());
-      return ok;
-    };
-    size_t runs = list.size() * (static_cast<size_t>(last_seed - first_seed) + 1);
-    std::printf("%zu runs of %g hours on %d jobs\n", runs * (compare.empty() ? 1 : 2), hours, so.jobs);
-    std::fflush(stdout);
-    if (compare.empty()) {
-      SweepResult r;
-      if (!play(out, data_root, &r)) return 1;
-      std::printf("%s", SweepSummaryTable(r.stats).c_str());
-      std::printf("sweep: %.1f s of wall time; wrote %s/summary.csv, runs.csv, bands.csv\n", r.wall_seconds, out.c_str());
-      std::fflush(stdout);
-      return plot ? DrawPlot((std::filesystem::path(out) / "bands.csv").string(),
-                             (std::filesystem::path(out) / "progress.png").string())
-                  : 0;
-    }
-    SweepResult before, after;
-    std::string before_dir = (std::filesystem::path(out) / "before").string();
-    std::string after_dir = (std::filesystem::path(out) / "after").string();
-    if (!play(before_dir, data_root, &before) || !play(after_dir, compare, &after)) return 1;
-    std::printf("%s", SweepCompareTable(before.stats, after.stats).c_str());
-    std::vector<SweepBand> both = before.bands;
-    std::string tag = std::filesystem::path(compare).filename().string();
-    if (tag.empty()) tag = "after";
-    for (auto b : after.bands) {
-      b.label += " (" + tag + ")";
-      both.push_back(b);
-    }
-    std::string csv = (std::filesystem::path(out) / "compare.csv").string();
-    std::string bands = (std::filesystem::path(out) / "compare_bands.csv").string();
-    if (!WriteFile(csv, SweepCompareCsv(before.stats, after.stats)) || !WriteFile(bands, SweepBandsCsv(both))) {
-      std::fprintf(stderr, "motos simulate: cannot write in %s\n", out.c_str());
-      return 1;
-    }
-    std::printf("compare: %.1f s of wall time; wrote %s\n", before.wall_seconds + after.wall_seconds, csv.c_str());
-    std::fflush(stdout);
-    return plot ? DrawPlot(bands, (std::filesystem::path(out) / "compare.png").string()) : 0;
-  }
-
-  std::vector<SimRow> rows;
+// Each style's game from a new start, with a progress bar (or shares written to --report-fd for a sweep).
+std::vector<SimSummary> PlayStyles(const SimulateCommand& c, std::vector<SimRow>& rows) {
   std::vector<SimSummary> sums;
-  for (auto& style : list) {
+  for (auto& style : c.styles) {
     ProgressBar bar(style);
     SimOptions o;
-    o.hours = hours;
-    o.seed = seed;
+    o.hours = c.hours;
+    o.seed = c.seed;
     o.style = style;
-    o.video_cap = video_cap;
+    o.video_cap = c.video_cap;
     std::string folder = style;
-    for (char& c : folder)
-      if (c == ':' || c == '/') c = '-';
-    o.work_dir = (std::filesystem::path(out) / ("game-" + folder)).string();
-    o.data_root = data_root;
-    if (report_fd >= 0) {
-      o.progress = [report_fd](double share) {
+    for (char& ch : folder)
+      if (ch == ':' || ch == '/') ch = '-';
+    o.work_dir = (std::filesystem::path(c.out) / ("game-" + folder)).string();
+    o.data_root = c.data_root;
+    if (c.report_fd >= 0) {
+      o.progress = [fd = c.report_fd](double share) {
         char b[32];
         int n = std::snprintf(b, sizeof b, "%.4f\n", share);
-        if (write(report_fd, b, static_cast<size_t>(n)) < 0) {
+        if (write(fd, b, static_cast<size_t>(n)) < 0) {
           // The sweep went away; the run still finishes its files.
         }
       };
@@ -665,25 +669,50 @@ int RunSimulateCommand(const std::vector<std::string>& args) {
       o.progress = [&bar](double share) { bar.Show(share); };
     }
     sums.push_back(Simulate(o, &rows));
-    if (report_fd < 0) bar.Done(sums.back().wall_seconds);
+    if (c.report_fd < 0) bar.Done(sums.back().wall_seconds);
   }
-  std::string csv = (std::filesystem::path(out) / "progress.csv").string();
-  std::string summary = SimSummaryCsvHeader() + "\n";
-  for (auto& s : sums) summary += SimSummaryCsvRow(s) + "\n";
-  if (!WriteFile(csv, SimCsv(rows)) || !WriteFile((std::filesystem::path(out) / "summary.csv").string(), summary)) {
-    std::fprintf(stderr, "motos simulate: cannot write in %s\n", out.c_str());
-    return 1;
-  }
+  return sums;
+}
+
+void PrintSummary(const SimulateCommand& c, const std::vector<SimSummary>& sums) {
   std::printf("%s", SimSummaryTable(sums).c_str());
   for (auto& s : sums)
     std::printf("%s: %.2f s of wall time per simulated hour (%.2f per hour with the game open); %lld taps, %lld drags, "
                 "%lld purchases, %lld videos, %lld sprints\n",
-                s.style.c_str(), s.wall_seconds / hours, s.played_s > 0 ? s.wall_seconds / (s.played_s / 3600) : 0,
+                s.style.c_str(), s.wall_seconds / c.hours, s.played_s > 0 ? s.wall_seconds / (s.played_s / 3600) : 0,
                 s.taps, s.drags, s.purchases, s.videos, s.sprints);
+}
+
+}  // namespace
+
+int RunSimulateCommand(const std::vector<std::string>& args) {
+  SimulateCommand c;
+  if (auto done = ParseSimulateArgs(args, c)) return *done;
+  std::error_code ec;
+  std::filesystem::create_directories(c.out, ec);
+  if (ec) {
+    std::fprintf(stderr, "motos simulate: cannot create %s: %s\n", c.out.c_str(), ec.message().c_str());
+    return 1;
+  }
+  // A broken install or table stops here, before hours of play on defaults.
+  if (int rc = CheckData(c.data_root.empty() ? std::string(MOTOS_DATA_DIR) : c.data_root)) return rc;
+  if (!c.compare.empty())
+    if (int rc = CheckData(c.compare)) return rc;
+  if (c.sweep || !c.compare.empty()) return RunSweepCommand(c);
+
+  std::vector<SimRow> rows;
+  const std::vector<SimSummary> sums = PlayStyles(c, rows);
+  std::string csv = (std::filesystem::path(c.out) / "progress.csv").string();
+  std::string summary = SimSummaryCsvHeader() + "\n";
+  for (auto& s : sums) summary += SimSummaryCsvRow(s) + "\n";
+  if (!WriteFile(csv, SimCsv(rows)) || !WriteFile((std::filesystem::path(c.out) / "summary.csv").string(), summary)) {
+    std::fprintf(stderr, "motos simulate: cannot write in %s\n", c.out.c_str());
+    return 1;
+  }
+  PrintSummary(c, sums);
   std::printf("wrote %s\n", csv.c_str());
   std::fflush(stdout);
-  if (!plot) return 0;
-  return DrawPlot(csv, (std::filesystem::path(out) / "progress.png").string());
+  return c.plot ? DrawPlot(csv, (std::filesystem::path(c.out) / "progress.png").string()) : 0;
 }
 
 }  // namespace motos
