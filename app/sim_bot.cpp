@@ -10,6 +10,7 @@
 #include "board/inventory.h"
 #include "board/management_box.h"
 #include "board/management_moto.h"
+#include "board/sprint.h"
 #include "board/start_line.h"
 #include "core/management_app.h"
 #include "platform/controls.h"
@@ -24,11 +25,43 @@ namespace motos {
 BotHabits BotHabits::For(const std::string& style) {
   // An active player stays; a casual one comes back within the offline
   // bonus's two hours; an idle one looks in a few times a day.
-  // Videos could be watched back to back; no player does, so one in five minutes at most.
-  if (style == "active") return {"active", -1, 0, 0.5, 0.35, 20, true, 300};
-  if (style == "casual") return {"casual", 15, 105, 0.8, 0.5, 30, true, 300};
-  if (style == "idle") return {"idle", 4, 236, 1.0, 0.6, 30, false, 0};
+  // Videos could be watched back to back; no player does, so one in five
+  // minutes at most, and a few per stay.
+  //        style     on   away think react shop videos gap caps sprint insects weather
+  if (style == "active") return {"active", -1, 0, 0.5, 0.35, 20, true, 300, 24, 2, true, true};
+  if (style == "casual") return {"casual", 15, 105, 0.8, 0.5, 30, true, 300, 3, 6, true, true};
+  if (style == "idle") return {"idle", 4, 236, 1.0, 0.6, 30, false, 0, 0, -1, false, true};
   return {};
+}
+
+bool BotHabits::Parse(const std::string& spec, BotHabits* out, std::string* error) {
+  size_t colon = spec.find(':');
+  BotHabits h = For(spec.substr(0, colon));
+  if (h.style.empty()) {
+    *error = "unknown style '" + spec.substr(0, colon) + "' (active, casual, idle or all)";
+    return false;
+  }
+  if (colon != std::string::npos) {
+    std::string plan = spec.substr(colon + 1);
+    size_t slash = plan.find('/');
+    char* end = nullptr;
+    double on = slash == std::string::npos ? -1 : std::strtod(plan.c_str(), &end);
+    bool ok = slash != std::string::npos && end == plan.c_str() + slash && on > 0 && on <= 24 * 60;
+    double off = 0;
+    if (ok) {
+      const char* b = plan.c_str() + slash + 1;
+      off = std::strtod(b, &end);
+      ok = *b && *end == 0 && off >= 0 && off <= 7 * 24 * 60;
+    }
+    if (!ok) {
+      *error = "a session plan is minutes on/off, as casual:15/105 (got '" + spec + "')";
+      return false;
+    }
+    h.visit_minutes = off > 0 ? on : -1;
+    h.away_minutes = off;
+  }
+  *out = h;
+  return true;
 }
 
 const std::vector<std::string>& BotHabits::Styles() {
@@ -44,12 +77,6 @@ bool Trace() {
     return t && *t && *t != '0';
   }();
   return on;
-}
-
-bool HasComponent(const Element* e, std::string_view type) {
-  for (auto& c : e->components())
-    if (type == c->TypeName()) return true;
-  return false;
 }
 
 // A base-10 exponent of an amount (-1 for nothing).
@@ -93,13 +120,16 @@ bool SimBot::TapElement(Element* el) {
   return pressed;
 }
 
-bool SimBot::TapUi(const std::string& name) { return TapElement(e_.Find(name)); }
+bool SimBot::TapUi(const std::string& name) { return TapElement(ShownElement(name)); }
 
-bool SimBot::WantsVideo() const { return habits_.watches_videos && e_.clock().realtime >= next_video_; }
+bool SimBot::WantsVideo() const {
+  return habits_.watches_videos && videos < habits_.videos_per_stay && e_.clock().realtime >= next_video_;
+}
 
 bool SimBot::WatchVideo(Element* button) {
   if (!WantsVideo() || !TapElement(button)) return false;
   next_video_ = e_.clock().realtime + habits_.video_gap_secs;
+  ++videos;
   return true;
 }
 
@@ -143,8 +173,64 @@ void SimBot::Step() {
 
 // ------------------------------------------------------------- reading --
 
-bool SimBot::Shown(const std::string& name) const { return e_.Find(name) != nullptr; }
-bool SimBot::Live(const std::string& name) const { return ButtonLive(e_.Find(name)); }
+Element* SimBot::Handle(const std::string& name) {
+  const Scene* scene = e_.scene();
+  if (scene != handles_scene_) {
+    handles_.clear();
+    handles_scene_ = scene;
+  }
+  if (!scene) return nullptr;
+  Cached& c = handles_[name];
+  if (Element* el = c.ref.Get(); el && !el->destroyed() && el->scene() == scene && el->name == name) return el;
+  // Not there at the last search: only a change of the tree can bring it.
+  if (!c.ref.Get() && c.missing_at == Element::TreeVersion()) return nullptr;
+  Element* el = e_.FindAmongAll(name);
+  c.ref = ElementRef(el);
+  c.missing_at = el ? ~uint64_t{0} : Element::TreeVersion();
+  return el;
+}
+
+Element* SimBot::ShownElement(const std::string& name) {
+  Element* el = Handle(name);
+  return el && el->ActiveInHierarchy() ? el : nullptr;
+}
+bool SimBot::Shown(const std::string& name) { return ShownElement(name) != nullptr; }
+bool SimBot::Live(const std::string& name) { return ButtonLive(ShownElement(name)); }
+
+// One walk over the shown part of the tree.
+void SimBot::Look() {
+  covers_.clear();
+  bubbles_.clear();
+  resting_box_.assign(ProgramState::max_slots + 1, false);
+  pest_ = nullptr;
+  sprinter_ = nullptr;
+  std::vector<Element*> stack;
+  for (auto it = e_.scene()->roots().rbegin(); it != e_.scene()->roots().rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    Element* el = stack.back();
+    stack.pop_back();
+    if (!el->active_self()) continue;
+    const std::string& n = el->name;
+    if (n.rfind("Panel_Guide_", 0) == 0) covers_.push_back(el);
+    else if (n.rfind("Panel_Dialogue_", 0) == 0) bubbles_.push_back(el);
+    if (!el->destroyed()) {
+      for (auto& c : el->components()) {
+        if (auto* mb = dynamic_cast<ManagementBox*>(c.get())) {
+          if (mb->moto_slot >= 0 && mb->moto_slot <= ProgramState::max_slots && mb->Resting())
+            resting_box_[mb->moto_slot] = true;
+        } else if (auto* sp = dynamic_cast<Sprint*>(c.get())) {
+          if (!sprinter_ && sp->speed == 0 && sp->enabled()) sprinter_ = el;
+        } else if (!pest_) {
+          std::string_view type = c->TypeName();
+          if ((type == "MovementInsects" && habits_.taps_insects) ||
+              (type == "ManagementMeteorology" && habits_.taps_weather) || type == "TurboUp")
+            pest_ = el;
+        }
+      }
+    }
+    for (auto ch = el->children().rbegin(); ch != el->children().rend(); ++ch) stack.push_back(ch->get());
+  }
+}
 
 int SimBot::FreeSlots() const {
   int n = 0;
@@ -182,10 +268,11 @@ const Item* SimBot::NextEquipment() const {
 bool SimBot::Think() {
   Scene* s = e_.scene();
   if (!s || s->name() != "GameScene" || !FindInventory() || !FindManagementApp()) return false;
+  Look();
   // Adverts and covers play out by themselves.
   if (Shown("Panel_Ad_Interstitial") || Shown("Panel_Ad_Video")) return false;
   // The wheels purchase's cover is always there; only its picture switches on.
-  if (Element* cover = e_.Find("Panel_Loading"))
+  if (Element* cover = ShownElement("Panel_Loading"))
     if (auto* img = cover->Get<Image>(); img && img->enabled()) return false;
   // The introduction's closing cards wait for a tap.
   for (const char* card : {"Button_Intro_Next", "Button_Intro_Start"})
@@ -200,41 +287,35 @@ bool SimBot::Think() {
   if (Shown("Panel_Menu")) return TapUi("Button_Menu_Cerrar");
   if (BoardCovered()) return CloseAnyPanel();
   return OpenBoxes() || SmashPests() || MergeBestPair() || Ride() || Buy() || SellForRoom() ||
-         OpenRewardPanels() || BuyWheelsForEquipment();
+         OpenRewardPanels() || BuyWheelsForEquipment() || TapSprint();
 }
 
 // Celebrations, guide pages, offers and the tutorial's bubbles: read and put away.
 bool SimBot::AnswerCovers() {
   bool done = false;
-  e_.scene()->Walk([&](Element* el) {
-    if (done || !el->ActiveInHierarchy()) return;
-    const std::string& n = el->name;
-    if (n.rfind("Panel_Guide_", 0) == 0) done = TapUi("Button_Guide_" + n.substr(12) + "_Ok");
-  });
+  for (Element* el : covers_)
+    if (!done) done = TapUi("Button_Guide_" + el->name.substr(12) + "_Ok");
   if (done) return true;
   if (Shown("Panel_NewLevel") && TapUi("Button_NewLevel_Cerrar")) return true;
   if (Shown("Panel_NewMoto") && TapUi("Button_NewMoto_Cerrar")) return true;
   if (Shown("Panel_Bonification")) {
     // The screws multiplier once, then the video's, then the money.
     if (TapUi("Button_Bonification_Screws")) return true;
-    if (WatchVideo(e_.Find("Button_Bonification_Video"))) return true;
+    if (WatchVideo(ShownElement("Button_Bonification_Video"))) return true;
     return TapUi("Button_Bonification_Collect") || TapUi("Button_Bonification_Cerrar");
   }
   if (Shown("Panel_Video")) {
-    if (WatchVideo(e_.Find("Button_Video"))) return true;
+    if (WatchVideo(ShownElement("Button_Video"))) return true;
     return TapUi("Button_Video_Cerrar");
   }
   if (Shown("Panel_MoneyBox")) {
-    if (WatchVideo(e_.Find("Button_MoneyBox_Video"))) return true;
+    if (WatchVideo(ShownElement("Button_MoneyBox_Video"))) return true;
     return TapUi("Button_MoneyBox_Cerrar");
   }
   // Tutorial bubbles ask for the action they explain; a player who has read
   // one taps its button (the board stays playable under it either way).
-  e_.scene()->Walk([&](Element* el) {
-    if (done || !el->ActiveInHierarchy()) return;
-    const std::string& n = el->name;
-    if (n.rfind("Panel_Dialogue_", 0) == 0) done = TapUi("Button_Dialogue_" + n.substr(15) + "_Ok");
-  });
+  for (Element* el : bubbles_)
+    if (!done) done = TapUi("Button_Dialogue_" + el->name.substr(15) + "_Ok");
   return done;
 }
 
@@ -271,7 +352,7 @@ bool SimBot::WorkShop() {
     Element* best = nullptr;
     int best_n = 0;
     for (int n = 1; n <= 42; ++n) {
-      Element* entry = e_.Find("buy_Moto" + std::to_string(n));
+      Element* entry = ShownElement("buy_Moto" + std::to_string(n));
       if (!entry) continue;
       Element* button = entry->Child(5);
       if (!ButtonLive(button)) continue;
@@ -292,7 +373,7 @@ bool SimBot::WorkShop() {
     if (!equipment_tab_) {
       equipment_tab_ = TapUi("Button_Shop_Equipment");
       if (equipment_tab_) return true;
-    } else if (Element* entry = e_.Find("buy_" + next->itemName); entry && TapElement(entry->Child(4))) {
+    } else if (Element* entry = ShownElement("buy_" + next->itemName); entry && TapElement(entry->Child(4))) {
       ++purchases;
       return true;
     }
@@ -326,12 +407,7 @@ bool SimBot::OpenBoxes() {
     SlotRecord& r = *Inventory::Slot(i);
     if (r["active"] != 1 || r["box"] != 1) continue;
     // A box is tapped once it rests on its slot.
-    bool resting = false;
-    e_.scene()->Walk([&](Element* el) {
-      auto* mb = el->destroyed() ? nullptr : el->Get<ManagementBox>();
-      if (mb && mb->moto_slot == i && mb->Resting()) resting = true;
-    });
-    if (!resting) continue;
+    if (!resting_box_[i]) continue;
     TapWorld({static_cast<float>(r["slot_x"]), static_cast<float>(r["slot_y"]), 0});
     return true;
   }
@@ -339,15 +415,20 @@ bool SimBot::OpenBoxes() {
 }
 
 bool SimBot::SmashPests() {
-  Element* target = nullptr;
-  e_.scene()->Walk([&](Element* el) {
-    if (target || el->destroyed() || !el->ActiveInHierarchy()) return;
-    if (HasComponent(el, "MovementInsects") || HasComponent(el, "ManagementMeteorology") ||
-        HasComponent(el, "TurboUp"))
-      target = el;
-  });
-  if (!target) return false;
-  TapWorld(target->Position());
+  if (!pest_) return false;
+  TapWorld(pest_->Position());
+  return true;
+}
+
+// A rider's sprint, while no turbo runs (a turbo outruns it anyway).
+bool SimBot::TapSprint() {
+  if (habits_.sprint_gap_secs < 0 || !sprinter_) return false;
+  ManagementApp* app = FindManagementApp();
+  double now = e_.clock().realtime;
+  if (now < next_sprint_ || app->turbo_time > 0 || Turbo::Wide().time_amount > 0) return false;
+  next_sprint_ = now + habits_.sprint_gap_secs;
+  ++sprints;
+  TapWorld(sprinter_->Position());
   return true;
 }
 
@@ -386,7 +467,7 @@ bool SimBot::MergeBestPair() {
 bool SimBot::Ride() {
   ManagementApp* app = FindManagementApp();
   StartLine* line = FindStartLine();
-  Element* start = e_.Find("start_line");
+  Element* start = ShownElement("start_line");
   if (!line || !start || app->Guide(GuideStep::kRun) != 1) return false;
   int best_slot = 0, best_model = 0, low_slot = 0, low_model = 1000;
   for (int i = 1; i <= ProgramState::max_slots; ++i) {
@@ -421,7 +502,7 @@ bool SimBot::Ride() {
 // A full board with nothing to merge: the lowest moto off the track goes to the trash.
 bool SimBot::SellForRoom() {
   if (FreeSlots() > 0) return false;
-  Element* garbage = e_.Find("garbage");
+  Element* garbage = ShownElement("garbage");
   if (!garbage) return false;
   int low_slot = 0, low_model = 1000;
   for (int i = 1; i <= ProgramState::max_slots; ++i) {
@@ -484,7 +565,7 @@ bool SimBot::WorkMissions() {
 
 bool SimBot::WorkRoulette() {
   if (TapUi("ButtonFree")) return true;
-  if (WatchVideo(e_.Find("ButtonVideo"))) return true;
+  if (WatchVideo(ShownElement("ButtonVideo"))) return true;
   return TapUi("Button_Roulette_Cerrar");
 }
 
@@ -525,7 +606,7 @@ bool SimBot::WorkWheels() {
   const Item* next = NextEquipment();
   if (!wheels_typed_ && next) {
     wheels_typed_ = true;
-    Element* field = e_.Find("InputField_Wheels");
+    Element* field = ShownElement("InputField_Wheels");
     auto* in = field ? field->Get<InputField>() : nullptr;
     int need = std::atoi(next->itemPrice.c_str()) - app->wheels_save;
     if (in && need > 0) {
@@ -536,7 +617,7 @@ bool SimBot::WorkWheels() {
       return true;
     }
   }
-  Element* panel = e_.Find("Panel_Wheel");
+  Element* panel = ShownElement("Panel_Wheel");
   Wheel* wheel = panel ? panel->GetInChildren<Wheel>() : nullptr;
   bool spare = wheel && MoneyLog10(Program().money_letters) >= MoneyLog10(wheel->money_letters) + 1;
   if (Trace())

@@ -8,6 +8,7 @@
 //   while (...) { bot.Step(); engine.Frame(1.0 / 60); }
 #pragma once
 #include <deque>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,16 @@ struct BotHabits {
   double shop_every_secs;   // how often the shop is looked through
   bool watches_videos;      // takes offers paid with a rewarded video
   double video_gap_secs;    // at most one video in this long: a player's patience
+  int videos_per_stay;      // at most this many videos in one stay
+  double sprint_gap_secs;   // taps a rider's sprint at most this often while no turbo runs; < 0: never
+  bool taps_insects;        // smashes a swarm crossing the track
+  bool taps_weather;        // clears a weather patch
 
   // The habits of a style; nullopt-like empty style for an unknown name.
   static BotHabits For(const std::string& style);
+  // "casual" or "casual:15/105" (minutes on and away; 0 away: never leaves).
+  // False with a reason for a bad spec.
+  static bool Parse(const std::string& spec, BotHabits* out, std::string* error);
   static const std::vector<std::string>& Styles();
 };
 
@@ -49,7 +57,7 @@ class SimBot {
   void Step();
 
   // What the bot did, for the simulator's report.
-  long long taps = 0, drags = 0, purchases = 0;
+  long long taps = 0, drags = 0, purchases = 0, videos = 0, sprints = 0;
 
  private:
   struct Timed {
@@ -75,15 +83,21 @@ class SimBot {
   // The board.
   bool OpenBoxes();
   bool SmashPests();
+  bool TapSprint();
   bool MergeBestPair();
   bool Ride();
   bool SellForRoom();
   bool Buy();
   bool OpenRewardPanels();
   bool BuyWheelsForEquipment();
-  // Reading.
-  bool Shown(const std::string& name) const;
-  bool Live(const std::string& name) const;
+  // Reading. The bot keeps a handle to each element it has looked for and
+  // takes one look over the shown tree per decision, instead of searching
+  // the scene for every question.
+  Element* Handle(const std::string& name);
+  Element* ShownElement(const std::string& name);
+  bool Shown(const std::string& name);
+  bool Live(const std::string& name);
+  void Look();
   int FreeSlots() const;
   // Whether the player would sit through a video now; WatchVideo notes one.
   bool WantsVideo() const;
@@ -106,6 +120,18 @@ class SimBot {
   int mission_tab_ = 0;
   bool claimed_ = false;        // this panel visit took something
   double next_missions_ = 0;
+  struct Cached {
+    ElementRef ref;
+    uint64_t missing_at = ~uint64_t{0};  // the tree's version when it was not there
+  };
+  std::unordered_map<std::string, Cached> handles_;
+  const Scene* handles_scene_ = nullptr;
+  // The last look: shown guide pages and bubbles, resting boxes by slot, the first pest.
+  std::vector<Element*> covers_, bubbles_;
+  std::vector<bool> resting_box_;
+  Element* pest_ = nullptr;
+  Element* sprinter_ = nullptr;  // a riding copy whose sprint is over
+  double next_sprint_ = 0;
   WheelsTable wheels_;
   std::vector<Item> equipment_;
 };

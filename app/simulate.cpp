@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,11 +17,14 @@
 #include "app/data_check.h"
 #include "app/game_app.h"
 #include "app/sim_bot.h"
+#include "app/sim_sweep.h"
 #include "board/inventory.h"
 #include "board/start_line.h"
 #include "board/turbo.h"
 #include "core/game_store.h"
+#include "core/income_ledger.h"
 #include "core/management_app.h"
+#include "core/threaded_job.h"
 #include "core/wall_clock.h"
 #include "platform/ad_sdk.h"
 #include "platform/backend.h"
@@ -110,15 +114,23 @@ struct Tracker {
 
 SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
   auto wall_start = std::chrono::steady_clock::now();
-  BotHabits habits = BotHabits::For(o.style);
+  BotHabits habits;
+  std::string why;
+  if (!BotHabits::Parse(o.style, &habits, &why)) habits = BotHabits::For("active");
+  if (o.video_cap >= 0) habits.videos_per_stay = o.video_cap;
   Tracker track;
   track.sum.style = o.style;
+  track.sum.seed = o.seed;
+  track.sum.hours = o.hours;
+  Income().Clear();
   track.sum.reach.assign(SimMilestones().size(), -1);
   std::error_code ec;
   std::filesystem::remove_all(o.work_dir, ec);
   std::filesystem::create_directories(o.work_dir, ec);
   SetLogToStderr(false);
   SetLogFile(o.work_dir + "/motos.log");
+  // The money jobs' results do not depend on their thread: the bot spares the start-ups.
+  ThreadedJob::RunInPlace(true);
 
   const double end = o.hours * 3600;
   double now = 0;          // game-clock seconds since the first start
@@ -162,6 +174,7 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
       NorvaneAds::Create();
       AfterFirstSceneLoaded();
       SimBot bot(engine, habits);
+      int screws = -1, wheels = -1;  // the counters a frame ago, once the game shows them
       double stay = habits.visit_minutes < 0 ? end - now : std::min(habits.visit_minutes * 60, end - now);
       double leave = now + stay;
       while (now < leave - 1e-9 && !engine.quitting()) {
@@ -170,8 +183,24 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
         now += kStep;
         played += kStep;
         ManagementApp* app = FindManagementApp();
+        if (app && app->Guide(GuideStep::kWelcome) != 1) {
+          screws = wheels = -1;  // the introduction shows counters of its own
+        } else if (app) {
+          // Earned and spent, from the counters' moves frame by frame.
+          if (screws >= 0) {
+            int d = app->screws_save - screws;
+            (d > 0 ? track.sum.screws_earned : track.sum.screws_spent) += std::abs(d);
+            int w = app->wheels_save - wheels;
+            (w > 0 ? track.sum.wheels_earned : track.sum.wheels_spent) += std::abs(w);
+          }
+          screws = app->screws_save;
+          wheels = app->wheels_save;
+        }
         // The introduction plays first; the player's clock starts when it ends.
-        if (app && welcomed_at < 0 && app->Guide(GuideStep::kWelcome) == 1) welcomed_at = played;
+        if (app && welcomed_at < 0 && app->Guide(GuideStep::kWelcome) == 1) {
+          welcomed_at = played;
+          Income().Clear();  // the introduction's riders pay a show of their own
+        }
         if (app && app->unlock_motos > track.reached) {
           track.reached = app->unlock_motos;
           if (track.sum.first_new_model_s < 0 && app->unlock_motos >= 2)
@@ -189,6 +218,8 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
       track.sum.taps += bot.taps;
       track.sum.drags += bot.drags;
       track.sum.purchases += bot.purchases;
+      track.sum.videos += bot.videos;
+      track.sum.sprints += bot.sprints;
       // Leaving: the app quits as a phone closes it, and saves.
       if (FindManagementApp()) last = ReadRow(o.style, next_minute);
       engine.Quit(0);
@@ -208,7 +239,11 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
     }
   }
   SetWallClock(nullptr);
+  ThreadedJob::RunInPlace(false);
   SetLogFile("");
+  track.sum.played_s = played;
+  auto shares = Income().Shares();
+  track.sum.income_share.assign(shares.begin(), shares.end());
   track.sum.wall_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   return track.sum;
@@ -229,6 +264,71 @@ std::string SimCsv(const std::vector<SimRow>& rows) {
       << num(r.total_log10) << ',' << r.income << ',' << num(r.income_log10) << ',' << r.level << ',' << r.screws
       << ',' << r.wheels << ',' << r.riders << ',' << num(r.turbo_s) << '\n';
   return o.str();
+}
+
+std::vector<std::string> SimIncomeSources() {
+  std::vector<std::string> v;
+  for (int i = 0; i < kIncomeSources; ++i) v.push_back(IncomeSourceName(static_cast<IncomeSource>(i)));
+  return v;
+}
+
+std::string SimSummaryCsvHeader() {
+  std::string h = "style,seed,hours,played_h";
+  for (int m : SimMilestones()) h += ",moto" + std::to_string(m) + "_s";
+  h += ",stalls,longest_stall_min,first_stall_model,moto2_s,videos,sprints,screws_earned,screws_spent,"
+       "wheels_earned,wheels_spent,taps,drags,purchases";
+  for (auto& n : SimIncomeSources()) h += ",income_" + n;
+  return h + ",wall_s";
+}
+
+std::string SimSummaryCsvRow(const SimSummary& s) {
+  std::ostringstream o;
+  char b[64];
+  auto num = [&](double v) {
+    std::snprintf(b, sizeof b, "%.4f", v);
+    return std::string(b);
+  };
+  o << s.style << ',' << s.seed << ',' << num(s.hours) << ',' << num(s.played_s / 3600);
+  for (double t : s.reach) o << ',' << num(t);
+  o << ',' << s.stalls << ',' << s.longest_stall << ',' << s.first_stall_model << ',' << num(s.first_new_model_s) << ','
+    << s.videos << ',' << s.sprints << ',' << s.screws_earned << ',' << s.screws_spent << ',' << s.wheels_earned << ','
+    << s.wheels_spent << ',' << s.taps << ',' << s.drags << ',' << s.purchases;
+  for (int i = 0; i < kIncomeSources; ++i) o << ',' << num(i < static_cast<int>(s.income_share.size()) ? s.income_share[i] : 0);
+  o << ',' << num(s.wall_seconds);
+  return o.str();
+}
+
+bool ParseSimSummaryCsv(const std::string& text, std::vector<SimSummary>* out) {
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != SimSummaryCsvHeader()) return false;
+  const size_t nm = SimMilestones().size();
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::vector<std::string> f;
+    std::stringstream ls(line);
+    for (std::string c; std::getline(ls, c, ',');) f.push_back(c);
+    if (f.size() != 4 + nm + 13 + kIncomeSources + 1) return false;
+    SimSummary s;
+    size_t i = 0;
+    auto d = [&] { return std::strtod(f[i++].c_str(), nullptr); };
+    auto ll = [&] { return std::strtoll(f[i++].c_str(), nullptr, 10); };
+    s.style = f[i++];
+    s.seed = static_cast<unsigned>(ll());
+    s.hours = d();
+    s.played_s = d() * 3600;
+    for (size_t m = 0; m < nm; ++m) s.reach.push_back(d());
+    s.stalls = static_cast<int>(ll());
+    s.longest_stall = static_cast<int>(ll());
+    s.first_stall_model = static_cast<int>(ll());
+    s.first_new_model_s = d();
+    s.videos = ll(), s.sprints = ll(), s.screws_earned = ll(), s.screws_spent = ll(), s.wheels_earned = ll(),
+    s.wheels_spent = ll(), s.taps = ll(), s.drags = ll(), s.purchases = ll();
+    for (int k = 0; k < kIncomeSources; ++k) s.income_share.push_back(d());
+    s.wall_seconds = d();
+    out->push_back(s);
+  }
+  return true;
 }
 
 std::string SimSummaryTable(const std::vector<SimSummary>& all) {
@@ -258,6 +358,8 @@ std::string SimSummaryTable(const std::vector<SimSummary>& all) {
 
 const char* SimulateHelp() {
   return R"(usage: motos simulate --hours H --seed S --out DIR [--style STYLE[,STYLE...]]
+       motos simulate --seeds A-B|N [--jobs N] --hours H --out DIR [--style ...]
+       motos simulate --seeds A-B|N --compare DATA_DIR --hours H --out DIR [--style ...]
 
 A player bot plays the real game headless, with a player's taps and drags,
 for H hours of the game's clock, and writes in DIR:
@@ -265,6 +367,9 @@ for H hours of the game's clock, and writes in DIR:
                  highest model, models for sale, balance and lifetime total
                  (letter money and base-10 exponent), income per second,
                  level, screws, wheels, riders, turbo seconds
+  summary.csv    one row per style: game seconds to each milestone, stalls,
+                 videos, sprints, screws and wheels earned and spent, each
+                 income source's share
   progress.png   money (log scale) and the highest model over time, one line
                  per style (drawn by tools/plot_progress.py with matplotlib)
   game-STYLE/    the bot's player folder: save, log
@@ -277,7 +382,17 @@ minutes without a rise of income per second or of the highest model).
   --out DIR     the folder for the files (needed)
   --style S     active (plays without a break), casual (15 minutes every two
                 hours), idle (4 minutes every four hours); a comma list, or
-                all (default)
+                all (default); STYLE:ON/OFF sets the minutes on and away
+                (casual:15/105; OFF 0: never leaves)
+  --videos N    rewarded videos per stay at most (default: the style's)
+  --seeds A-B   a sweep: every seed from A to B (or 1 to N) for every style,
+                each run a process of its own; DIR gets summary.csv (10th,
+                50th, 90th percentile per milestone and style), runs.csv,
+                bands.csv, progress.png (median and 10th-90th band), runs/
+  --jobs N      runs at once in a sweep (default: the number of cores)
+  --game-data D plays with the tables of data folder D instead of the game's
+  --compare D   plays the seeds on the game's tables and on D's: before/,
+                after/, compare.csv, compare.png
   --no-plot     write the CSV only
 )";
 }
@@ -329,6 +444,49 @@ class ProgressBar {
 }  // namespace
 
 namespace {
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::trunc);
+  f << text;
+  return static_cast<bool>(f);
+}
+
+// "A-B" or a count N (seeds 1 to N).
+bool ParseSeeds(const std::string& v, unsigned* first, unsigned* last) {
+  double a, b;
+  size_t dash = v.find('-');
+  if (dash == std::string::npos) {
+    if (!ParseFiniteNumber(v, &a) || a < 1 || a > 100000 || a != std::floor(a)) return false;
+    *first = 1, *last = static_cast<unsigned>(a);
+    return true;
+  }
+  if (!ParseFiniteNumber(v.substr(0, dash), &a) || !ParseFiniteNumber(v.substr(dash + 1), &b)) return false;
+  if (a < 0 || b < a || b > 4294967295.0 || a != std::floor(a) || b != std::floor(b) || b - a >= 100000) return false;
+  *first = static_cast<unsigned>(a), *last = static_cast<unsigned>(b);
+  return true;
+}
+
+int CheckData(const std::string& dir) {
+  if (auto problem = CheckGameData(dir)) {
+    std::fprintf(stderr, "motos simulate: the game's files in %s are damaged: %s\n", dir.c_str(), problem->c_str());
+    return kExitBadGameData;
+  }
+  return 0;
+}
+
+int DrawPlot(const std::string& csv, const std::string& png) {
+  std::string script = (std::filesystem::path(MOTOS_DATA_DIR).parent_path() / "tools" / "plot_progress.py").string();
+  if (Plot(script, csv, png) != 0) {
+    std::fprintf(stderr,
+                 "motos simulate: %s not drawn (python3 %s failed; it needs python3-matplotlib); the CSV is written\n",
+                 png.c_str(), script.c_str());
+    return 1;
+  }
+  std::printf("wrote %s\n", png.c_str());
+  return 0;
+}
+}  // namespace
+
+namespace {
 
 // What `motos simulate` was asked for.
 struct SimulateCommand {
@@ -337,12 +495,21 @@ struct SimulateCommand {
   std::string out;
   std::vector<std::string> styles;
   bool plot = true;
-  std::string data_root;  // MOTOS_DATA_ROOT, or empty for the built-in data
+  bool sweep = false;
+  unsigned first_seed = 1, last_seed = 1;
+  int jobs = 0, report_fd = -1, video_cap = -1;
+  std::string data_root;  // --game-data, MOTOS_DATA_ROOT, or empty for the built-in data
+  std::string compare;
 };
 
 int SimulateFail(const std::string& m) {
   std::fprintf(stderr, "motos simulate: %s (see motos simulate --help)\n", m.c_str());
   return 2;
+}
+
+// A whole number from lo to hi, or false.
+bool WholeIn(const std::string& v, double lo, double hi, double* d) {
+  return ParseFiniteNumber(v, d) && *d >= lo && *d <= hi && *d == std::floor(*d);
 }
 
 // Reads the flags; an exit code when the command ends here (help, a bad flag).
@@ -364,9 +531,27 @@ std::optional<int> ParseSimulateArgs(const std::vector<std::string>& args, Simul
         return SimulateFail("--hours needs a number of hours above 0 (got '" + v + "')");
       c.hours = d, ++i;
     } else if (a == "--seed") {
-      if (!ParseFiniteNumber(v, &d) || d < 0 || d > 4294967295.0 || d != std::floor(d))
-        return SimulateFail("--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
+      if (!WholeIn(v, 0, 4294967295.0, &d)) return SimulateFail("--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
       c.seed = static_cast<unsigned>(d), ++i;
+    } else if (a == "--seeds") {
+      if (!ParseSeeds(v, &c.first_seed, &c.last_seed))
+        return SimulateFail("--seeds needs a range A-B or a count N (at most 100000 seeds; got '" + v + "')");
+      c.sweep = true, ++i;
+    } else if (a == "--jobs") {
+      if (!WholeIn(v, 1, 1024, &d)) return SimulateFail("--jobs needs a whole number from 1 to 1024 (got '" + v + "')");
+      c.jobs = static_cast<int>(d), ++i;
+    } else if (a == "--videos") {
+      if (!WholeIn(v, 0, 100000, &d)) return SimulateFail("--videos needs a whole number of videos per stay (got '" + v + "')");
+      c.video_cap = static_cast<int>(d), ++i;
+    } else if (a == "--report-fd") {
+      if (!WholeIn(v, 3, 1024, &d)) return SimulateFail("--report-fd needs a descriptor");
+      c.report_fd = static_cast<int>(d), ++i;
+    } else if (a == "--game-data") {
+      if (v.empty()) return SimulateFail("--game-data needs a folder");
+      c.data_root = v, ++i;
+    } else if (a == "--compare") {
+      if (v.empty()) return SimulateFail("--compare needs a folder");
+      c.compare = v, ++i;
     } else if (a == "--out") {
       if (v.empty()) return SimulateFail("--out needs a folder");
       c.out = v, ++i;
@@ -383,15 +568,81 @@ std::optional<int> ParseSimulateArgs(const std::vector<std::string>& args, Simul
   } else {
     std::stringstream ss(styles);
     for (std::string s; std::getline(ss, s, ',');) {
-      if (BotHabits::For(s).style.empty()) return SimulateFail("unknown style '" + s + "' (active, casual, idle or all)");
-      c.styles.push_back(s);
+      BotHabits h;
+      std::string why;
+      if (!BotHabits::Parse(s, &h, &why)) return SimulateFail(why);
+      if (std::find(c.styles.begin(), c.styles.end(), s) == c.styles.end()) c.styles.push_back(s);
     }
+    if (c.styles.empty() || styles.back() == ',') return SimulateFail("--style needs active, casual, idle or all");
   }
-  if (const char* root = std::getenv("MOTOS_DATA_ROOT"); root && *root) c.data_root = root;
+  if (const char* root = std::getenv("MOTOS_DATA_ROOT"); c.data_root.empty() && root && *root) c.data_root = root;
   return std::nullopt;
 }
 
-// Each style's game from a new start, with a progress bar.
+// One sweep's files in dir: summary.csv, runs.csv, bands.csv.
+bool PlaySweep(SweepOptions so, const std::string& dir, const std::string& data, SweepResult* r) {
+  so.out = dir;
+  so.game_data = data;
+  std::string err;
+  if (!RunSweep(so, r, &err)) {
+    std::fprintf(stderr, "motos simulate: %s\n", err.c_str());
+    return false;
+  }
+  std::string runs = SimSummaryCsvHeader() + "\n";
+  for (auto& s : r->runs) runs += SimSummaryCsvRow(s) + "\n";
+  std::filesystem::path d(dir);
+  bool ok = WriteFile((d / "summary.csv").string(), SweepSummaryCsv(r->stats)) &&
+            WriteFile((d / "runs.csv").string(), runs) && WriteFile((d / "bands.csv").string(), SweepBandsCsv(r->bands));
+  if (!ok) std::fprintf(stderr, "motos simulate: cannot write in %s\n", dir.c_str());
+  return ok;
+}
+
+// --seeds or --compare: every seed of every style, each run a process of its own.
+int RunSweepCommand(SimulateCommand c) {
+  if (!c.sweep) c.first_seed = c.last_seed = c.seed;
+  SweepOptions so;
+  so.styles = c.styles;
+  so.first_seed = c.first_seed;
+  so.last_seed = c.last_seed;
+  so.hours = c.hours;
+  so.jobs = c.jobs > 0 ? c.jobs : std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  so.video_cap = c.video_cap;
+  size_t runs = c.styles.size() * (static_cast<size_t>(c.last_seed - c.first_seed) + 1);
+  std::printf("%zu runs of %g hours on %d jobs\n", runs * (c.compare.empty() ? 1 : 2), c.hours, so.jobs);
+  std::fflush(stdout);
+  std::filesystem::path out(c.out);
+  if (c.compare.empty()) {
+    SweepResult r;
+    if (!PlaySweep(so, c.out, c.data_root, &r)) return 1;
+    std::printf("%s", SweepSummaryTable(r.stats).c_str());
+    std::printf("sweep: %.1f s of wall time; wrote %s/summary.csv, runs.csv, bands.csv\n", r.wall_seconds, c.out.c_str());
+    std::fflush(stdout);
+    return c.plot ? DrawPlot((out / "bands.csv").string(), (out / "progress.png").string()) : 0;
+  }
+  SweepResult before, after;
+  if (!PlaySweep(so, (out / "before").string(), c.data_root, &before) ||
+      !PlaySweep(so, (out / "after").string(), c.compare, &after))
+    return 1;
+  std::printf("%s", SweepCompareTable(before.stats, after.stats).c_str());
+  std::vector<SweepBand> both = before.bands;
+  std::string tag = std::filesystem::path(c.compare).filename().string();
+  if (tag.empty()) tag = "after";
+  for (auto b : after.bands) {
+    b.label += " (" + tag + ")";
+    both.push_back(b);
+  }
+  std::string csv = (out / "compare.csv").string();
+  std::string bands = (out / "compare_bands.csv").string();
+  if (!WriteFile(csv, SweepCompareCsv(before.stats, after.stats)) || !WriteFile(bands, SweepBandsCsv(both))) {
+    std::fprintf(stderr, "motos simulate: cannot write in %s\n", c.out.c_str());
+    return 1;
+  }
+  std::printf("compare: %.1f s of wall time; wrote %s\n", before.wall_seconds + after.wall_seconds, csv.c_str());
+  std::fflush(stdout);
+  return c.plot ? DrawPlot(bands, (out / "compare.png").string()) : 0;
+}
+
+// Each style's game from a new start, with a progress bar (or shares written to --report-fd for a sweep).
 std::vector<SimSummary> PlayStyles(const SimulateCommand& c, std::vector<SimRow>& rows) {
   std::vector<SimSummary> sums;
   for (auto& style : c.styles) {
@@ -400,11 +651,25 @@ std::vector<SimSummary> PlayStyles(const SimulateCommand& c, std::vector<SimRow>
     o.hours = c.hours;
     o.seed = c.seed;
     o.style = style;
-    o.work_dir = (std::filesystem::path(c.out) / ("game-" + style)).string();
+    o.video_cap = c.video_cap;
+    std::string folder = style;
+    for (char& ch : folder)
+      if (ch == ':' || ch == '/') ch = '-';
+    o.work_dir = (std::filesystem::path(c.out) / ("game-" + folder)).string();
     o.data_root = c.data_root;
-    o.progress = [&bar](double share) { bar.Show(share); };
+    if (c.report_fd >= 0) {
+      o.progress = [fd = c.report_fd](double share) {
+        char b[32];
+        int n = std::snprintf(b, sizeof b, "%.4f\n", share);
+        if (write(fd, b, static_cast<size_t>(n)) < 0) {
+          // The sweep went away; the run still finishes its files.
+        }
+      };
+    } else {
+      o.progress = [&bar](double share) { bar.Show(share); };
+    }
     sums.push_back(Simulate(o, &rows));
-    bar.Done(sums.back().wall_seconds);
+    if (c.report_fd < 0) bar.Done(sums.back().wall_seconds);
   }
   return sums;
 }
@@ -412,25 +677,10 @@ std::vector<SimSummary> PlayStyles(const SimulateCommand& c, std::vector<SimRow>
 void PrintSummary(const SimulateCommand& c, const std::vector<SimSummary>& sums) {
   std::printf("%s", SimSummaryTable(sums).c_str());
   for (auto& s : sums)
-    std::printf("%s: %.2f s of wall time per simulated hour; %lld taps, %lld drags, %lld purchases\n",
-                s.style.c_str(), s.wall_seconds / c.hours, s.taps, s.drags, s.purchases);
-}
-
-// progress.png beside the CSV, drawn by tools/plot_progress.py.
-int DrawProgress(const SimulateCommand& c, const std::string& csv) {
-  std::filesystem::path root =
-      c.data_root.empty() ? std::filesystem::path(MOTOS_DATA_DIR) : std::filesystem::path(c.data_root);
-  std::string script = (root.parent_path() / "tools" / "plot_progress.py").string();
-  std::string png = (std::filesystem::path(c.out) / "progress.png").string();
-  if (Plot(script, csv, png) != 0) {
-    std::fprintf(stderr,
-                 "motos simulate: progress.png not drawn (python3 %s failed; it needs python3-matplotlib); "
-                 "the CSV is written\n",
-                 script.c_str());
-    return 1;
-  }
-  std::printf("wrote %s\n", png.c_str());
-  return 0;
+    std::printf("%s: %.2f s of wall time per simulated hour (%.2f per hour with the game open); %lld taps, %lld drags, "
+                "%lld purchases, %lld videos, %lld sprints\n",
+                s.style.c_str(), s.wall_seconds / c.hours, s.played_s > 0 ? s.wall_seconds / (s.played_s / 3600) : 0,
+                s.taps, s.drags, s.purchases, s.videos, s.sprints);
 }
 
 }  // namespace
@@ -444,25 +694,25 @@ int RunSimulateCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "motos simulate: cannot create %s: %s\n", c.out.c_str(), ec.message().c_str());
     return 1;
   }
-  // A broken install stops here, before hours of play on defaults.
-  if (auto problem = CheckGameData(c.data_root.empty() ? std::string(MOTOS_DATA_DIR) : c.data_root)) {
-    std::fprintf(stderr, "motos simulate: the game's files are damaged: %s\n", problem->c_str());
-    return kExitBadGameData;
-  }
+  // A broken install or table stops here, before hours of play on defaults.
+  if (int rc = CheckData(c.data_root.empty() ? std::string(MOTOS_DATA_DIR) : c.data_root)) return rc;
+  if (!c.compare.empty())
+    if (int rc = CheckData(c.compare)) return rc;
+  if (c.sweep || !c.compare.empty()) return RunSweepCommand(c);
+
   std::vector<SimRow> rows;
   const std::vector<SimSummary> sums = PlayStyles(c, rows);
   std::string csv = (std::filesystem::path(c.out) / "progress.csv").string();
-  {
-    std::ofstream f(csv, std::ios::trunc);
-    f << SimCsv(rows);
-    if (!f) {
-      std::fprintf(stderr, "motos simulate: cannot write %s\n", csv.c_str());
-      return 1;
-    }
+  std::string summary = SimSummaryCsvHeader() + "\n";
+  for (auto& s : sums) summary += SimSummaryCsvRow(s) + "\n";
+  if (!WriteFile(csv, SimCsv(rows)) || !WriteFile((std::filesystem::path(c.out) / "summary.csv").string(), summary)) {
+    std::fprintf(stderr, "motos simulate: cannot write in %s\n", c.out.c_str());
+    return 1;
   }
   PrintSummary(c, sums);
   std::printf("wrote %s\n", csv.c_str());
-  return c.plot ? DrawProgress(c, csv) : 0;
+  std::fflush(stdout);
+  return c.plot ? DrawPlot(csv, (std::filesystem::path(c.out) / "progress.png").string()) : 0;
 }
 
 }  // namespace motos

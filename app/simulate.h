@@ -35,7 +35,17 @@ struct SimSummary {
   double first_new_model_s = -1;  // seconds of play from the introduction's end to the first Moto2
   double wall_seconds = 0;
   long long taps = 0, drags = 0, purchases = 0;  // what the bot did
+  unsigned seed = 0;
+  double hours = 0;
+  double played_s = 0;  // seconds the game was open
+  long long videos = 0, sprints = 0;
+  long long screws_earned = 0, screws_spent = 0, wheels_earned = 0, wheels_spent = 0;
+  // Each source's share of the money earned, in the order of IncomeSource.
+  std::vector<double> income_share;
 };
+
+// The names of the income shares' columns (laps, offline, videos, ...).
+std::vector<std::string> SimIncomeSources();
 
 inline const std::vector<int>& SimMilestones() {
   static const std::vector<int> m{5, 10, 20, 30, 42};
@@ -45,7 +55,8 @@ inline const std::vector<int>& SimMilestones() {
 struct SimOptions {
   double hours = 8;
   unsigned seed = 1;
-  std::string style = "active";
+  std::string style = "active";  // a style, or style:ON/OFF (minutes on and away)
+  int video_cap = -1;             // rewarded videos per stay; < 0: the style's own
   std::string work_dir;   // the bot's player folder (emptied first)
   std::string data_root;  // "" for the built-in data folder
   // Called about every game minute with the share done (0..1).
@@ -57,6 +68,11 @@ SimSummary Simulate(const SimOptions& opts, std::vector<SimRow>* rows);
 
 // The CSV text of rows (a header line first).
 std::string SimCsv(const std::vector<SimRow>& rows);
+// One run's summary as a CSV line; SimSummaryCsvHeader() names the columns.
+std::string SimSummaryCsvHeader();
+std::string SimSummaryCsvRow(const SimSummary& s);
+// Reads lines written by SimSummaryCsvRow (the header skipped); false on a damaged file.
+bool ParseSimSummaryCsv(const std::string& text, std::vector<SimSummary>* out);
 // The summary table of styles, as the terminal shows it.
 std::string SimSummaryTable(const std::vector<SimSummary>& s);
 

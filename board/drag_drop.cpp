@@ -253,7 +253,7 @@ void DragDrop::SprintTutorial(Element* copy) {
 
 void DragDrop::Sell() {
   ManagementMoto& mm = *management_moto;
-  if (inventory) inventory->AccumulateMoney(mm.revenue_letter, mm.revenue_amount);
+  if (inventory) inventory->AccumulateMoney(mm.revenue_letter, mm.revenue_amount, IncomeSource::kSale);
   int n = mm.slot_occupied;
   if (SlotRecord* r = Inventory::Slot(n)) {
     Inventory::Wide().motos.erase(IdOf(*r));

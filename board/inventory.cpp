@@ -330,7 +330,8 @@ void Inventory::RestoreBoard() {
 
 // ---------------------------------------------------------------- money --
 
-void Inventory::AccumulateMoney(const std::string& letter, float amount) {
+void Inventory::AccumulateMoney(const std::string& letter, float amount, IncomeSource source) {
+  NoteIncome(source, letter, amount);
   // Nearest whole second, halves to even.
   int saved = std::fegetround();
   std::fesetround(FE_TONEAREST);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/box_queue_text.h"
+#include "core/income_ledger.h"
 #include "core/letter_money.h"
 #include "platform/behaviour.h"
 
@@ -76,7 +77,7 @@ class Inventory : public Behaviour {
   // Start-up only: puts the board moto of the record back on the track, where it was.
   static void InstantiateMotoRunning(SlotRecord& record);
   static bool IsMotosRunning();
-  void AccumulateMoney(const std::string& letter, float amount);
+  void AccumulateMoney(const std::string& letter, float amount, IncomeSource source = IncomeSource::kOther);
   void SetProgressBar(bool update_images);
   bool CheckNoPossibleMovement();
   // What a save keeps of the boxes not yet on the board: the moto boxes still

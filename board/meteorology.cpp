@@ -88,7 +88,7 @@ void ManagementMeteorology::OnTap() {
     if (letter != s.moto_letter.end()) {
       float price = ValueOr(s.moto_price, s.video_moto + "Price", 0.f);
       if (inventory)
-        inventory->AccumulateMoney(letter->second, price);
+        inventory->AccumulateMoney(letter->second, price, IncomeSource::kWeather);
       else
         Log("weather: no board to pay the cleared patch into");
     }

@@ -216,7 +216,7 @@ void Movement::PayLap() {
         sound->Play();
       }
   float amount = rec->revenue_amount * managementApp->earning_factor;
-  if (inventory) inventory->AccumulateMoney(rec->revenue_letter, amount);
+  if (inventory) inventory->AccumulateMoney(rec->revenue_letter, amount, IncomeSource::kLaps);
   Element* coins = managementApp->ShowParticle("Particle_Money_EndLine", nullptr, 0, 0, 0, "", 0, 0);
   if (coins) coins->SetPosition(element()->Position());
   // Three decimals, halves to even (the default rounding mode).

@@ -55,8 +55,9 @@ class ThreadedJob {
   // once: a second Init logs and starts nothing.
   bool Init(std::string_view action, JobParams params);
   // Jobs run on the waiting thread itself, for hosts without threads (and the
-  // tests that hold both ways to the same results). A worker that cannot be
-  // started runs the job in place too.
+  // tests that hold both ways to the same results, and the balancing
+  // simulator, which spares hours of thread start-ups). A worker that cannot
+  // be started runs the job in place too.
   static void RunInPlace(bool on);
 
   bool IsDone() const;

@@ -237,7 +237,7 @@ void Bonification::Close() {
   if (Inventory* inv = Board()) {
     for (size_t i = 0; i < money_letters.groups().size(); ++i)
       if (int32_t group = money_letters.GroupAt(i); group > 0)
-        inv->AccumulateMoney(money_letters.names().NameAt(i), static_cast<float>(group));
+        inv->AccumulateMoney(money_letters.names().NameAt(i), static_cast<float>(group), IncomeSource::kOffline);
   } else {
     Log("bonification: no board to pay the bonus into");
   }

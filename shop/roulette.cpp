@@ -388,7 +388,7 @@ void Roulette::GivePrize() {
     ShowInfo(FillText(Tr("roulette_won_money"), v.letter.empty() ? FloatToText(v.value)
                                                                   : FloatToText(v.value) + " " + v.letter));
     if (inventory)
-      inventory->AccumulateMoney(v.letter, v.value);
+      inventory->AccumulateMoney(v.letter, v.value, IncomeSource::kRoulette);
     else
       Log("roulette: no board for the money prize");
     if (Element* p = particle_money.Get())

@@ -182,7 +182,7 @@ void VideoRewarded::Close() {
   if (reward_without_video || video_seen) {
     if (reward == "money") {
       if (inventory)
-        inventory->AccumulateMoney(letter, amount);
+        inventory->AccumulateMoney(letter, amount, IncomeSource::kVideo);
       else
         Log("video offer: no board to pay the money into");
       if (Element* p = particle_money.Get())
