@@ -360,7 +360,7 @@ SplitMemo g_split_memo;
 // Split of a money value, refused when it cannot be money.
 inline bool MoneySplit(float value, Thousandths& out) {
   if (!(value >= 0.0f)) return false;  // negatives and NaN
-  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  const uint32_t bits = BitCast<uint32_t>(value);
   if (g_split_memo.Find(bits, out)) return true;
   if (!SplitCore(value, out) || out.whole < 0) return false;
   g_split_memo.Keep(bits, out);
