@@ -420,6 +420,8 @@ const tests = [
 async function main() {
   if (!fs.existsSync(path.join(opt.site, 'index.html'))) throw new Error(opt.site + ' has no site: ./run web build');
   opt.site = path.resolve(opt.site);
+  // Any test may keep a picture of what it saw, not only the screenshot test.
+  fs.mkdirSync(opt.shots, { recursive: true });
   server = await serve(opt.site);
   let passed = 0, failed = 0;
   const t0 = Date.now();
