@@ -34,15 +34,15 @@ BotHabits BotHabits::For(const std::string& style) {
   return {};
 }
 
-bool BotHabits::Parse(const std::string& spec, BotHabits* out, std::string* error) {
-  size_t colon = spec.find(':');
-  BotHabits h = For(spec.substr(0, colon));
+bool BotHabits::Parse(const std::string& style, BotHabits* out, std::string* error) {
+  size_t colon = style.find(':');
+  BotHabits h = For(style.substr(0, colon));
   if (h.style.empty()) {
-    *error = "unknown style '" + spec.substr(0, colon) + "' (active, casual, idle or all)";
+    *error = "unknown style '" + style.substr(0, colon) + "' (active, casual, idle or all)";
     return false;
   }
   if (colon != std::string::npos) {
-    std::string plan = spec.substr(colon + 1);
+    std::string plan = style.substr(colon + 1);
     size_t slash = plan.find('/');
     char* end = nullptr;
     double on = slash == std::string::npos ? -1 : std::strtod(plan.c_str(), &end);
@@ -54,7 +54,7 @@ bool BotHabits::Parse(const std::string& spec, BotHabits* out, std::string* erro
       ok = *b && *end == 0 && off >= 0 && off <= 7 * 24 * 60;
     }
     if (!ok) {
-      *error = "a session plan is minutes on/off, as casual:15/105 (got '" + spec + "')";
+      *error = "a session plan is minutes on/off, as casual:15/105 (got '" + style + "')";
       return false;
     }
     h.visit_minutes = off > 0 ? on : -1;

@@ -45,8 +45,8 @@ struct BotHabits {
   // The habits of a style; nullopt-like empty style for an unknown name.
   static BotHabits For(const std::string& style);
   // "casual" or "casual:15/105" (minutes on and away; 0 away: never leaves).
-  // False with a reason for a bad spec.
-  static bool Parse(const std::string& spec, BotHabits* out, std::string* error);
+  // False with a reason for a bad style.
+  static bool Parse(const std::string& style, BotHabits* out, std::string* error);
   static const std::vector<std::string>& Styles();
 };
 

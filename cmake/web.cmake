@@ -9,15 +9,6 @@ if(NOT MOTOS_WEB_PREFIX OR NOT EXISTS "${MOTOS_WEB_PREFIX}/lib")
   message(FATAL_ERROR "MOTOS_WEB_PREFIX (${MOTOS_WEB_PREFIX}) holds no libraries: run web/deps.sh first (./run web build does)")
 endif()
 
-# The store secret, as on the desktop.
-function(motos_c_string out value)
-  string(REPLACE "\\" "\\\\" v "${value}")
-  string(REPLACE "\"" "\\\"" v "${v}")
-  set(${out} "${v}" PARENT_SCOPE)
-endfunction()
-motos_c_string(MOTOS_STORE_PASSWORD_C "${MOTOS_STORE_PASSWORD}")
-motos_c_string(MOTOS_STORE_SALT_C "${MOTOS_STORE_SALT}")
-configure_file(core/store_secret.h.in ${CMAKE_BINARY_DIR}/generated/store_secret.h @ONLY)
 
 # nlohmann-json is headers only: Debian's, without the rest of /usr/include.
 # Made once: a new link each configure would rebuild every file that uses it.
