@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -44,8 +45,16 @@ class TextureLru {
   const Entry* Put(const std::string& key, Entry e);
   void Clear();
   size_t size() const { return map_.size(); }
+  // Told of every texture just before the cache destroys it.
+  void OnDestroy(std::function<void(SDL_Texture*)> f) { on_destroy_ = std::move(f); }
 
  private:
+  void Destroy(SDL_Texture* t) {
+    if (!t) return;
+    if (on_destroy_) on_destroy_(t);
+    SDL_DestroyTexture(t);
+  }
+  std::function<void(SDL_Texture*)> on_destroy_;
   using List = std::list<std::pair<std::string, Entry>>;
   List order_;  // most recent first
   std::unordered_map<std::string, List::iterator> map_;
@@ -169,6 +178,8 @@ class ImageCache {
   // A texture good for drawing at about want_w x want_h pixels; tex null when missing.
   Pic Get(const std::string& sprite, float want_w, float want_h);
   size_t cached() const { return lru_.size(); }
+  // Told of every picture texture just before it is destroyed.
+  void OnTextureGone(std::function<void(SDL_Texture*)> f) { lru_.OnDestroy(std::move(f)); }
 
  private:
   struct Info {
@@ -203,6 +214,10 @@ class SceneDrawer {
   void Draw(Engine& e, std::vector<ListedElement>* listing = nullptr, bool pixels = true);
   // The unchanged bottom of the world kept in a texture (on by default).
   void SetLayerCache(bool on);
+  // Turned and scaled pictures kept as the software renderer makes them, so
+  // a picture drawn the same way twice running is copied as is (on by
+  // default; only the software renderer makes such copies).
+  void SetCopyCache(bool on);
   ImageCache& images() { return images_; }
 
  private:
