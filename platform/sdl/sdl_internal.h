@@ -18,6 +18,7 @@
 #include "platform/math.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace motos {
 
@@ -229,7 +230,9 @@ class SceneDrawer {
 // ---- sound ---------------------------------------------------------------
 
 // SDL2_mixer output: clips from data/sounds, 32 channels. Channel numbers handed
-// out carry a generation, so a stale one never stops a newer sound.
+// out carry a generation, so a stale one never stops a newer sound. A long
+// clip that loops (the music) is read from its file as it plays, through
+// the mixer's one music stream, rather than decoded into memory whole.
 class MixerAudio : public AudioOut {
  public:
   MixerAudio();
@@ -241,14 +244,25 @@ class MixerAudio : public AudioOut {
   bool Playing(int channel) const override;
   void PauseAll(bool paused);
   static constexpr int kChannels = 32;
+  // Handles name a channel or, past the channels, the music stream.
+  static constexpr int kStream = kChannels;
+  static constexpr int kSlots = kChannels + 1;
+  // Looping clips from this size of file up are streamed.
+  static constexpr long kStreamBytes = 128 * 1024;
+  // Whether a handle is the music stream's.
+  static bool Streamed(int handle) { return handle >= 0 && handle % kSlots == kStream; }
 
  private:
   Mix_Chunk* Chunk(const std::string& clip);
-  // The mixer channel of a handle that is still current, else -1.
+  // The clip's music stream when it is one to stream, else null.
+  Mix_Music* Stream(const std::string& clip);
+  int Handle(int slot);
+  // The slot of a handle that is still current, else -1.
   int Live(int handle) const;
   bool open_ = false;
   bool subsystem_ = false;
   std::unordered_map<std::string, Mix_Chunk*> chunks_;
+  std::unordered_map<std::string, Mix_Music*> streams_;  // null: not one to stream
   std::vector<int> generation_;
 };
 

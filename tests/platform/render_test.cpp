@@ -40,9 +40,9 @@ std::string SolidSvg(const char* fill) {
          fill + "\"/></svg>";
 }
 
-// One second of a quiet tone, 16-bit mono.
-std::string ToneWav() {
-  const int rate = 22050, n = rate;
+// Seconds of a quiet tone, 16-bit mono.
+std::string ToneWav(int seconds = 1) {
+  const int rate = 22050, n = rate * seconds;
   std::string pcm;
   for (int i = 0; i < n; ++i) {
     auto v = static_cast<int16_t>(3000 * std::sin(i * 2 * 3.14159 * 440 / rate));
@@ -72,6 +72,7 @@ class RenderTest : public ::testing::Test {
     const std::string red = SolidSvg("#ff0000");
     WriteFile(root / "art/test/cut.svg", red.substr(0, red.size() / 2 + 40));
     WriteFile(root / "sounds/tone.wav", ToneWav());
+    WriteFile(root / "sounds/long.wav", ToneWav(4));  // long enough to stream
     EngineOptions o;
     o.data_root = root.string();
     engine = std::make_unique<Engine>(o);
@@ -716,6 +717,33 @@ TEST_F(RenderTest, SoundHandlesStayTheirOwn) {
   EXPECT_TRUE(audio.Playing(b));
   audio.Stop(b);
   EXPECT_FALSE(audio.Playing(b));
+
+  // A long loop streams; a second one while it plays takes a channel. Each
+  // handle stops only its own sound, and a stale stream handle nothing.
+  int music = audio.Play("sounds/long", true, 0.6f);
+  ASSERT_GE(music, 0);
+  EXPECT_TRUE(sdl::MixerAudio::Streamed(music));
+  int second = audio.Play("sounds/long", true, 0.6f);
+  ASSERT_GE(second, 0);
+  EXPECT_FALSE(sdl::MixerAudio::Streamed(second));
+  EXPECT_FALSE(sdl::MixerAudio::Streamed(audio.Play("sounds/long", false, 1))) << "played once: from memory";
+  audio.SetVolume(music, 0);
+  EXPECT_TRUE(audio.Playing(music)) << "muted, still playing";
+  audio.Stop(second);
+  EXPECT_TRUE(audio.Playing(music));
+  audio.Stop(music);
+  EXPECT_FALSE(audio.Playing(music));
+  int again = audio.Play("sounds/long", true, 0.6f);
+  ASSERT_TRUE(sdl::MixerAudio::Streamed(again));
+  ASSERT_NE(again, music);
+  audio.Stop(music);
+  audio.SetVolume(music, 0);
+  EXPECT_TRUE(audio.Playing(again)) << "a stale handle leaves the new stream alone";
+  audio.PauseAll(true);
+  audio.PauseAll(false);
+  EXPECT_TRUE(audio.Playing(again));
+  audio.Stop(again);
+  EXPECT_FALSE(audio.Playing(again));
 }
 
 // The window's events become the engine's: the mouse as finger 0 with y flipped,
