@@ -103,31 +103,42 @@ struct SceneDrawer::Impl {
   // SDL's software renderer draws a turned picture by scaling it to the
   // drawn size, turning that into a new surface and blending the result; a
   // scaled picture is scaled into a temporary surface and then blended. Both
-  // are made again on every draw. A picture drawn the same way two frames
-  // running keeps that intermediate in a texture, made by the same renderer
-  // the same way, so only the last step, the blend, is left for each frame.
-  // Colour and transparency come in at the blend and are not part of it.
+  // are made again on every draw. A picture drawn the same way in frames
+  // running keeps such an intermediate in a texture, made by the same
+  // renderer the same way, and only the steps after it are left for each
+  // frame. Colour and transparency come in at the blend and are not part of
+  // any of them.
+  enum class CopyKind : uint8_t {
+    kScaled,        // a straight picture at another size: its stretch
+    kTurned,        // a turned picture: the turned surface itself
+    kTurnedScaled,  // a turned picture's stretch, turned each frame
+  };
   struct CopyKey {
     SDL_Texture* tex = nullptr;
     SDL_Rect src{};
     float w = 0, h = 0;  // the drawn size (a turned copy turns about its middle)
     double angle = 0;
     int flip = 0;
-    bool turned = false;
+    CopyKind kind = CopyKind::kScaled;
     bool operator==(const CopyKey& o) const {
       return tex == o.tex && src.x == o.src.x && src.y == o.src.y && src.w == o.src.w && src.h == o.src.h &&
-             w == o.w && h == o.h && angle == o.angle && flip == o.flip && turned == o.turned;
+             w == o.w && h == o.h && angle == o.angle && flip == o.flip && kind == o.kind;
     }
   };
   struct KeptCopy {
     CopyKey key;
-    SDL_Texture* made = nullptr;  // null: seen once, not kept yet
+    SDL_Texture* made = nullptr;  // null: seen, not kept yet
     int ox = 0, oy = 0;           // its corner from the drawn rectangle's whole-pixel corner
     int w = 0, h = 0;
+    int frames = 1;     // draws in frames running
     uint64_t used = 0;  // the last frame that drew it
   };
   // Kept copies take at most this many pixels (two screens of 1080x1920).
   static constexpr std::size_t kCopyBudget = 2u * 1080 * 1920;
+  // A whole turned copy costs more to make than one turn: it is kept once
+  // the same turn has come three frames running (a rider on a straight),
+  // not for a turn that changes every frame (a rider in a bend).
+  static constexpr int kTurnedAfter = 3;
   std::vector<KeptCopy> copies;
   std::size_t copy_pixels = 0;
   uint64_t frame_no = 0;
@@ -153,20 +164,37 @@ struct SceneDrawer::Impl {
       if (copies[i].key.tex == t) DropCopy(i);
   }
 
+  // The kept copy of `key`, counted as drawn this frame; null the first time.
+  KeptCopy* Seen(const CopyKey& key) {
+    for (auto& k : copies)
+      if (k.key == key) {
+        if (k.used != frame_no) ++k.frames;
+        k.used = frame_no;
+        return &k;
+      }
+    copies.push_back(KeptCopy{key, nullptr, 0, 0, 0, 0, 1, frame_no});
+    return nullptr;
+  }
+
   // Makes the kept copy's texture as the renderer makes its intermediate.
-  bool MakeCopy(KeptCopy& c, int tex_w, int tex_h, Uint32 tex_format) {
+  bool MakeCopy(KeptCopy& c) {
     const CopyKey& k = c.key;
+    int tex_w = 0, tex_h = 0;
+    Uint32 format = 0;
+    if (SDL_QueryTexture(k.tex, &format, nullptr, &tex_w, &tex_h) != 0) return false;
+    SDL_ScaleMode scale_mode = SDL_ScaleModeLinear;
+    SDL_GetTextureScaleMode(k.tex, &scale_mode);
     const int iw = static_cast<int>(k.w), ih = static_cast<int>(k.h);
-    Uint32 format = tex_format;
     int cw = iw, ch = ih;
     SDL_FRect at{0, 0, static_cast<float>(iw), static_cast<float>(ih)};
-    if (k.turned) {
-      // The renderer turns the picture itself when it needs no scaling,
-      // cutting or conversion, else a scaled ARGB8888 copy of it.
-      bool as_is = SDL_BITSPERPIXEL(format) == 32 && SDL_PIXELLAYOUT(format) == SDL_PACKEDLAYOUT_8888 &&
-                   SDL_ISPIXELFORMAT_ALPHA(format) && k.src.x == 0 && k.src.y == 0 && k.src.w == tex_w &&
-                   k.src.h == tex_h && iw == tex_w && ih == tex_h;
-      if (!as_is) format = SDL_PIXELFORMAT_ARGB8888;
+    // A turned picture is turned as it is when it needs no scaling, cutting
+    // or conversion, else from a scaled ARGB8888 copy.
+    if (k.kind != CopyKind::kScaled &&
+        !(SDL_BITSPERPIXEL(format) == 32 && SDL_PIXELLAYOUT(format) == SDL_PACKEDLAYOUT_8888 &&
+          SDL_ISPIXELFORMAT_ALPHA(format) && k.src.x == 0 && k.src.y == 0 && k.src.w == tex_w && k.src.h == tex_h &&
+          iw == tex_w && ih == tex_h))
+      format = SDL_PIXELFORMAT_ARGB8888;
+    if (k.kind == CopyKind::kTurned) {
       // Room for the picture turned any way about its middle.
       int side = static_cast<int>(std::ceil(std::hypot(k.w, k.h))) + 4;
       cw = ch = side;
@@ -187,15 +215,16 @@ struct SceneDrawer::Impl {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
     SDL_RenderClear(r);
     // Without blending the renderer writes its intermediate as it is: a
-    // scaled copy is its plain stretch; a turned one comes out whole,
+    // stretch is the plain stretch; a turned picture comes out whole,
     // transparency included.
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(k.tex, &mode);
     SDL_SetTextureBlendMode(k.tex, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(k.tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(k.tex, 255);
-    int ok = k.turned ? SDL_RenderCopyExF(r, k.tex, &k.src, &at, k.angle, nullptr, static_cast<SDL_RendererFlip>(k.flip))
-                      : SDL_RenderCopyF(r, k.tex, &k.src, &at);
+    int ok = k.kind == CopyKind::kTurned
+                 ? SDL_RenderCopyExF(r, k.tex, &k.src, &at, k.angle, nullptr, static_cast<SDL_RendererFlip>(k.flip))
+                 : SDL_RenderCopyF(r, k.tex, &k.src, &at);
     SDL_SetTextureBlendMode(k.tex, mode);
     SDL_SetRenderTarget(r, before);
     if (ok != 0) {
@@ -203,6 +232,7 @@ struct SceneDrawer::Impl {
       return false;
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, scale_mode);
     c.made = t;
     c.w = cw;
     c.h = ch;
@@ -210,7 +240,7 @@ struct SceneDrawer::Impl {
     return true;
   }
 
-  // Draws a picture from its kept copy; false when it is to be drawn as usual.
+  // Draws a picture from a kept copy; false when it is to be drawn as usual.
   bool DrawKept(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle, int flip, bool turned,
                 SDL_Color col) {
     if (!copy_on || !software) return false;
@@ -220,6 +250,13 @@ struct SceneDrawer::Impl {
     const int ix = static_cast<int>(dst.x), iy = static_cast<int>(dst.y);
     const int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
     if (iw <= 0 || ih <= 0) return false;
+    auto blend = [&](KeptCopy& c) {
+      SDL_SetTextureColorMod(c.made, col.r, col.g, col.b);
+      SDL_SetTextureAlphaMod(c.made, col.a);
+      SDL_FRect at{static_cast<float>(ix + c.ox), static_cast<float>(iy + c.oy), static_cast<float>(c.w),
+                   static_cast<float>(c.h)};
+      SDL_RenderCopyF(r, c.made, nullptr, &at);
+    };
     if (!turned) {
       // Drawn unscaled, it is a plain blend already.
       if (iw == src.w && ih == src.h) return false;
@@ -227,29 +264,23 @@ struct SceneDrawer::Impl {
       if (current_clip.on && (ix < clip_px.x || iy < clip_px.y || ix + iw > clip_px.x + clip_px.w ||
                               iy + ih > clip_px.y + clip_px.h))
         return false;
+      KeptCopy* c = Seen({tex, src, dst.w, dst.h, 0, 0, CopyKind::kScaled});
+      if (!c || (!c->made && !MakeCopy(*c))) return false;
+      blend(*c);
+      return true;
     }
-    CopyKey key{tex, src, dst.w, dst.h, angle, flip, turned};
-    KeptCopy* c = nullptr;
-    for (auto& k : copies)
-      if (k.key == key) {
-        c = &k;
-        break;
-      }
-    if (!c) {
-      copies.push_back(KeptCopy{key, nullptr, 0, 0, 0, 0, frame_no});
-      return false;
+    if (KeptCopy* c = Seen({tex, src, dst.w, dst.h, angle, flip, CopyKind::kTurned});
+        c && (c->made || (c->frames >= kTurnedAfter && MakeCopy(*c)))) {
+      blend(*c);
+      return true;
     }
-    c->used = frame_no;
-    if (!c->made) {
-      int tw = 0, th = 0;
-      Uint32 format = 0;
-      if (SDL_QueryTexture(tex, &format, nullptr, &tw, &th) != 0 || !MakeCopy(*c, tw, th, format)) return false;
-    }
+    // A new turn of a picture drawn at the same size: the renderer turns its
+    // kept stretch, which it would otherwise make first.
+    KeptCopy* c = Seen({tex, src, static_cast<float>(iw), static_cast<float>(ih), 0, 0, CopyKind::kTurnedScaled});
+    if (!c || (!c->made && !MakeCopy(*c))) return false;
     SDL_SetTextureColorMod(c->made, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(c->made, col.a);
-    SDL_FRect at{static_cast<float>(ix + c->ox), static_cast<float>(iy + c->oy), static_cast<float>(c->w),
-                 static_cast<float>(c->h)};
-    SDL_RenderCopyF(r, c->made, nullptr, &at);
+    SDL_RenderCopyExF(r, c->made, nullptr, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
     return true;
   }
 

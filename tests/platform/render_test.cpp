@@ -332,14 +332,16 @@ TEST_F(RenderTest, KeptTurnedAndScaledCopiesDrawTheSamePixels) {
     EXPECT_EQ(differ, 0) << what << ": first at x " << first % 540 << ", y " << first / 540;
   };
   frame("first frame");
-  frame("second frame, the copies made");
-  frame("third frame, from the copies");
+  frame("second frame, the stretches kept");
+  frame("third frame, the turns kept");
+  frame("fourth frame, all from kept copies");
   for (int step = 1; step <= 4; ++step) {
     for (size_t i = 0; i < sprites.size(); i += 2) sprites[i]->element()->local_rotation += 3.7f * step;
     sprites[4]->color.a = 0.2f * step;
     turned->element()->local_position.x -= 1.5f;
     frame("step " + std::to_string(step) + ", half of them turned on");
     frame("step " + std::to_string(step) + ", still");
+    frame("step " + std::to_string(step) + ", still, a third frame");
   }
   for (Out* o : {&kept, &plain}) {
     o->drawer.reset();
