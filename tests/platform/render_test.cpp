@@ -279,8 +279,8 @@ TEST_F(RenderTest, KeptTurnedAndScaledCopiesDrawTheSamePixels) {
   int order = 0;
   for (const Turn& t : turns) {
     auto* sr = Sprite(t.name, t.at, "test/pattern");
-    sr->element()->local_rotation = t.angle;
-    sr->element()->local_scale = t.scale;
+    sr->element()->SetLocalRotation(t.angle);
+    sr->element()->SetLocalScale(t.scale);
     sr->color = t.tint;
     sr->order = order++;
     sprites.push_back(sr);
@@ -294,7 +294,7 @@ TEST_F(RenderTest, KeptTurnedAndScaledCopiesDrawTheSamePixels) {
   };
   pattern(canvas, "Wide", {120, 200}, {150, 61});
   Image* turned = pattern(canvas, "TurnedControl", {400, 200}, {90, 70});
-  turned->element()->local_rotation = 21;
+  turned->element()->SetLocalRotation(21);
   Element* view = Ui(canvas, "View", {0, 0}, {270, 80}, {200, 100});
   Element* content = Ui(view, "Content", {0.5f, 0.5f}, {0, 0}, {200, 100});
   view->Add<ScrollView>()->content = content;
@@ -336,9 +336,10 @@ TEST_F(RenderTest, KeptTurnedAndScaledCopiesDrawTheSamePixels) {
   frame("third frame, the turns kept");
   frame("fourth frame, all from kept copies");
   for (int step = 1; step <= 4; ++step) {
-    for (size_t i = 0; i < sprites.size(); i += 2) sprites[i]->element()->local_rotation += 3.7f * step;
+    for (size_t i = 0; i < sprites.size(); i += 2)
+      sprites[i]->element()->SetLocalRotation(sprites[i]->element()->local_rotation() + 3.7f * step);
     sprites[4]->color.a = 0.2f * step;
-    turned->element()->local_position.x -= 1.5f;
+    turned->element()->SetLocalPosition(turned->element()->local_position() - Vec3{1.5f, 0, 0});
     frame("step " + std::to_string(step) + ", half of them turned on");
     frame("step " + std::to_string(step) + ", still");
     frame("step " + std::to_string(step) + ", still, a third frame");
