@@ -55,7 +55,7 @@ ManagementApp* FindManagementApp() {
 // Asked every frame in the early tutorial: a search of the whole scene each
 // time cost more than the rest of the frame. The answer can only change
 // with the tree (shown flags, children, removal, a new scene), so it is kept
-// while the tree's version stays put. Panels are never renamed.
+// while the tree's shape stays put. Panels are never renamed.
 bool ManagementApp::PanelShown(const char* name) {
   struct Kept {
     std::string name;
@@ -67,7 +67,7 @@ bool ManagementApp::PanelShown(const char* name) {
   static thread_local std::vector<Kept> kept;
   const Engine* engine = &E();
   const Scene* scene = engine->scene();
-  const uint64_t version = Element::TreeVersion();
+  const uint64_t version = Element::ShapeVersion();
   Kept* k = nullptr;
   for (Kept& x : kept)
     if (x.name == name) k = &x;
