@@ -1,6 +1,8 @@
 #include "guide/dialogue.h"
 
-#include <set>
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "board/inventory.h"
 #include "board/management_moto.h"
@@ -23,10 +25,14 @@ const char* const kMergeBubbleLocalizedKeys[] = {"guide_dialogue_merge", "guide_
 bool Dialogue::BoxesToOpenFirst() {
   ManagementApp* app = FindManagementApp();
   if (!app) return false;
-  std::set<std::string> seen;
+  // Asked every frame while the bubble shows: the names are sorted in a
+  // kept buffer rather than gathered into a set.
+  static thread_local std::vector<std::string_view> names;
+  names.clear();
   for (auto& [id, ref] : Inventory::Wide().motos)
-    if (auto* mm = Inventory::RecordOf(ref.Get()))
-      if (!seen.insert(mm->real_name).second) return false;  // a pair to merge stands there
+    if (auto* mm = Inventory::RecordOf(ref.Get())) names.push_back(mm->real_name);
+  std::sort(names.begin(), names.end());
+  if (std::adjacent_find(names.begin(), names.end()) != names.end()) return false;  // a pair to merge stands there
   for (int n = 1; n <= ProgramState::max_slots; ++n) {
     SlotRecord* r = Inventory::Slot(n);
     // A landed moto box: the slot names its model, no moto stands on it yet.

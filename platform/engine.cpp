@@ -713,7 +713,11 @@ void Engine::StepPhysics() {
   if (!scene_) return;
   float dt = static_cast<float>(clock_.delta);
   LiveComponents();
-  if (bodies_.empty() && contacts_.empty()) return;
+  // Nothing falls and nothing touches: bodies resting on the board, most frames.
+  if (contacts_.empty() && std::all_of(bodies_.begin(), bodies_.end(), [](const Rigidbody* r) {
+        return r->kinematic || r->element()->is_ui;
+      }))
+    return;
   // Copies: a collision handler may change the tree.
   std::vector<BoxCollider*> colliders;
   std::vector<Rigidbody*> bodies;
