@@ -48,9 +48,23 @@ MOTOS_REGISTER(ManagementApp) {
       .Method("SetPlayerPrefData", &ManagementApp::SetPlayerPrefData);
 }
 
+// Asked many times a frame (behaviours, hints, the simulator): kept while the
+// tree's shape stays put, as PanelShown's answers are. "pista2" is never renamed.
 ManagementApp* FindManagementApp() {
-  Element* e = E().FindAmongAll("pista2");
-  return e ? e->Get<ManagementApp>() : nullptr;
+  struct Kept {
+    const Engine* engine = nullptr;
+    const Scene* scene = nullptr;
+    uint64_t version = 0;
+    ManagementApp* app = nullptr;
+  };
+  static thread_local Kept kept;
+  const Engine* engine = &E();
+  const Scene* scene = engine->scene();
+  const uint64_t version = Element::ShapeVersion();
+  if (kept.engine == engine && kept.scene == scene && kept.version == version && kept.engine) return kept.app;
+  Element* e = engine->FindAmongAll("pista2");
+  kept = {engine, scene, version, e ? e->Get<ManagementApp>() : nullptr};
+  return kept.app;
 }
 // Asked every frame in the early tutorial: a search of the whole scene each
 // time cost more than the rest of the frame. The answer can only change

@@ -33,10 +33,13 @@ bool Dialogue::BoxesToOpenFirst() {
     if (auto* mm = Inventory::RecordOf(ref.Get())) names.push_back(mm->real_name);
   std::sort(names.begin(), names.end());
   if (std::adjacent_find(names.begin(), names.end()) != names.end()) return false;  // a pair to merge stands there
-  for (int n = 1; n <= ProgramState::max_slots; ++n) {
-    SlotRecord* r = Inventory::Slot(n);
+  if (!Inventory::Slot(1)) return false;  // builds the table on first use
+  std::vector<SlotRecord>& slots = Inventory::Wide().slots_pos;
+  const int n_slots = std::min(static_cast<int>(slots.size()), ProgramState::max_slots);
+  for (int n = 1; n <= n_slots; ++n) {
+    SlotRecord& r = slots[n - 1];
     // A landed moto box: the slot names its model, no moto stands on it yet.
-    if (r && (*r)["box"] == 1 && (*r)["moto_id"] == 0 &&
+    if (r["box"] == 1 && r["moto_id"] == 0 &&
         !ValueOr(app->slot_moto, SlotKey(n, "Moto"), std::string()).empty())
       return true;
   }
