@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -215,6 +216,11 @@ Element* Engine::Clone(Element* original, Element* parent) {
 static void MarkScreenControl(Element* e) {
   e->is_ui = true;
   for (auto& c : e->children()) MarkScreenControl(c.get());
+}
+
+std::size_t Engine::NewLastingIndex() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
 }
 
 Element* Engine::Adopt(std::unique_ptr<Element> e, Element* parent) {
