@@ -375,8 +375,9 @@ Element* Engine::PickUi(Vec2 p) const {
   const float scale = UiScale();
   Element* root = nullptr;
   PickKinds& kinds = PickKindsTable();
-  auto animate = [&](const Element* e, Aff* fx) {
-    if (!e->is_ui) return;
+  // e_kinds: KindsOf(e), asked once per element.
+  auto animate = [&](const Element* e, unsigned e_kinds, Aff* fx) {
+    if (!e->is_ui || !(e_kinds & PickKinds::Bit<Animator>())) return;
     for (auto& c : e->components())
       if (kinds.Of(c.get()) & PickKinds::Bit<Animator>())
         if (auto* an = static_cast<const Animator*>(c.get()); an->enabled())
@@ -385,8 +386,9 @@ Element* Engine::PickUi(Vec2 p) const {
   std::function<void(Element*, Aff)> walk = [&](Element* e, Aff fx) {
     if (!e->active_self() || e->destroyed()) return;
     if (e != root && layers.Deferred(e)) return;
-    animate(e, &fx);
-    if (e->is_ui && TakesTouches(e, KindsOf(e)) && InsideClips(e, p)) {
+    const unsigned e_kinds = e->is_ui ? KindsOf(e) : 0;  // the world takes no part here
+    animate(e, e_kinds, &fx);
+    if (e->is_ui && TakesTouches(e, e_kinds) && InsideClips(e, p)) {
       Rect rc = e->ScreenRect();
       float rot = e->Rotation();
       Quad q{{rc.cx, rc.cy}, RotDeg({rc.hw, 0}, rot), RotDeg({0, rc.hh}, rot)};
@@ -400,7 +402,7 @@ Element* Engine::PickUi(Vec2 p) const {
     Aff fx;
     std::vector<const Element*> chain;
     for (const Element* a = pass.root->parent(); a; a = a->parent()) chain.push_back(a);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) animate(*it, &fx);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) animate(*it, (*it)->is_ui ? KindsOf(*it) : 0, &fx);
     walk(pass.root, fx);
   }
   return top;
