@@ -56,8 +56,8 @@ void Dialogue::Update() {
   if (!text || !text->ActiveInHierarchy()) return;
   auto* words = text->Get<LocalizedText>();
   if (!words) return;
-  const std::string want = kMergeBubbleLocalizedKeys[BoxesToOpenFirst() ? 1 : 0];
-  if (words->key == want) return;
+  const char* want = kMergeBubbleLocalizedKeys[BoxesToOpenFirst() ? 1 : 0];
+  if (words->key == want) return;  // most frames: no text made
   words->key = want;
   words->SetFormat(want, true);
 }
