@@ -6,6 +6,7 @@
 #include "board/inventory.h"
 #include "board/management_moto.h"
 #include "board/movement.h"
+#include "board/panel_controls.h"
 #include "board/start_line.h"
 #include "board/turbo.h"
 #include "guide/pointer_hints.h"
@@ -39,7 +40,7 @@ Routine FlickerPointer(ElementRef hand) {
   if (IsCreatedHand(h))
     E().Destroy(h);
   else
-    ManagementApp::ShowScreenHand(h, false);
+    ShowScreenHand(h, false);
 }
 
 Routine SlidePointer(ElementRef hand, Vec3 to) {
@@ -69,7 +70,7 @@ void PointerTo(ManagementApp& app, Element* hand, const std::string& mode, Vec3 
   if (IsCreatedHand(hand))
     hand->SetPosition(from);
   else
-    ManagementApp::ShowScreenHand(hand, true);
+    ShowScreenHand(hand, true);
   // The routines run on the game manager: they end with its scene.
   if (mode == "static")
     app.StartRoutine(FlickerPointer(hand));

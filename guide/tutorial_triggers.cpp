@@ -3,6 +3,7 @@
 // the insects come in one by one as the collection grows.
 #include <cmath>
 
+#include "board/panel_controls.h"
 #include "core/management_app.h"
 #include "guide/pointer_hints.h"
 #include "guide/dialogue.h"
@@ -13,7 +14,7 @@ namespace hints {
 void EarlyTutorialTriggers(ManagementApp& app) {
   auto hand = [&app](const char* name) {
     Element* h = E().FindAmongAll(name);
-    if (h && !ManagementApp::ScreenHandShowing(h)) PointerTo(app, h, "static", {}, {});
+    if (h && !ScreenHandShowing(h)) PointerTo(app, h, "static", {}, {});
   };
   if (app.Guide(GuideStep::kStore) == 0 && app.unlock_motos > 1) guide::OpenDialogue("Store", "Store");
   if (app.Guide(GuideStep::kStore) == 1 && app.Guide(GuideStep::kStore2) == 0 && app.Guide(GuideStep::kTurbo) != 1) hand("UIPointerHand_Shop");
