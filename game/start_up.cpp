@@ -108,7 +108,8 @@ void GameDirector::PlaceInterface() {
 
 void GameDirector::LockUnreachedControls() {
   const ManagementApp& app = *app_;
-  if (app.Guide(GuideStep::kStore) == 0) ManagementApp::DrawFaded(E().FindAmongAll("Button_Shop"), {"Image_Shop", "Text_Shop"}, true);
+  const auto fade = &ManagementApp::DrawFaded;
+  if (app.Guide(GuideStep::kStore) == 0) fade(E().FindAmongAll("Button_Shop"), {"Image_Shop", "Text_Shop"}, true);
   if (app.Guide(GuideStep::kLastBuyed) == 0) {
     Element* b = E().FindAmongAll("Button_LastBuyed");
     if (b) {
@@ -122,11 +123,11 @@ void GameDirector::LockUnreachedControls() {
       if (auto* i = b->Get<Image>()) i->material = "Materials/TransparencyUI";
     }
   }
-  if (app.Guide(GuideStep::kWheels) == 0) ManagementApp::DrawFaded(E().FindAmongAll("Box_wheels"), {"icon", "display_wheels"}, true);
+  if (app.Guide(GuideStep::kWheels) == 0) fade(E().FindAmongAll("Box_wheels"), {"icon", "display_wheels"}, true);
   if (app.Guide(GuideStep::kScrews) == 0)
     if (Element* b = E().FindAmongAll("Box_screws"))
       if (auto* btn = b->Get<Button>()) btn->interactable = false;
-  if (app.Guide(GuideStep::kTurbo) == 0) ManagementApp::DrawFaded(E().FindAmongAll("Button_Turbo"), {"Image_Turbo", "Text_Turbo"}, true);
+  if (app.Guide(GuideStep::kTurbo) == 0) fade(E().FindAmongAll("Button_Turbo"), {"Image_Turbo", "Text_Turbo"}, true);
   if (app.Guide(GuideStep::kMenu) == 0)
     if (Element* b = E().FindAmongAll("Box_level"))
       if (auto* btn = b->Get<Button>()) btn->interactable = false;

@@ -159,7 +159,8 @@ def self_test():
                          "void Use() { App::Run(); int k = App::count; }\nint g = App::Inline();\n"
                          "// void App::Run() {}\nconst char* s = \"void App::Run() {\";\n}\n",
         "game/wrong.cpp": "namespace m {\nvoid App::Run() {\n  if (x) App::count = 1;\n}\n"
-                          "App::App(int k) : Base(k) {}\nMOTOS_REGISTER(App) {}\n}\n",
+                          "App::App(int k) : Base(k) {}\nMOTOS_REGISTER(App) {}\n"
+                          "const std::vector<int>& App::Part::Go() const {}\n}\n",
     }
     with tempfile.TemporaryDirectory() as root:
         for rel, text in files.items():
@@ -167,7 +168,7 @@ def self_test():
             with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
                 f.write(text)
         found = problems(root)
-    want = ["game/wrong.cpp:2:", "game/wrong.cpp:5:", "game/wrong.cpp:6:"]
+    want = ["game/wrong.cpp:2:", "game/wrong.cpp:5:", "game/wrong.cpp:6:", "game/wrong.cpp:7:"]
     got = [p.split(" ", 1)[0] for p in found]
     if got != want:
         return ["reader self-test: the planted tree should give %s, gave %s" % (want, found or "nothing")]
