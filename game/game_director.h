@@ -3,14 +3,15 @@
 // the board at the start, runs the per-frame timers, and answers the effects
 // and the restart the lower layers ask for through the hooks.
 #pragma once
+#include <memory>
 #include <string>
 
+#include "guide/pointer_hints.h"
 #include "platform/behaviour.h"
 #include "platform/math.h"
 
 namespace motos {
 
-class Inventory;
 class ManagementApp;
 
 class GameDirector : public Behaviour {
@@ -31,8 +32,9 @@ class GameDirector : public Behaviour {
   Element* ShowParticle(const std::string& name, Element* reference, int amount, int less_amount,
                         float revenue_amount, const std::string& revenue_letter, float position_x, float position_y);
 
-  // The manager this works for; set on creation.
+  // The manager this works for, and its pointer hints; set on creation.
   ManagementApp& app() const { return *app_; }
+  PointerHints& hints() const { return *hints_; }
 
  private:
   void PlaceInterface();
@@ -41,6 +43,7 @@ class GameDirector : public Behaviour {
   Routine LevelParticlesRoutine(int n, float x, float y);
 
   ManagementApp* app_ = nullptr;
+  std::unique_ptr<PointerHints> hints_;
   // The screen size the controls were last placed for (a window can be resized).
   int placed_w_ = 0, placed_h_ = 0;
   bool garbage_home_known_ = false;

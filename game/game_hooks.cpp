@@ -16,11 +16,12 @@ void WireGameHooks(ManagementApp& app, GameDirector& director) {
   GameHooks& hooks = app.hooks;
   // The manager owns its hooks, so they may hold it; the director lives on the
   // same element, so as long.
-  hooks.pointer_to = [&app](Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
-    hints::PointerTo(app, hand, mode, from, to);
+  PointerHints* hints = &director.hints();
+  hooks.pointer_to = [hints](Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
+    hints->PointerTo(hand, mode, from, to);
   };
-  hooks.new_pointer = [&app](const std::string& mode, Vec3 from, Vec3 to) {
-    return hints::NewPointer(app, mode, from, to);
+  hooks.new_pointer = [hints](const std::string& mode, Vec3 from, Vec3 to) {
+    return hints->NewPointer(mode, from, to);
   };
   hooks.show_particle = [&director](const std::string& name, Element* reference, int amount, int less_amount,
                                     float revenue_amount, const std::string& revenue_letter, float x, float y) {

@@ -40,10 +40,10 @@ void GameDirector::Update() {
   }
   // 3. The early tutorial: its dialogues, then its hints.
   if (app.Guide(GuideStep::kWelcome) == 1 && app.Guide(GuideStep::kInsects) == 0 && app.Guide(GuideStep::kMenu) == 0) {
-    if (!new_panel()) hints::EarlyTutorialTriggers(app);
+    if (!new_panel()) hints_->EarlyTutorialTriggers();
     if (now > app.next_pointer) {
       app.next_pointer = whole + ManagementApp::kEarlyHintSeconds;
-      if (hints::PairHint(app) || hints::RideHint(app, true)) return;
+      if (hints_->PairHint() || hints_->RideHint(true)) return;
       if (app.unlock_motos > 2) {
         Element* hand = E().FindAmongAll("UIPointerHand_LastBuyed");
         if (hand && !ScreenHandShowing(hand)) app.PointerTo(hand, "static", {}, {});
@@ -54,8 +54,8 @@ void GameDirector::Update() {
   // 4. Later hints.
   if (now > app.next_pointer && app.Guide(GuideStep::kInsects) == 1) {
     app.next_pointer = app.next_pointer_secs + whole;
-    if (hints::PairHint(app) || hints::RideHint(app, false)) return;
-    hints::LaterHints(app);
+    if (hints_->PairHint() || hints_->RideHint(false)) return;
+    hints_->LaterHints();
   }
 }
 

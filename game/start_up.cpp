@@ -68,6 +68,7 @@ void GameDirector::Awake() {
     Log("game director: no game manager on \"" + element()->name + "\"");
     return;
   }
+  hints_ = std::make_unique<PointerHints>(*app_);
   WireGameHooks(*app_, *this);
 }
 

@@ -9,12 +9,11 @@
 #include "guide/dialogue.h"
 
 namespace motos {
-namespace hints {
-
-void EarlyTutorialTriggers(ManagementApp& app) {
-  auto hand = [&app](const char* name) {
+void PointerHints::EarlyTutorialTriggers() {
+  ManagementApp& app = app_;
+  auto hand = [this](const char* name) {
     Element* h = E().FindAmongAll(name);
-    if (h && !ScreenHandShowing(h)) PointerTo(app, h, "static", {}, {});
+    if (h && !ScreenHandShowing(h)) PointerTo(h, "static", {}, {});
   };
   if (app.Guide(GuideStep::kStore) == 0 && app.unlock_motos > 1) guide::OpenDialogue("Store", "Store");
   if (app.Guide(GuideStep::kStore) == 1 && app.Guide(GuideStep::kStore2) == 0 && app.Guide(GuideStep::kTurbo) != 1) hand("UIPointerHand_Shop");
@@ -32,5 +31,4 @@ void EarlyTutorialTriggers(ManagementApp& app) {
   if (app.Guide(GuideStep::kTurbo) == 1 && app.Guide(GuideStep::kTurbo2) == 0) hand("UIPointerHand_Turbo");
 }
 
-}  // namespace hints
 }  // namespace motos
