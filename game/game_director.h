@@ -50,7 +50,4 @@ class GameDirector : public Behaviour {
   Vec3 garbage_home_;
 };
 
-// The director on "pista2"; null when the scene has none.
-GameDirector* FindGameDirector();
-
 }  // namespace motos

@@ -27,11 +27,14 @@ void GameDirector::Update() {
   auto new_panel = [] {
     return ManagementApp::PanelShown("Panel_NewMoto") || ManagementApp::PanelShown("Panel_NewLevel");
   };
+  // Read once a frame (each a look-up by text); again only after a timed event.
+  int insects = app.Guide(GuideStep::kInsects);
   // 1. Insects and weather.
-  if (now > app.next_insect && app.Guide(GuideStep::kInsects) == 1 && !new_panel()) {
+  if (now > app.next_insect && insects == 1 && !new_panel()) {
     app.next_insect = app.next_insect_secs + whole;
     app.meteorology_name = "";
     timed_events::Start(app, E().RandomRange(1, 11));
+    insects = app.Guide(GuideStep::kInsects);
   }
   // 2. Interstitial becomes due.
   if (now > app.next_interstitial) {
@@ -39,7 +42,7 @@ void GameDirector::Update() {
     app.next_interstitial = app.next_interstitial_secs + whole;
   }
   // 3. The early tutorial: its dialogues, then its hints.
-  if (app.Guide(GuideStep::kWelcome) == 1 && app.Guide(GuideStep::kInsects) == 0 && app.Guide(GuideStep::kMenu) == 0) {
+  if (insects == 0 && app.Guide(GuideStep::kWelcome) == 1 && app.Guide(GuideStep::kMenu) == 0) {
     if (!new_panel()) hints_->EarlyTutorialTriggers();
     if (now > app.next_pointer) {
       app.next_pointer = whole + ManagementApp::kEarlyHintSeconds;
@@ -52,7 +55,7 @@ void GameDirector::Update() {
     return;
   }
   // 4. Later hints.
-  if (now > app.next_pointer && app.Guide(GuideStep::kInsects) == 1) {
+  if (now > app.next_pointer && insects == 1) {
     app.next_pointer = app.next_pointer_secs + whole;
     if (hints_->PairHint() || hints_->RideHint(false)) return;
     hints_->LaterHints();

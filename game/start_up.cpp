@@ -55,11 +55,6 @@ void AfterFirstSceneLoaded() { Log("After first Scene loaded"); }
 
 MOTOS_REGISTER(GameDirector) {}
 
-GameDirector* FindGameDirector() {
-  Element* e = E().FindAmongAll("pista2");
-  return e ? e->Get<GameDirector>() : nullptr;
-}
-
 // Right after the manager's own creation, so every behaviour that wakes later
 // finds the seams filled.
 void GameDirector::Awake() {
