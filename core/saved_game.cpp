@@ -420,16 +420,14 @@ std::string FillMotoKeys(GameState& state) {
   state.list_motos = MotoNames();
   state.video_moto = "Moto1";
   std::string highest;
+  for (const std::string& model : state.list_motos)
+    if (ValueOr(state.moto_status, model + "Status", 0) != 0) highest = model;  // as saved
+  for (const SavedKey& key : SavedKeys(SavedText::kMoto)) key.fill(state);
   const auto catalogue = MotoCatalogue();
   for (int n = 1; n <= kMotoModels; ++n) {
-    const MotoCatalogueEntry& e = catalogue[n - 1];
     const std::string& model = state.list_motos[n - 1];
-    auto [status, added] = state.moto_status.try_emplace(model + "Status", e.status);
-    if (!added && status->second != 0) highest = model;
-    state.moto_letter.try_emplace(model + "Letter", std::string(e.letter));
-    state.moto_price.try_emplace(model + "Price", ParseFloat(e.price).value_or(1.0f));
-    state.moto_screws[model + "Screws"] = e.screws;
-    if (status->second == ToInt(MotoStatus::kVideo)) state.video_moto = model;
+    state.moto_screws[model + "Screws"] = catalogue[n - 1].screws;
+    if (state.moto_status.at(model + "Status") == ToInt(MotoStatus::kVideo)) state.video_moto = model;
   }
   return highest;
 }
@@ -451,18 +449,7 @@ bool ApplyUnlockCorrection(GameState& state, std::string_view highest_unlocked) 
 }
 
 void FillSlotKeys(GameState& s) {
-  for (int n = 1; n <= ProgramState::max_slots; ++n) {
-    s.slot_status.try_emplace(SlotKey(n, "Status"), n <= ProgramState::min_slots ? 1 : 0);
-    s.slot_moto.try_emplace(SlotKey(n, "Moto"), std::string());
-    s.slot_moto_running.try_emplace(SlotKey(n, "MotoRunning"), 0);
-    s.slot_moto_position_x.try_emplace(SlotKey(n, "MotoPositionX"), 0.0f);
-    s.slot_moto_position_y.try_emplace(SlotKey(n, "MotoPositionY"), 0.0f);
-    s.slot_moto_target_position_x.try_emplace(SlotKey(n, "MotoTargetPositionX"), 0.0f);
-    s.slot_moto_target_position_y.try_emplace(SlotKey(n, "MotoTargetPositionY"), 0.0f);
-    s.slot_moto_percentage.try_emplace(SlotKey(n, "MotoPercentage"), 0.0f);
-  }
-  for (int n = 1; n <= ProgramState::max_lines; ++n)
-    s.line_status.try_emplace(LineKey(n), n <= ProgramState::min_lines ? 1 : 0);
+  for (const SavedKey& key : SavedKeys(SavedText::kSlot)) key.fill(s);
 }
 
 void FreshMoney(ProgramState& program) {

@@ -78,7 +78,8 @@ SavedKey IntInMap(std::string key, StateMap<int> map, int lo, int hi, int fresh)
             (t.state->*map)[key] = x;
             return static_cast<const char*>(nullptr);
           },
-          [map, key, fresh](const GameState& s, const ProgramState&) { return IntToText(ValueOr(s.*map, key, fresh)); }};
+          [map, key, fresh](const GameState& s, const ProgramState&) { return IntToText(ValueOr(s.*map, key, fresh)); },
+          [map, key, fresh](GameState& s) { (s.*map).try_emplace(key, fresh); }};
 }
 
 SavedKey FloatInMap(std::string key, StateMap<float> map, float lo, float hi, float fresh) {
@@ -89,7 +90,8 @@ SavedKey FloatInMap(std::string key, StateMap<float> map, float lo, float hi, fl
             (t.state->*map)[key] = x;
             return static_cast<const char*>(nullptr);
           },
-          [map, key, fresh](const GameState& s, const ProgramState&) { return FloatToText(ValueOr(s.*map, key, fresh)); }};
+          [map, key, fresh](const GameState& s, const ProgramState&) { return FloatToText(ValueOr(s.*map, key, fresh)); },
+          [map, key, fresh](GameState& s) { (s.*map).try_emplace(key, fresh); }};
 }
 
 // ------------------------------------------------------------- tables ----
@@ -109,7 +111,8 @@ std::vector<SavedKey> MotoKeys() {
                  },
                  [letter, fresh = std::string(e.letter)](const GameState& s, const ProgramState&) {
                    return ValueOr(s.moto_letter, letter, fresh);
-                 }});
+                 },
+                 [letter, fresh = std::string(e.letter)](GameState& s) { s.moto_letter.try_emplace(letter, fresh); }});
     // A price below 1 of its group only arises on display; the stored,
     // undiscounted price moves to the next group at 1000.
     t.push_back(FloatInMap(MotoKey(n, "Price"), &GameState::moto_price, 1e-3f, 999.9999f,
@@ -129,7 +132,8 @@ std::vector<SavedKey> SlotKeys() {
                    tg.state->slot_moto[moto] = std::string(v);
                    return nullptr;
                  },
-                 [moto](const GameState& s, const ProgramState&) { return ValueOr(s.slot_moto, moto, std::string()); }});
+                 [moto](const GameState& s, const ProgramState&) { return ValueOr(s.slot_moto, moto, std::string()); },
+                 [moto](GameState& s) { s.slot_moto.try_emplace(moto); }});
     t.push_back(IntInMap(SlotKey(n, "MotoRunning"), &GameState::slot_moto_running, 0, 1, 0));
     const std::pair<const char*, StateMap<float>> places[] = {
         {"MotoPositionX", &GameState::slot_moto_position_x},

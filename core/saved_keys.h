@@ -40,6 +40,9 @@ struct SavedKey {
   std::function<const char*(std::string_view value, SavedTarget& target)> read;
   // The value as the save writes it.
   std::function<std::string(const GameState& state, const ProgramState& program)> write;
+  // For a key of a keyed map: puts its fresh value in when the map lacks
+  // the key (what the writer writes then). Empty for plain fields.
+  std::function<void(GameState& state)> fill = {};
 };
 
 // The keys of one text, in written order; made once.
