@@ -76,11 +76,11 @@ void ManagementApp::SetPlayerPrefData() {
     if (pay_pending) pay_pending();
     SavedTexts t = PrepareSave(*this, program, NowUtc(), Time().time);
     PrefStore& store = GameStore();
-    store.SetString("moto", t.moto);
-    store.SetString("slot", t.slot);
-    store.SetString("money", t.money);
-    store.SetString("others", t.others);
-    store.SetString("services", t.services);
+    store.SetString(SavedTextKey(SavedText::kMoto), t.moto);
+    store.SetString(SavedTextKey(SavedText::kSlot), t.slot);
+    store.SetString(SavedTextKey(SavedText::kMoney), t.money);
+    store.SetString(SavedTextKey(SavedText::kOthers), t.others);
+    store.SetString(SavedTextKey(SavedText::kServices), t.services);
     // In the same transaction, so the boxes and the board they wait for are saved together.
     program.box_queue_data = BoxQueueText(waiting_boxes ? waiting_boxes() : std::vector<BoxRequest>{});
     store.SetString(kBoxQueueKey, program.box_queue_data);
