@@ -64,7 +64,7 @@ void SetButton(const ElementRef& ref, bool on, bool attention = false) {
 // A screen hand shows while its image and animation are on.
 
 void ShowFlame(Element* copy, bool on) {
-  Element* flame = copy->Child(0);
+  Element* flame = copy->FindChild("flame");
   if (!flame) return;
   flame->SetActive(on);
   if (on)
@@ -305,7 +305,7 @@ void TurboUp::Start() { StartRoutine(Life()); }
 
 Routine TurboUp::Life() {
   co_await WaitRealtime(5);
-  if (Element* hint = element()->Child(0)) hint->SetActive(true);
+  if (Element* hint = element()->FindChild("Turbo2Up_Hurry")) hint->SetActive(true);
   co_await WaitRealtime(5);
   E().Destroy(element());
 }

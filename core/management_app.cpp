@@ -250,9 +250,7 @@ void ManagementApp::IncrementMotoMoney(const std::string& model, const std::stri
   moto_price[pkey] = raised->value;
   moto_letter[lkey] = raised->letter;
   if (Element* entry = E().FindAmongAll("buy_" + model)) {
-    Element* sixth = entry->Child(5);
-    Element* label = sixth ? sixth->Child(1) : nullptr;
-    if (label)
+    if (Element* label = entry->FindChild("Button_Buy_Moto/Text_Currency_Moto"))
       if (auto* t = label->Get<Text>())
         if (auto d = PriceForDisplay(raised->value, raised->letter, discount_factor, Program().final_letters))
           t->text = d->text;
@@ -344,7 +342,7 @@ void ManagementApp::SetRouletteAlert() {
   Element* b = ButtonRoulette.Get();
   if (Guide(GuideStep::kRoulette) == 1) {
     bool on = roulette_pending_videos > 0;
-    if (b && b->Child(0)) b->Child(0)->SetActive(on);
+    if (Element* alert = b ? b->FindChild("Image_Alert") : nullptr) alert->SetActive(on);
     if (Element* g = BrightRoulette.Get()) g->SetActive(on);
   } else {
     DrawFaded(b, {}, true);
@@ -356,7 +354,7 @@ void ManagementApp::SetFidelityAlert() {
   for (auto& d : list_fidelitydays)
     if (ValueOr(fidelity_reward_status, FidelityKey(d), 0) == 1) ready = true;
   Element* b = ButtonFidelity.Get();
-  if (b && b->Child(0)) b->Child(0)->SetActive(ready);
+  if (Element* alert = b ? b->FindChild("Image_Alert") : nullptr) alert->SetActive(ready);
   if (Element* g = BrightFidelity.Get()) g->SetActive(ready);
 }
 void ManagementApp::TransformPosition(Element* e) {

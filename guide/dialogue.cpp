@@ -142,8 +142,8 @@ void Dialogue::GuideViewed(const std::string& step) {
   ManagementApp* app = managementApp;
   if (!app) return;
   guide::MarkStep(*app, step);
-  auto hand_at = [&](Element* control, int child) {
-    if (Element* hand = control ? control->Child(child) : nullptr) app->PointerTo(hand, "static", {}, {});
+  auto hand_at = [&](Element* hand) {
+    if (hand) app->PointerTo(hand, "static", {}, {});
   };
   auto named_hand = [&](const char* name) {
     if (Element* hand = E().FindAmongAll(name)) app->PointerTo(hand, "static", {}, {});
@@ -159,25 +159,25 @@ void Dialogue::GuideViewed(const std::string& step) {
     named_hand("UIPointerHand_Turbo");
   } else if (step == "Wheels") {
     guide::Unfade(box_wheels.Get(), {"icon", "display_wheels"});
-    hand_at(box_wheels.Get(), 2);
+    if (Element* control = box_wheels.Get()) hand_at(control->FindChild("UIPointerHand_Wheels"));
   } else if (step == "Screws") {
     enable_button(box_screws.Get());
-    hand_at(box_screws.Get(), 2);
+    if (Element* control = box_screws.Get()) hand_at(control->FindChild("UIPointerHand_Screws"));
   } else if (step == "Menu") {
     enable_button(box_level.Get());
-    hand_at(box_level.Get(), 3);
+    if (Element* control = box_level.Get()) hand_at(control->FindChild("UIPointerHand_Level"));
   } else if (step == "LastBuyed") {
     guide::Unfade(button_lastbuyed.Get(),
                   {"Image_LastBuyed_Background", "Image_LastBuyed_Moto", "Image_LastBuyed", "Text_LastBuyed"});
-    hand_at(button_lastbuyed.Get(), 4);
+    if (Element* control = button_lastbuyed.Get()) hand_at(control->FindChild("UIPointerHand_LastBuyed"));
   } else if (step == "Mission") {
     guide::Unfade(button_flag.Get(), {});
     app->SetFlagAlert();
-    hand_at(button_flag.Get(), 0);
+    if (Element* control = button_flag.Get()) hand_at(control->FindChild("UIPointerHand_Mission"));
   } else if (step == "Roulette") {
     guide::Unfade(button_roulette.Get(), {});
     app->SetRouletteAlert();
-    hand_at(button_roulette.Get(), 1);
+    if (Element* control = button_roulette.Get()) hand_at(control->FindChild("UIPointerHand_Roulette"));
   } else if (step == "Garbage") {
     Element* trash = button_garbage.Get();
     if (trash) trash->SetActive(true);

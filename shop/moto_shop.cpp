@@ -552,7 +552,7 @@ void ShopButtonMoto::ShowBought(const std::string& clip, bool /*stretch*/) {
   if (Element* proto = PlusMoto.Get()) {
     if (Element* fx = E().Clone(proto, element())) {
       fx->name = "PlusMoto";
-      if (Element* pic = fx->Child(1)) {
+      if (Element* pic = fx->FindChild("Image_PlusMoto")) {
         if (auto* i = pic->Get<Image>()) i->sprite = item.itemImage;
       }
       fx->SetActive(true);

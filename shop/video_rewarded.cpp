@@ -90,8 +90,8 @@ void VideoRewarded::OnEnable() {
     app->guide[GuideKey(GuideStep::kInsects2)] = 1;
   }
   if (wide_fit_.Begin(element()))
-    for (int i = 0; i < 2; ++i)
-      if (Element* c = element()->Child(i)) c->local_position.y += 10;
+    for (const char* name : {"Image_Dim", "Image_Panel_Video"})
+      if (Element* c = element()->FindChild(name)) c->local_position.y += 10;
 }
 
 void VideoRewarded::ShowAmount() {

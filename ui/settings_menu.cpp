@@ -184,10 +184,11 @@ void Menu::FitWideScreen() {
     page->anchor = {0.5f, (-0.05f + 1.02f) / 2};
     page->local_position.x = 0;
     page->local_position.y = 0;
-    for (int i = 0; i < page->ChildCount(); ++i) {
-      Element* c = page->Child(i);
+    float rows = 0;
+    for (auto& c : page->children()) {
+      ++rows;
       c->local_scale = child_scale;
-      c->local_position.y += lift_by_number ? lift * static_cast<float>(i + 1) : lift;
+      c->local_position.y += lift_by_number ? lift * rows : lift;
     }
   };
   stretch(element()->FindChild("Panel_Menu_Profile"), {1, 0.98f}, 3, true);
