@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "board/panel_controls.h"
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
@@ -14,6 +13,7 @@
 #include "services/localization.h"
 #include "services/moto_names.h"
 #include "services/norvane_ads.h"
+#include "ui/panel_controls.h"
 #include "ui/popup_text.h"
 
 namespace motos {

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "board/panel_controls.h"
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
 #include "platform/particles.h"
 #include "services/norvane_ads.h"
+#include "ui/panel_controls.h"
 
 namespace motos {
 
