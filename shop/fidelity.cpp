@@ -107,13 +107,13 @@ void Fidelity::Show() {
 void Fidelity::FitWideScreen() {
   if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Fidelity", "Button_Fidelity_Cerrar"})
-    if (Element* x = element()->FindChild(name)) x->local_position.y += 10;
+    if (Element* x = element()->FindChild(name)) x->MoveLocalY(10);
   if (Element* days = element()->FindChild("Panel_Days")) {
     float lift = 0;
     for (auto& row : days->children()) {
       lift += 10;
-      row->local_scale = {1, 0.9f};
-      row->local_position.y += lift;
+      row->SetLocalScale({1, 0.9f});
+      row->MoveLocalY(lift);
     }
   }
 }

@@ -152,12 +152,12 @@ void Roulette::OnDisable() {
 void Roulette::FitWideScreen() {
   if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Roulette", "Button_Roulette_Cerrar"})
-    if (Element* x = E().FindAmongAll(name)) x->local_position.y += 10;
+    if (Element* x = E().FindAmongAll(name)) x->MoveLocalY(10);
   // Everything on the panel's picture moves down; the dim and the picture stay.
   const Element* dim = element()->FindChild("Image_Dim");
   const Element* picture = element()->FindChild("Image_Panel_Roulette");
   for (auto& c : element()->children())
-    if (c.get() != dim && c.get() != picture) c->local_position.y += 37.5f;
+    if (c.get() != dim && c.get() != picture) c->MoveLocalY(37.5f);
 }
 
 void Roulette::DisplayMoney() {
@@ -340,7 +340,7 @@ Routine Roulette::Spinning() {
         if (auto* a = n->Get<AudioSource>()) a->Play();
     touching = now;
     if (Element* w = ImageRoulette.Get())
-      w->local_rotation = std::fmod(w->local_rotation + speed * static_cast<float>(Time().unscaled_delta), 360.f);
+      w->SetLocalRotation(std::fmod(w->local_rotation() + speed * static_cast<float>(Time().unscaled_delta), 360.f));
     co_await NextFrame();
   }
 }

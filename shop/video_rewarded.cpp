@@ -91,7 +91,7 @@ void VideoRewarded::OnEnable() {
   }
   if (wide_fit_.Begin(element()))
     for (const char* name : {"Image_Dim", "Image_Panel_Video"})
-      if (Element* c = element()->FindChild(name)) c->local_position.y += 10;
+      if (Element* c = element()->FindChild(name)) c->MoveLocalY(10);
 }
 
 void VideoRewarded::ShowAmount() {
