@@ -367,6 +367,21 @@ TEST_F(SavedGameTest, EachTextWritesAndReadsExactlyTheKeysOfItsTable) {
   }
 }
 
+TEST_F(SavedGameTest, GuideStepsTheirNamesAndTheirSavedKeysAgree) {
+  // The "others" text lists the steps' keys in the enum's order.
+  std::vector<std::string> saved;
+  for (const SavedKey& key : SavedKeys(SavedText::kOthers))
+    if (key.name.rfind("Guide", 0) == 0) saved.push_back(key.name);
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(kGuideSteps));
+  for (int i = 0; i < kGuideSteps; ++i) {
+    const GuideStep step = static_cast<GuideStep>(i);
+    EXPECT_EQ(GuideKey(step), saved[i]);
+    EXPECT_EQ(GuideStepNamed(GuideStepName(step)), step) << GuideStepName(step);
+  }
+  for (const char* other : {"", "store", "Guide", "GuideStore", "Store ", "Meteorology6"})
+    EXPECT_FALSE(GuideStepNamed(other).has_value()) << other;
+}
+
 TEST_F(SavedGameTest, EmptyLetterAndMissingDateReadBack) {
   Game g;
   g.state.moto_letter.clear();
