@@ -421,7 +421,7 @@ std::string FillMotoKeys(GameState& state) {
   state.video_moto = "Moto1";
   std::string highest;
   for (const std::string& model : state.list_motos)
-    if (ValueOr(state.moto_status, model + "Status", 0) != 0) highest = model;  // as saved
+    if (ValueOr(state.moto_status, model + "Status", 0) != ToInt(MotoStatus::kLocked)) highest = model;  // as saved
   for (const SavedKey& key : SavedKeys(SavedText::kMoto)) key.fill(state);
   const auto catalogue = MotoCatalogue();
   for (int n = 1; n <= kMotoModels; ++n) {

@@ -393,7 +393,7 @@ void ShopButtonMoto::Setup(const Item& it) {
   auto* curImage = cur ? cur->Get<Image>() : nullptr;
   if (cur) cur->SetLocalScale({1, 1});
   Show(blockImage, false);
-  switch (static_cast<MotoStatus>(s)) {
+  switch (ToMotoStatus(s)) {
     case MotoStatus::kLocked:
       SetSprite(iconImage, item.itemImageBlack);
       [[fallthrough]];
