@@ -281,11 +281,16 @@ ReadReport CheckSavedText(std::string_view key, std::string_view text) {
   LetterNames names;
   ProgramState program(names);
   const UtcTime now = floor<seconds>(system_clock::now());
-  if (key == "moto") return ReadMotoText(text, state);
-  if (key == "slot") return ReadSlotText(text, state);
-  if (key == "money") return ReadMoneyText(text, program);
-  if (key == "others") return ReadOthersText(text, state, program, now);
-  if (key == "services") return ReadServicesText(text, program);
+  for (SavedText t : kAllSavedTexts) {
+    if (key != SavedTextKey(t)) continue;
+    switch (t) {
+      case SavedText::kMoto: return ReadMotoText(text, state);
+      case SavedText::kSlot: return ReadSlotText(text, state);
+      case SavedText::kMoney: return ReadMoneyText(text, program);
+      case SavedText::kOthers: return ReadOthersText(text, state, program, now);
+      case SavedText::kServices: return ReadServicesText(text, program);
+    }
+  }
   ReadReport report;
   Reject(report, key, "unknown saved text");
   return report;
