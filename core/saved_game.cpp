@@ -24,31 +24,25 @@ constexpr std::size_t kShownNameLength = 48;
 
 // ------------------------------------------------------- entry tables ----
 
-using Apply = decltype(SavedKey::read);
-
+// The reader's index of a key table; the names it points into live as long
+// as the table, which is made once.
 class EntryTable {
  public:
-  void Add(std::string name, Apply apply) {
-    names_.push_back(std::move(name));
-    applies_.push_back(std::move(apply));
+  EntryTable() = default;
+  explicit EntryTable(const std::vector<SavedKey>& keys) : keys_(&keys) {
+    index_.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) index_.emplace(keys[i].name, i);
   }
-  // Index of the names; done once all names are in place, since the views
-  // point into the stored strings.
-  void Seal() {
-    index_.reserve(names_.size());
-    for (std::size_t i = 0; i < names_.size(); ++i) index_.emplace(names_[i], i);
-  }
-  std::size_t size() const { return names_.size(); }
-  const Apply* Find(std::string_view name, std::size_t& slot) const {
+  std::size_t size() const { return keys_ ? keys_->size() : 0; }
+  const SavedKey* Find(std::string_view name, std::size_t& slot) const {
     auto it = index_.find(name);
     if (it == index_.end()) return nullptr;
     slot = it->second;
-    return &applies_[it->second];
+    return &(*keys_)[it->second];
   }
 
  private:
-  std::vector<std::string> names_;
-  std::vector<Apply> applies_;
+  const std::vector<SavedKey>* keys_ = nullptr;
   std::unordered_map<std::string_view, std::size_t> index_;
 };
 
@@ -92,14 +86,14 @@ ReadReport ReadEntries(std::string_view text, const EntryTable& table, SavedTarg
       const std::string_view name = entry.substr(0, colon);
       const std::string_view value = entry.substr(colon + 1);
       std::size_t slot = 0;
-      const Apply* apply = name.size() <= kMaxNameLength ? table.Find(name, slot) : nullptr;
-      if (!apply) {
+      const SavedKey* key = name.size() <= kMaxNameLength ? table.Find(name, slot) : nullptr;
+      if (!key) {
         Reject(report, name, "unknown name");
       } else if (seen[slot]) {
         Reject(report, name, "repeated name");
       } else {
         seen[slot] = 1;
-        const char* why = value.size() > kMaxValueLength ? "value too long" : (*apply)(value, target);
+        const char* why = value.size() > kMaxValueLength ? "value too long" : key->Read(value, target);
         if (why) {
           Reject(report, name, why);
         } else {
@@ -117,10 +111,7 @@ ReadReport ReadEntries(std::string_view text, const EntryTable& table, SavedTarg
 const EntryTable& TableOf(SavedText text) {
   static const std::array<EntryTable, kSavedTexts> tables = [] {
     std::array<EntryTable, kSavedTexts> t;
-    for (SavedText text : kAllSavedTexts) {
-      for (const SavedKey& key : SavedKeys(text)) t[static_cast<int>(text)].Add(key.name, key.read);
-      t[static_cast<int>(text)].Seal();
-    }
+    for (SavedText text : kAllSavedTexts) t[static_cast<int>(text)] = EntryTable(SavedKeys(text));
     return t;
   }();
   return tables[static_cast<int>(text)];
@@ -182,7 +173,7 @@ namespace {
 // A text as its table writes it; `reserve` is about its usual length.
 std::string WriteText(SavedText text, const GameState& state, const ProgramState& program, std::size_t reserve) {
   EntryWriter w(reserve);
-  for (const SavedKey& key : SavedKeys(text)) w.Add(key.name, key.write(state, program));
+  for (const SavedKey& key : SavedKeys(text)) w.Add(key.name, key.Write(state, program));
   return w.Take();
 }
 
@@ -427,7 +418,7 @@ std::string FillMotoKeys(GameState& state) {
   std::string highest;
   for (const std::string& model : state.list_motos)
     if (ValueOr(state.moto_status, model + "Status", 0) != ToInt(MotoStatus::kLocked)) highest = model;  // as saved
-  for (const SavedKey& key : SavedKeys(SavedText::kMoto)) key.fill(state);
+  for (const SavedKey& key : SavedKeys(SavedText::kMoto)) key.Fill(state);
   const auto catalogue = MotoCatalogue();
   for (int n = 1; n <= kMotoModels; ++n) {
     const std::string& model = state.list_motos[n - 1];
@@ -454,7 +445,7 @@ bool ApplyUnlockCorrection(GameState& state, std::string_view highest_unlocked) 
 }
 
 void FillSlotKeys(GameState& s) {
-  for (const SavedKey& key : SavedKeys(SavedText::kSlot)) key.fill(s);
+  for (const SavedKey& key : SavedKeys(SavedText::kSlot)) key.Fill(s);
 }
 
 void FreshMoney(ProgramState& program) {

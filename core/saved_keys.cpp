@@ -70,28 +70,32 @@ const LetterNames& StandardNames() {
 template <class T>
 using StateMap = KeyedMap<T> GameState::*;
 
-SavedKey IntInMap(std::string key, StateMap<int> map, int lo, int hi, int fresh) {
-  return {key,
-          [map, key, lo, hi](std::string_view v, SavedTarget& t) {
+SavedKey IntInMap(std::string name, StateMap<int> map, int lo, int hi, int fresh) {
+  return {std::move(name),
+          [map, lo, hi](const std::string& key, std::string_view v, SavedTarget& t) {
             int x = 0;
             if (const char* why = ReadInt(v, x, lo, hi)) return why;
             (t.state->*map)[key] = x;
             return static_cast<const char*>(nullptr);
           },
-          [map, key, fresh](const GameState& s, const ProgramState&) { return IntToText(ValueOr(s.*map, key, fresh)); },
-          [map, key, fresh](GameState& s) { (s.*map).try_emplace(key, fresh); }};
+          [map, fresh](const std::string& key, const GameState& s, const ProgramState&) {
+            return IntToText(ValueOr(s.*map, key, fresh));
+          },
+          [map, fresh](const std::string& key, GameState& s) { (s.*map).try_emplace(key, fresh); }};
 }
 
-SavedKey FloatInMap(std::string key, StateMap<float> map, float lo, float hi, float fresh) {
-  return {key,
-          [map, key, lo, hi](std::string_view v, SavedTarget& t) {
+SavedKey FloatInMap(std::string name, StateMap<float> map, float lo, float hi, float fresh) {
+  return {std::move(name),
+          [map, lo, hi](const std::string& key, std::string_view v, SavedTarget& t) {
             float x = 0;
             if (const char* why = ReadFloat(v, x, lo, hi)) return why;
             (t.state->*map)[key] = x;
             return static_cast<const char*>(nullptr);
           },
-          [map, key, fresh](const GameState& s, const ProgramState&) { return FloatToText(ValueOr(s.*map, key, fresh)); },
-          [map, key, fresh](GameState& s) { (s.*map).try_emplace(key, fresh); }};
+          [map, fresh](const std::string& key, const GameState& s, const ProgramState&) {
+            return FloatToText(ValueOr(s.*map, key, fresh));
+          },
+          [map, fresh](const std::string& key, GameState& s) { (s.*map).try_emplace(key, fresh); }};
 }
 
 // ------------------------------------------------------------- tables ----
@@ -102,17 +106,18 @@ std::vector<SavedKey> MotoKeys() {
   for (int n = 1; n <= kMotoModels; ++n) {
     const MotoCatalogueEntry& e = catalogue[n - 1];
     t.push_back(IntInMap(MotoKey(n, "Status"), &GameState::moto_status, 0, kMaxMotoStatus, e.status));
-    const std::string letter = MotoKey(n, "Letter");
-    t.push_back({letter,
-                 [letter](std::string_view v, SavedTarget& tg) -> const char* {
+    // The catalogue's letters are literals that outlive the table.
+    const std::string_view fresh = e.letter;
+    t.push_back({MotoKey(n, "Letter"),
+                 [](const std::string& key, std::string_view v, SavedTarget& tg) -> const char* {
                    if (!StandardNames().Contains(v)) return "not a group name";
-                   tg.state->moto_letter[letter] = std::string(v);
+                   tg.state->moto_letter[key] = std::string(v);
                    return nullptr;
                  },
-                 [letter, fresh = std::string(e.letter)](const GameState& s, const ProgramState&) {
-                   return ValueOr(s.moto_letter, letter, fresh);
+                 [fresh](const std::string& key, const GameState& s, const ProgramState&) {
+                   return ValueOr(s.moto_letter, key, std::string(fresh));
                  },
-                 [letter, fresh = std::string(e.letter)](GameState& s) { s.moto_letter.try_emplace(letter, fresh); }});
+                 [fresh](const std::string& key, GameState& s) { s.moto_letter.try_emplace(key, fresh); }});
     // A price below 1 of its group only arises on display; the stored,
     // undiscounted price moves to the next group at 1000.
     t.push_back(FloatInMap(MotoKey(n, "Price"), &GameState::moto_price, 1e-3f, 999.9999f,
@@ -125,15 +130,16 @@ std::vector<SavedKey> SlotKeys() {
   std::vector<SavedKey> t;
   for (int n = 1; n <= ProgramState::max_slots; ++n) {
     t.push_back(IntInMap(SlotKey(n, "Status"), &GameState::slot_status, 0, 1, n <= ProgramState::min_slots ? 1 : 0));
-    const std::string moto = SlotKey(n, "Moto");
-    t.push_back({moto,
-                 [moto](std::string_view v, SavedTarget& tg) -> const char* {
+    t.push_back({SlotKey(n, "Moto"),
+                 [](const std::string& key, std::string_view v, SavedTarget& tg) -> const char* {
                    if (!v.empty() && MotoNumber(v) == 0) return "not a model name";
-                   tg.state->slot_moto[moto] = std::string(v);
+                   tg.state->slot_moto[key] = std::string(v);
                    return nullptr;
                  },
-                 [moto](const GameState& s, const ProgramState&) { return ValueOr(s.slot_moto, moto, std::string()); },
-                 [moto](GameState& s) { s.slot_moto.try_emplace(moto); }});
+                 [](const std::string& key, const GameState& s, const ProgramState&) {
+                   return ValueOr(s.slot_moto, key, std::string());
+                 },
+                 [](const std::string& key, GameState& s) { s.slot_moto.try_emplace(key); }});
     t.push_back(IntInMap(SlotKey(n, "MotoRunning"), &GameState::slot_moto_running, 0, 1, 0));
     const std::pair<const char*, StateMap<float>> places[] = {
         {"MotoPositionX", &GameState::slot_moto_position_x},
@@ -158,7 +164,7 @@ std::vector<SavedKey> MoneyKeys() {
     const char* prefix = amount == &ProgramState::money_letters ? "MoneySave" : "MoneySaveTotal";
     for (std::size_t i = 0; i < names.size(); ++i) {
       t.push_back({prefix + names.NameAt(i),
-                   [amount, i](std::string_view v, SavedTarget& tg) -> const char* {
+                   [amount, i](const std::string&, std::string_view v, SavedTarget& tg) -> const char* {
                      // Plain digits, as the writer writes a group: no sign.
                      if (v.empty()) return "not an integer";
                      if (v.front() == '+' || v.front() == '-') return "a group is written without a sign";
@@ -168,7 +174,9 @@ std::vector<SavedKey> MoneyKeys() {
                      (tg.program->*amount).SetGroupAt(i, *x);
                      return nullptr;
                    },
-                   [amount, i](const GameState&, const ProgramState& p) { return IntToText((p.*amount).GroupAt(i)); }});
+                   [amount, i](const std::string&, const GameState&, const ProgramState& p) {
+                     return IntToText((p.*amount).GroupAt(i));
+                   }});
     }
   }
   return t;
@@ -178,35 +186,35 @@ std::vector<SavedKey> OthersKeys() {
   std::vector<SavedKey> t;
   auto add = [&](const char* name, Read read, Write write) { t.push_back({name, std::move(read), std::move(write)}); };
   auto add_float = [&](const char* name, float GameState::*field, float lo, float hi) {
-    add(name, [field, lo, hi](std::string_view v, SavedTarget& tg) { return ReadFloat(v, tg.state->*field, lo, hi); },
-        [field](const GameState& s, const ProgramState&) { return FloatToText(s.*field); });
+    add(name, [field, lo, hi](const std::string&, std::string_view v, SavedTarget& tg) { return ReadFloat(v, tg.state->*field, lo, hi); },
+        [field](const std::string&, const GameState& s, const ProgramState&) { return FloatToText(s.*field); });
   };
   auto add_double = [&](const char* name, double GameState::*field) {
-    add(name, [field](std::string_view v, SavedTarget& tg) { return ReadDouble(v, tg.state->*field); },
-        [field](const GameState& s, const ProgramState&) { return DoubleToText(s.*field); });
+    add(name, [field](const std::string&, std::string_view v, SavedTarget& tg) { return ReadDouble(v, tg.state->*field); },
+        [field](const std::string&, const GameState& s, const ProgramState&) { return DoubleToText(s.*field); });
   };
   auto add_int = [&](const char* name, int GameState::*field, int lo, int hi) {
-    add(name, [field, lo, hi](std::string_view v, SavedTarget& tg) { return ReadInt(v, tg.state->*field, lo, hi); },
-        [field](const GameState& s, const ProgramState&) { return IntToText(s.*field); });
+    add(name, [field, lo, hi](const std::string&, std::string_view v, SavedTarget& tg) { return ReadInt(v, tg.state->*field, lo, hi); },
+        [field](const std::string&, const GameState& s, const ProgramState&) { return IntToText(s.*field); });
   };
   auto add_bool = [&](const char* name, bool GameState::*field) {
-    add(name, [field](std::string_view v, SavedTarget& tg) { return ReadBool(v, tg.state->*field); },
-        [field](const GameState& s, const ProgramState&) { return std::string(BoolToText(s.*field)); });
+    add(name, [field](const std::string&, std::string_view v, SavedTarget& tg) { return ReadBool(v, tg.state->*field); },
+        [field](const std::string&, const GameState& s, const ProgramState&) { return std::string(BoolToText(s.*field)); });
   };
   auto add_model = [&](const char* name, std::string GameState::*field, bool only_over_default) {
     add(name,
-        [field, only_over_default](std::string_view v, SavedTarget& tg) -> const char* {
+        [field, only_over_default](const std::string&, std::string_view v, SavedTarget& tg) -> const char* {
           std::string model;
           if (const char* why = ReadModel(v, model)) return why;
           // Start-up's correction may have set the box models already; those win.
           if (!only_over_default || tg.state->*field == "Moto1") tg.state->*field = model;
           return nullptr;
         },
-        [field](const GameState& s, const ProgramState&) { return s.*field; });
+        [field](const std::string&, const GameState& s, const ProgramState&) { return s.*field; });
   };
   auto add_setting = [&](const char* name, int ProgramState::*field) {
-    add(name, [field](std::string_view v, SavedTarget& tg) { return ReadInt(v, tg.program->*field, 0, 1); },
-        [field](const GameState&, const ProgramState& p) { return IntToText(p.*field); });
+    add(name, [field](const std::string&, std::string_view v, SavedTarget& tg) { return ReadInt(v, tg.program->*field, 0, 1); },
+        [field](const std::string&, const GameState&, const ProgramState& p) { return IntToText(p.*field); });
   };
   add_float("VelocityFactor", &GameState::velocity_factor, 1e-6f, kMaxFactor);
   add_float("EarningFactor", &GameState::earning_factor, 1e-6f, kMaxFactor);
@@ -214,13 +222,13 @@ std::vector<SavedKey> OthersKeys() {
   // Written as minutes since the year before's start; read back as minutes
   // away once the last connection date is read too (ReadOthersText).
   add("TotalMinutes",
-      [](std::string_view v, SavedTarget& tg) -> const char* {
+      [](const std::string&, std::string_view v, SavedTarget& tg) -> const char* {
         int saved = 0;
         if (const char* why = ReadInt(v, saved, 0, kMaxMinuteCount - 1)) return why;
         tg.saved_minute_count = saved;
         return nullptr;
       },
-      [](const GameState& s, const ProgramState&) { return IntToText(s.total_minutes); });
+      [](const std::string&, const GameState& s, const ProgramState&) { return IntToText(s.total_minutes); });
   add_float("TurboFactor", &GameState::turbo_factor, 1e-6f, kMaxFactor);
   add_float("TurboTime", &GameState::turbo_time, 0.0f, kMaxFloat);
   add_int("ScrewsSave", &GameState::screws_save, 0, kMaxInt);
@@ -251,7 +259,7 @@ std::vector<SavedKey> OthersKeys() {
   add_bool("ExchangeSlot3", &GameState::exchange_slot3);
   add_int("RoulettePendingVideos", &GameState::roulette_pending_videos, 0, 3);
   add("LastConnectionDate",
-      [](std::string_view v, SavedTarget& tg) -> const char* {
+      [](const std::string&, std::string_view v, SavedTarget& tg) -> const char* {
         // Empty is how a save says "never set". An unreadable date is reported
         // but still handed on: the daily rules replace it by today and grant
         // nothing, rather than treating it as long ago.
@@ -262,7 +270,7 @@ std::vector<SavedKey> OthersKeys() {
         tg.state->last_connection_date = std::string(v);
         return ParseShortDate(v) ? nullptr : "not a month/day/year date";
       },
-      [](const GameState& s, const ProgramState&) { return s.last_connection_date.value_or(""); });
+      [](const std::string&, const GameState& s, const ProgramState&) { return s.last_connection_date.value_or(""); });
   // Then the per-day, per-upgrade and per-step lists.
   for (const std::string& day : FidelityDayNames())
     t.push_back(IntInMap(FidelityKey(day), &GameState::fidelity_reward_status, 0, 2, 0));
@@ -277,12 +285,12 @@ std::vector<SavedKey> OthersKeys() {
 std::vector<SavedKey> ServicesKeys() {
   std::vector<SavedKey> t;
   auto add_double = [&](const char* name, double ProgramState::*field) {
-    t.push_back({name, [field](std::string_view v, SavedTarget& tg) { return ReadDouble(v, tg.program->*field); },
-                 [field](const GameState&, const ProgramState& p) { return DoubleToText(p.*field); }});
+    t.push_back({name, [field](const std::string&, std::string_view v, SavedTarget& tg) { return ReadDouble(v, tg.program->*field); },
+                 [field](const std::string&, const GameState&, const ProgramState& p) { return DoubleToText(p.*field); }});
   };
   add_double("PlayTime", &ProgramState::play_time);
-  t.push_back({"Ads", [](std::string_view v, SavedTarget& tg) { return ReadBool(v, tg.program->ads); },
-               [](const GameState&, const ProgramState& p) { return std::string(BoolToText(p.ads)); }});
+  t.push_back({"Ads", [](const std::string&, std::string_view v, SavedTarget& tg) { return ReadBool(v, tg.program->ads); },
+               [](const std::string&, const GameState&, const ProgramState& p) { return std::string(BoolToText(p.ads)); }});
   add_double("Played", &ProgramState::played_seconds);
   return t;
 }

@@ -36,13 +36,20 @@ struct SavedTarget {
 
 struct SavedKey {
   std::string name;
+  // Each part is given the key's name, so a table of many keys keeps one copy of it.
   // Stores the value and gives nullptr, or gives the reason it was refused.
-  std::function<const char*(std::string_view value, SavedTarget& target)> read;
+  std::function<const char*(const std::string& key, std::string_view value, SavedTarget& target)> read;
   // The value as the save writes it.
-  std::function<std::string(const GameState& state, const ProgramState& program)> write;
+  std::function<std::string(const std::string& key, const GameState& state, const ProgramState& program)> write;
   // For a key of a keyed map: puts its fresh value in when the map lacks
   // the key (what the writer writes then). Empty for plain fields.
-  std::function<void(GameState& state)> fill = {};
+  std::function<void(const std::string& key, GameState& state)> fill = {};
+
+  const char* Read(std::string_view value, SavedTarget& target) const { return read(name, value, target); }
+  std::string Write(const GameState& state, const ProgramState& program) const { return write(name, state, program); }
+  void Fill(GameState& state) const {
+    if (fill) fill(name, state);
+  }
 };
 
 // The keys of one text, in written order; made once.

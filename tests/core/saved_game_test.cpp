@@ -352,17 +352,17 @@ TEST_F(SavedGameTest, EachTextWritesAndReadsExactlyTheKeysOfItsTable) {
     // Each key reads into the field it writes from: a value read alone into
     // a fresh game is written back the same.
     for (const SavedKey& key : table) {
-      const std::string value = key.write(a.state, a.program);
+      const std::string value = key.Write(a.state, a.program);
       Game c;
       c.Load({}, At(2026, 5, 1));
       SavedTarget target{&c.state, &c.program};
-      ASSERT_EQ(key.read(value, target), nullptr) << key.name << ":" << value;
+      ASSERT_EQ(key.Read(value, target), nullptr) << key.name << ":" << value;
       // The minute count is resolved by start-up against the date, not kept as read.
       if (key.name == "TotalMinutes") {
         EXPECT_EQ(target.saved_minute_count, a.state.total_minutes);
         continue;
       }
-      EXPECT_EQ(key.write(c.state, c.program), value) << key.name;
+      EXPECT_EQ(key.Write(c.state, c.program), value) << key.name;
     }
   }
 }
