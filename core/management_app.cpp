@@ -168,11 +168,11 @@ void ManagementApp::SetPlayerPrefData() {
     if (pay_pending) pay_pending();
     SavedTexts t = PrepareSave(*this, program, NowUtc(), Time().time);
     PrefStore& store = GameStore();
-    store.SetString("moto", t.moto);
-    store.SetString("slot", t.slot);
-    store.SetString("money", t.money);
-    store.SetString("others", t.others);
-    store.SetString("services", t.services);
+    store.SetString(SavedTextKey(SavedText::kMoto), t.moto);
+    store.SetString(SavedTextKey(SavedText::kSlot), t.slot);
+    store.SetString(SavedTextKey(SavedText::kMoney), t.money);
+    store.SetString(SavedTextKey(SavedText::kOthers), t.others);
+    store.SetString(SavedTextKey(SavedText::kServices), t.services);
     // In the same transaction, so the boxes and the board they wait for are saved together.
     program.box_queue_data = BoxQueueText(waiting_boxes ? waiting_boxes() : std::vector<BoxRequest>{});
     store.SetString(kBoxQueueKey, program.box_queue_data);
@@ -342,9 +342,7 @@ void ManagementApp::IncrementMotoMoney(const std::string& model, const std::stri
   moto_price[pkey] = raised->value;
   moto_letter[lkey] = raised->letter;
   if (Element* entry = E().FindAmongAll("buy_" + model)) {
-    Element* sixth = entry->Child(5);
-    Element* label = sixth ? sixth->Child(1) : nullptr;
-    if (label)
+    if (Element* label = entry->FindChild("Button_Buy_Moto/Text_Currency_Moto"))
       if (auto* t = label->Get<Text>())
         if (auto d = PriceForDisplay(raised->value, raised->letter, discount_factor, Program().final_letters))
           t->text = d->text;
@@ -436,7 +434,7 @@ void ManagementApp::SetRouletteAlert() {
   Element* b = ButtonRoulette.Get();
   if (Guide(GuideStep::kRoulette) == 1) {
     bool on = roulette_pending_videos > 0;
-    if (b && b->Child(0)) b->Child(0)->SetActive(on);
+    if (Element* alert = b ? b->FindChild("Image_Alert") : nullptr) alert->SetActive(on);
     if (Element* g = BrightRoulette.Get()) g->SetActive(on);
   } else {
     DrawFaded(b, {}, true);
@@ -448,7 +446,7 @@ void ManagementApp::SetFidelityAlert() {
   for (auto& d : list_fidelitydays)
     if (ValueOr(fidelity_reward_status, FidelityKey(d), 0) == 1) ready = true;
   Element* b = ButtonFidelity.Get();
-  if (b && b->Child(0)) b->Child(0)->SetActive(ready);
+  if (Element* alert = b ? b->FindChild("Image_Alert") : nullptr) alert->SetActive(ready);
   if (Element* g = BrightFidelity.Get()) g->SetActive(ready);
 }
 void ManagementApp::TransformPosition(Element* e) {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "board/inventory.h"
-#include "board/panel_controls.h"
+#include "ui/panel_controls.h"
 #include "board/timed_events.h"
 #include "board/turbo.h"
 #include "core/management_app.h"

@@ -36,17 +36,17 @@ void BeforeFirstSceneLoaded(const std::string& data_dir) {
   p.installer_name = ManagementApp::GetInstallerName(E().device().installer_package());
   OpenGameStore(data_dir);
   PrefStore& store = GameStore();
-  for (const char* key : {"moto", "slot", "money", "others"})
-    if (!store.HasKey(key)) store.SetString(key, "");
-  if (!store.HasKey("services")) {
-    store.SetString("services", "");
+  for (SavedText text : {SavedText::kMoto, SavedText::kSlot, SavedText::kMoney, SavedText::kOthers})
+    if (!store.HasKey(SavedTextKey(text))) store.SetString(SavedTextKey(text), "");
+  if (!store.HasKey(SavedTextKey(SavedText::kServices))) {
+    store.SetString(SavedTextKey(SavedText::kServices), "");
     store.Save();
     return;
   }
   store.Save();
-  std::string services = store.GetString("services");
+  std::string services = store.GetString(SavedTextKey(SavedText::kServices));
   if (services.empty()) return;
-  LogReadReport("services", ReadServicesText(services, p));
+  LogReadReport(SavedTextKey(SavedText::kServices), ReadServicesText(services, p));
 }
 
 void AfterFirstSceneLoaded() { Log("After first Scene loaded"); }
@@ -162,8 +162,8 @@ void GameDirector::Start() {
   Log("reading the saved game");
   Log("playerpref_data:" + program.playerpref_data);
   PrefStore& store = GameStore();
-  StoreTexts texts{store.GetString("moto"), store.GetString("slot"), store.GetString("money"),
-                   store.GetString("others")};
+  auto text = [&](SavedText t) { return store.GetString(SavedTextKey(t)); };
+  StoreTexts texts{text(SavedText::kMoto), text(SavedText::kSlot), text(SavedText::kMoney), text(SavedText::kOthers)};
   const LoadOutcome loaded = LoadSavedGame(app, program, texts, now);
   // The board: slot objects, their motos and riders, then the unlock bar.
   Inventory* inventory = element()->Get<Inventory>();

@@ -6,7 +6,7 @@
 #include "board/inventory.h"
 #include "board/management_moto.h"
 #include "board/movement.h"
-#include "board/panel_controls.h"
+#include "ui/panel_controls.h"
 #include "board/start_line.h"
 #include "board/turbo.h"
 #include "guide/pointer_hints.h"

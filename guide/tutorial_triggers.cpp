@@ -3,7 +3,7 @@
 // the insects come in one by one as the collection grows.
 #include <cmath>
 
-#include "board/panel_controls.h"
+#include "ui/panel_controls.h"
 #include "core/management_app.h"
 #include "guide/pointer_hints.h"
 #include "guide/dialogue.h"

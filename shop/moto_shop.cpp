@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "board/panel_controls.h"
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
@@ -14,6 +13,7 @@
 #include "services/localization.h"
 #include "services/moto_names.h"
 #include "services/norvane_ads.h"
+#include "ui/panel_controls.h"
 #include "ui/popup_text.h"
 
 namespace motos {
@@ -381,7 +381,7 @@ void ShopButtonMoto::Setup(const Item& it) {
   auto* curImage = cur ? cur->Get<Image>() : nullptr;
   if (cur) cur->SetLocalScale({1, 1});
   Show(blockImage, false);
-  switch (static_cast<MotoStatus>(s)) {
+  switch (ToMotoStatus(s)) {
     case MotoStatus::kLocked:
       SetSprite(iconImage, item.itemImageBlack);
       [[fallthrough]];
@@ -540,7 +540,7 @@ void ShopButtonMoto::ShowBought(const std::string& clip, bool /*stretch*/) {
   if (Element* proto = PlusMoto.Get()) {
     if (Element* fx = E().Clone(proto, element())) {
       fx->name = "PlusMoto";
-      if (Element* pic = fx->Child(1)) {
+      if (Element* pic = fx->FindChild("Image_PlusMoto")) {
         if (auto* i = pic->Get<Image>()) i->sprite = item.itemImage;
       }
       fx->SetActive(true);

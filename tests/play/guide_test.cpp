@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "board/panel_controls.h"
+#include "ui/panel_controls.h"
 #include "guide/dialogue.h"
 #include "guide/management_guide.h"
 #include "platform/analytics.h"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "board/movement.h"
-#include "board/panel_controls.h"
+#include "ui/panel_controls.h"
 #include "board/start_line.h"
 #include "tests/play/board_play.h"
 

@@ -8,7 +8,7 @@
 #include "board/inventory.h"
 #include "board/management_moto.h"
 #include "board/movement.h"
-#include "board/panel_controls.h"
+#include "ui/panel_controls.h"
 #include "core/letter_money.h"
 #include "platform/analytics.h"
 #include "tests/play/play_support.h"

@@ -1,5 +1,4 @@
-// Small helpers of the panels' controls, shared by the board's and the
-// shop's panels.
+// Small helpers of the panels' controls, shared by every layer's panels.
 #pragma once
 #include <string>
 
@@ -9,6 +8,10 @@ namespace motos {
 
 // The text of the element's Text, when both are there.
 void SetText(const ElementRef& ref, const std::string& text);
+
+// A panel button reacting or not; `attention` is its looping animation,
+// which starts afresh when it comes back.
+void SetButton(const ElementRef& ref, bool on, bool attention = false);
 
 // A screen hand over a control: its picture and its animation on or off.
 // kFromStart also restarts the animation, so a hand shown again begins its

@@ -1,4 +1,4 @@
-#include "board/panel_controls.h"
+#include "ui/panel_controls.h"
 
 #include "platform/controls.h"
 
@@ -7,6 +7,17 @@ namespace motos {
 void SetText(const ElementRef& ref, const std::string& text) {
   if (Element* e = ref.Get())
     if (auto* t = e->Get<Text>()) t->text = text;
+}
+
+void SetButton(const ElementRef& ref, bool on, bool attention) {
+  Element* e = ref.Get();
+  if (!e) return;
+  if (auto* b = e->Get<Button>()) b->interactable = on;
+  if (!attention) return;
+  if (auto* a = e->Get<Animator>()) {
+    if (!on) a->phase = 0;
+    a->SetEnabled(on);
+  }
 }
 
 void ShowHand(Element* hand, bool on, HandAnimation animation) {
