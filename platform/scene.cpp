@@ -17,6 +17,7 @@ Scene::~Scene() {
 Element* Scene::AddRoot(std::unique_ptr<Element> e) {
   Element* raw = e.get();
   raw->parent_ = nullptr;
+  raw->ForceTransformStale();
   raw->SetSceneRecursive(this);
   roots_.push_back(std::move(e));
   Element::TouchTree();
