@@ -45,7 +45,10 @@ void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   bool was = IsLive();
   enabled_ = on;
-  if (!drawn_only_) Element::TouchTree();
+  if (!drawn_only_) {
+    if (element_) element_->TouchRoot();
+    else Element::TouchTree();
+  }
   bool now = IsLive();
   if (!element_ || !element_->scene() || !element_->scene()->running()) return;
   if (!was && now) {
@@ -319,11 +322,29 @@ Rect Element::ScreenRect() const {
   return {c.x, c.y, std::fabs(size.x * s * ls.x) / 2, std::fabs(size.y * s * ls.y) / 2};
 }
 
+// As Rotate, the sine and cosine taken beforehand.
+Vec2 Element::ChildFrame::Turn::Of(Vec2 v) const {
+  if (straight) return {v.x - v.y * r, v.x * r + v.y};
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
 Element::ChildFrame::ChildFrame(const Element* parent) : parent_(parent) {
   s_ = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
   if (!parent_) return;
   ps_ = parent_->LossyScale();
   rot_ = parent_->Rotation();
+  auto turn = [](float deg) {
+    Turn t;
+    t.r = deg * 3.14159265358979f / 180.f;
+    t.straight = deg == 0.f;
+    if (!t.straight) {
+      t.c = std::cos(t.r);
+      t.s = std::sin(t.r);
+    }
+    return t;
+  };
+  turn_ = turn(rot_);
+  back_ = turn(-rot_);
   if (parent_->is_ui) rect_ = parent_->ScreenRect();
   else pp_ = parent_->Position();
 }
@@ -343,11 +364,11 @@ Vec3 Element::ChildFrame::PositionOf(const Element& c) const {
     Vec2 a = AnchorPoint(c);
     Vec2 ps = ui_parent ? ps_ : Vec2{1, 1};
     Vec2 l{c.local_position().x * s_ * ps.x, c.local_position().y * s_ * ps.y};
-    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) l = Rotate(l, rot_);
+    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) l = turn_.Of(l);
     return {a.x + l.x, a.y + l.y, 0};
   }
   if (!parent_ || ui_parent) return c.local_position();
-  Vec2 l = Rotate({c.local_position().x * ps_.x, c.local_position().y * ps_.y}, rot_);
+  Vec2 l = turn_.Of({c.local_position().x * ps_.x, c.local_position().y * ps_.y});
   return {pp_.x + l.x, pp_.y + l.y, pp_.z + c.local_position().z};
 }
 
@@ -358,7 +379,7 @@ void Element::ChildFrame::SetPositionOf(Element& c, Vec3 p) const {
     Vec2 a = AnchorPoint(c);
     Vec2 ps = ui_parent ? ps_ : Vec2{1, 1};
     Vec2 d{p.x - a.x, p.y - a.y};
-    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) d = Rotate(d, -rot_);
+    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) d = back_.Of(d);
     c.SetLocalPosition({d.x / (s_ * (ps.x == 0 ? 1 : ps.x)), d.y / (s_ * (ps.y == 0 ? 1 : ps.y)),
                         c.local_position().z});
     return;
@@ -367,7 +388,7 @@ void Element::ChildFrame::SetPositionOf(Element& c, Vec3 p) const {
     c.SetLocalPosition(p);
     return;
   }
-  Vec2 l = Rotate({p.x - pp_.x, p.y - pp_.y}, -rot_);
+  Vec2 l = back_.Of({p.x - pp_.x, p.y - pp_.y});
   c.SetLocalPosition({ps_.x == 0 ? 0 : l.x / ps_.x, ps_.y == 0 ? 0 : l.y / ps_.y, p.z - pp_.z});
 }
 

@@ -189,8 +189,18 @@ class Element {
   // TouchTree for a change of this element alone; nothing to tell when it
   // holds only drawn components and no children.
   void TouchTreeFor() const {
-    if (!DrawnOnlyLeaf()) ++tree_version_;
+    if (!DrawnOnlyLeaf()) TouchRoot();
   }
+  // TouchTree, and the root above this element (itself for a root) marks
+  // the change, so the engine collects again only the roots that changed.
+  void TouchRoot() const {
+    ++tree_version_;
+    const Element* r = this;
+    while (r->parent_) r = r->parent_;
+    r->root_touched_ = tree_version_;
+  }
+  // For a root: the tree version of the last change anywhere in its subtree.
+  uint64_t RootTouched() const { return root_touched_; }
   bool DrawnOnlyLeaf() const;
 
   // Components.
@@ -269,6 +279,12 @@ class Element {
     float s_ = 1;       // the screen's scale
     Vec2 ps_{1, 1};     // the parent's lossy scale
     float rot_ = 0;     // the parent's rotation
+    // Rotate(v, rot_) and Rotate(v, -rot_) with their sine and cosine worked out once.
+    struct Turn {
+      float r = 0, c = 1, s = 0;
+      bool straight = true;
+      Vec2 Of(Vec2 v) const;
+    } turn_, back_;
     Rect rect_{};       // a screen parent's rectangle
     Vec3 pp_{};         // a world parent's position
   };
@@ -313,6 +329,7 @@ class Element {
   mutable float world_rotation_ = 0;
   mutable Vec2 world_scale_{1, 1};
   mutable bool transform_stale_ = true;
+  mutable uint64_t root_touched_ = 0;
   uint64_t id_;
   Element* parent_ = nullptr;
   Scene* scene_ = nullptr;

@@ -107,7 +107,7 @@ void Scene::FlushDestroyed() {
         if (it != v.end()) {
           owned = std::move(*it);
           v.erase(it);
-          Element::TouchTree();
+          p->TouchRoot();
         }
       } else {
         owned = Detach(e);
