@@ -185,16 +185,24 @@ class Element {
   // and enabled flags, children, components, removal. The engine keeps its
   // list of live components while this stays the same.
   static uint64_t TreeVersion() { return tree_version_; }
-  static void TouchTree() { ++tree_version_; }
-  // TouchTree for a change of this element alone; nothing to tell when it
-  // holds only drawn components and no children.
+  // Bumped by those changes and by the drawn-only leaves' too: a search by
+  // name and shown flag gives the same answer while this stays the same.
+  static uint64_t ShapeVersion() { return shape_version_; }
+  static void TouchTree() {
+    ++tree_version_;
+    ++shape_version_;
+  }
+  // TouchTree for a change of this element alone; nothing to tell the
+  // engine's walks when it holds only drawn components and no children.
   void TouchTreeFor() const {
-    if (!DrawnOnlyLeaf()) TouchRoot();
+    if (DrawnOnlyLeaf()) ++shape_version_;
+    else TouchRoot();
   }
   // TouchTree, and the root above this element (itself for a root) marks
   // the change, so the engine collects again only the roots that changed.
   void TouchRoot() const {
     ++tree_version_;
+    ++shape_version_;
     const Element* r = this;
     while (r->parent_) r = r->parent_;
     r->root_touched_ = tree_version_;
@@ -320,6 +328,7 @@ class Element {
   void WorkOutTransform() const;
 
   inline static uint64_t tree_version_ = 0;
+  inline static uint64_t shape_version_ = 0;
   Vec3 local_position_;
   float local_rotation_ = 0;
   Vec2 local_scale_{1, 1};
