@@ -18,4 +18,16 @@ void ShowHand(Element* hand, bool on, HandAnimation animation) {
   }
 }
 
+void ShowScreenHand(Element* hand, bool on) {
+  if (!hand) return;
+  if (on && !hand->active_self()) hand->SetActive(true);
+  if (auto* image = hand->Get<Image>()) image->SetEnabled(on);
+  if (auto* animation = hand->Get<Animator>()) animation->SetEnabled(on);
+}
+
+bool ScreenHandShowing(Element* hand) {
+  auto* image = hand ? hand->Get<Image>() : nullptr;
+  return image && image->enabled() && hand->ActiveInHierarchy();
+}
+
 }  // namespace motos

@@ -16,4 +16,11 @@ void SetText(const ElementRef& ref, const std::string& text);
 enum class HandAnimation { kAsItIs, kFromStart };
 void ShowHand(Element* hand, bool on, HandAnimation animation);
 
+// A fixed hand of the screen or of a panel ("UIPointerHand_Shop",
+// "pointerHand"): shown by switching it, its image and its animation on,
+// hidden by switching the image and animation off; it counts as showing
+// while its image is on.
+void ShowScreenHand(Element* hand, bool on);
+bool ScreenHandShowing(Element* hand);
+
 }  // namespace motos

@@ -98,6 +98,52 @@ bool ManagementApp::PanelShown(const char* name) {
   return k->shown;
 }
 
+// The director beside this manager wires the seams when it wakes, right after.
+void ManagementApp::Awake() {
+  Log("awake management");
+  scene_loaded_at = Time().realtime;
+  if (!E().device().InternetReachable()) airplane_started = true;
+}
+
+void ManagementApp::OnApplicationPause(bool paused) {
+  Log(std::string("OnApplicationPause ") + BoolToText(paused));
+  if (paused) SetPlayerPrefData();
+}
+
+void ManagementApp::OnApplicationQuit() {
+  Log("OnApplicationQuit");
+  SetPlayerPrefData();
+}
+
+void ManagementApp::CheckInternet() {
+  const char* name = !E().device().InternetReachable() ? "Panel_Connection"
+                     : airplane_started                 ? "Panel_ResetGame"
+                                                        : "Panel_Screw";
+  for (Element* e : E().FindAllNamed(name)) e->SetActive(true);
+}
+
+// ------------------------------------------------------ the director's work --
+
+void ManagementApp::RestartGame(bool save) {
+  if (hooks.restart_game) hooks.restart_game(save);
+}
+
+void ManagementApp::SetMoneyPerSec() {
+  if (hooks.set_money_per_sec) hooks.set_money_per_sec();
+}
+
+void ManagementApp::DisplayMoneyPerSec() {
+  if (hooks.display_money_per_sec) hooks.display_money_per_sec();
+}
+
+Element* ManagementApp::ShowParticle(const std::string& name, Element* reference, int amount, int less_amount,
+                                     float revenue_amount, const std::string& revenue_letter, float position_x,
+                                     float position_y) {
+  if (!hooks.show_particle) return nullptr;
+  return hooks.show_particle(name, reference, amount, less_amount, revenue_amount, revenue_letter, position_x,
+                             position_y);
+}
+
 void ManagementApp::DrawFaded(Element* e, std::initializer_list<const char*> children, bool stop_button) {
   if (!e) return;
   if (stop_button)
@@ -462,18 +508,6 @@ void ManagementApp::RateUs() {
 // ------------------------------------------------------------------ hands --
 
 bool ManagementApp::CheckTouchOnUI() { return Engine::Exists() && E().CheckTouchOnUI(); }
-
-bool ManagementApp::ScreenHandShowing(Element* hand) {
-  auto* image = hand ? hand->Get<Image>() : nullptr;
-  return image && image->enabled() && hand->ActiveInHierarchy();
-}
-
-void ManagementApp::ShowScreenHand(Element* hand, bool on) {
-  if (!hand) return;
-  if (on && !hand->active_self()) hand->SetActive(true);
-  if (auto* image = hand->Get<Image>()) image->SetEnabled(on);
-  if (auto* animation = hand->Get<Animator>()) animation->SetEnabled(on);
-}
 
 void ManagementApp::PointerTo(Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
   if (hooks.pointer_to) hooks.pointer_to(hand, mode, from, to);

@@ -7,6 +7,7 @@
 #include "board/management_box.h"
 #include "board/management_moto.h"
 #include "board/start_line.h"
+#include "board/timed_events.h"
 #include "core/management_app.h"
 #include "core/saved_game.h"
 #include "platform/analytics.h"
@@ -268,8 +269,8 @@ Routine AnimatedInit::CreateInsects() {
   ManagementApp* app = managementApp;
   app->insect_reward = true;
   app->insects.clear();
-  app->StartRoutine(app->CreateInsects("Avispa"));
-  app->StartRoutine(app->CheckInsects("Avispa"));
+  app->StartRoutine(timed_events::CreateInsects(*app, "Avispa"));
+  app->StartRoutine(timed_events::CheckInsects(*app, "Avispa"));
   co_await WaitRealtime(5);
   while (!app->insects.empty()) {
     Element* wasp = nullptr;
@@ -349,7 +350,7 @@ Routine AnimatedInit::CreateMeteorology() {
   co_await WaitRealtime(24);
   co_await WaitUntil([this] { return applying_turbo; });
   managementApp->meteorology_name = "Snow";
-  weather_ = managementApp->StartRoutine(managementApp->CreateMeteorology());
+  weather_ = managementApp->StartRoutine(timed_events::CreateMeteorology(*managementApp));
   Element* character = animated_init ? animated_init->Child(1) : nullptr;
   if (character) {
     if (auto* anim = character->Get<Animator>()) anim->SetEnabled(false);

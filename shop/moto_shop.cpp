@@ -87,18 +87,6 @@ void EnableAttention(Element* button, bool on) {
   }
 }
 
-void ShowScreenHand(Element* hand, bool on) {
-  if (!hand) return;
-  if (on && !hand->active_self()) hand->SetActive(true);
-  if (auto* i = hand->Get<Image>()) i->SetEnabled(on);
-  if (auto* a = hand->Get<Animator>()) a->SetEnabled(on);
-}
-
-bool ScreenHandShowing(Element* hand) {
-  auto* i = hand ? hand->Get<Image>() : nullptr;
-  return i && i->enabled() && hand->ActiveInHierarchy();
-}
-
 // -------------------------------------------------------------- the lists --
 
 namespace {
