@@ -33,7 +33,10 @@ constexpr float kWeatherSpeed = 0.5f;
 
 // Degrees from a to b, in (-180, 180].
 float DeltaAngle(float a, float b) {
-  float d = std::fmod(b - a, 360.f);
+  // Within a turn either way fmod gives its argument back (it is exact), so
+  // the call is only needed beyond.
+  float d = b - a;
+  if (!(std::fabs(d) < 360.f)) d = std::fmod(d, 360.f);
   if (d > 180.f) d -= 360.f;
   if (d <= -180.f) d += 360.f;
   return d;
@@ -109,8 +112,8 @@ Element* Movement::StartRiding(Element* board_moto, bool on_start, float animati
   return copy;
 }
 
-ManagementMoto* Movement::Record() const {
-  if (!record_) record_ = element()->Get<ManagementMoto>();
+ManagementMoto* Movement::FindRecord() const {
+  record_ = element()->Get<ManagementMoto>();
   return record_;
 }
 

@@ -57,7 +57,8 @@ class Movement : public Behaviour {
   static Element* StartRiding(Element* board_moto, bool on_start, float animation_speed);
 
  private:
-  ManagementMoto* Record() const;
+  ManagementMoto* Record() const { return record_ ? record_ : FindRecord(); }
+  ManagementMoto* FindRecord() const;
   // Components are only ever added to an element, so a record once found stays its record.
   mutable ManagementMoto* record_ = nullptr;
   void Turn(Vec3 position);

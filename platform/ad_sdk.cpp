@@ -131,6 +131,13 @@ bool AdSdk::EnsureScreen() {
   root->is_ui = true;
   root->Add<AdSdkScreen>()->id = root->id();
   BuildScreen(root.get());
+  parts_ = {root->FindChild("Image_Ad_Banner"),
+            root->FindChild("Panel_Ad_Interstitial"),
+            root->FindChild("Panel_Ad_Video"),
+            root->FindChild("Panel_Ad_Exit"),
+            root->FindChild("Panel_Ad_Interstitial/Text_Ad_Interstitial_Countdown"),
+            root->FindChild("Panel_Ad_Video/Text_Ad_Video_Countdown"),
+            root->FindChild("Panel_Ad_Video/Image_Ad_Video_Bar/Image_Ad_Video_Bar_Fill")};
   Element* r = Engine::Get().Adopt(std::move(root), nullptr);
   Engine::Get().KeepAcrossScenes(r);
   screen_ = r;
@@ -200,41 +207,30 @@ void AdSdk::Sync() {
   float s = en.UiScale();
   Vec2 full{en.screen_w() / s, en.screen_h() / s};
   root->anchor = kCentre;
-  root->SetLocalPosition({});
+  // Set only when it moved: a set marks the whole screen's transforms stale.
+  if (root->local_position() != Vec3{}) root->SetLocalPosition({});
   root->size = full;
   // Drawn after, and so above, everything the game adds.
   root->SetAsLastSibling();
-  // Every frame: the four layers are searched for again only when the tree's
-  // shape has changed (showing or hiding one of them changes it too).
-  static const char* const kLayers[] = {"Image_Ad_Banner", "Panel_Ad_Interstitial", "Panel_Ad_Video", "Panel_Ad_Exit"};
-  struct Kept {
-    uint64_t root = 0, version = 0;
-    Element* layer[4] = {};
+  auto show = [&](const ElementRef& part, bool on) -> Element* {
+    Element* e = part.Get();
+    if (e && e->active_self() != on) e->SetActive(on);
+    return e;
   };
-  static thread_local Kept kept;
-  if (kept.root != root->id() || kept.version != Element::ShapeVersion()) {
-    kept.root = root->id();
-    for (int i = 0; i < 4; ++i) kept.layer[i] = root->FindChild(kLayers[i]);
-    kept.version = Element::ShapeVersion();
-  }
-  const bool on[4] = {banner_, interstitial_, video_ == Video::kPlaying, exit_};
-  for (int i = 0; i < 4; ++i) {
-    Element* e = kept.layer[i];
-    if (!e) continue;
-    if (e->active_self() != on[i]) e->SetActive(on[i]);
-    if (i == 0) e->size.x = full.x;
-    else e->size = full;
-  }
+  if (Element* b = show(parts_.banner, banner_)) b->size.x = full.x;
+  for (auto [part, on] : {std::pair{&parts_.interstitial, interstitial_},
+                          std::pair{&parts_.video, video_ == Video::kPlaying}, std::pair{&parts_.exit, exit_}})
+    if (Element* p = show(*part, on)) p->size = full;
   double now = en.clock().realtime;
   if (interstitial_)
-    if (Element* t = root->FindChild("Panel_Ad_Interstitial/Text_Ad_Interstitial_Countdown")) {
+    if (Element* t = parts_.interstitial_countdown.Get()) {
       int left = std::max(0, static_cast<int>(std::ceil(interstitial_until_ - now - 1e-9)));
       t->Get<Text>()->text = LocalText("ad_closes_in", "Closes in {0}", std::to_string(left));
     }
   if (video_ == Video::kPlaying) {
-    if (Element* t = root->FindChild("Panel_Ad_Video/Text_Ad_Video_Countdown"))
+    if (Element* t = parts_.video_countdown.Get())
       t->Get<Text>()->text = LocalText("ad_reward_in", "Reward in {0} s", std::to_string(VideoSecondsLeft()));
-    if (Element* f = root->FindChild("Panel_Ad_Video/Image_Ad_Video_Bar/Image_Ad_Video_Bar_Fill")) {
+    if (Element* f = parts_.video_fill.Get()) {
       double len = std::max(1e-6, video_until_ - video_started_);
       f->Get<Image>()->fill_amount = static_cast<float>(std::clamp((now - video_started_) / len, 0.0, 1.0));
     }

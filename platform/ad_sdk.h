@@ -138,6 +138,11 @@ class AdSdk {
   AdUserInfo user_;
 
   ElementRef screen_;
+  // Its parts that Sync sets every frame, found once when it is built.
+  struct ScreenParts {
+    ElementRef banner, interstitial, video, exit;
+    ElementRef interstitial_countdown, video_countdown, video_fill;
+  } parts_;
   bool banner_ = false;
   bool interstitial_ = false;
   double interstitial_until_ = 0;

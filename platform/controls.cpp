@@ -111,7 +111,8 @@ void KeepUpright::Apply() {
   float turn = p->Rotation();
   Vec2 ps = p->LossyScale();
   float r = -turn * 3.14159265f / 180.f;
-  Vec2 l{offset.x * std::cos(r) - offset.y * std::sin(r), offset.x * std::sin(r) + offset.y * std::cos(r)};
+  const float c = std::cos(r), sn = std::sin(r);
+  Vec2 l{offset.x * c - offset.y * sn, offset.x * sn + offset.y * c};
   e->SetLocalPosition({ps.x != 0 ? l.x / ps.x : l.x, ps.y != 0 ? l.y / ps.y : l.y, e->local_position().z});
   e->SetLocalRotation(-turn);
 }

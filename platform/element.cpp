@@ -9,61 +9,46 @@
 #include "platform/scene.h"
 
 namespace motos {
-namespace {
-// Element by object number. Numbers are handed out in order and never
-// reused, so the table is pages of consecutive numbers; a page whose
-// elements are all gone is freed. A look-up is two array reads (every
-// ElementRef goes through it, many times a frame).
-class ElementTable {
- public:
-  static constexpr uint64_t kPageBits = 10;
-  static constexpr uint64_t kPageSize = uint64_t{1} << kPageBits;
-
-  void Insert(uint64_t id, Element* e) {
-    const uint64_t p = id >> kPageBits;
-    if (p >= pages_.size()) pages_.resize(p + 1);
-    if (!pages_[p]) pages_[p] = std::make_unique<Page>();
-    Page& page = *pages_[p];
-    page.slot[id & (kPageSize - 1)] = e;
-    ++page.used;
+namespace detail {
+void ElementTable::Insert(uint64_t id, Element* e) {
+  const uint64_t p = id >> kPageBits;
+  if (p >= count_) {
+    uint64_t n = std::max<uint64_t>(p + 1, count_ * 2);
+    auto** grown = new Page*[n]();
+    std::copy(pages_, pages_ + count_, grown);
+    delete[] pages_;
+    pages_ = grown;
+    count_ = n;
   }
-  void Erase(uint64_t id) {
-    const uint64_t p = id >> kPageBits;
-    if (p >= pages_.size() || !pages_[p]) return;
-    Page& page = *pages_[p];
-    Element*& slot = page.slot[id & (kPageSize - 1)];
-    if (!slot) return;
-    slot = nullptr;
-    // A page still being handed out stays; a finished, empty one goes.
-    if (--page.used == 0 && p != (g_next >> kPageBits)) pages_[p].reset();
-  }
-  Element* Find(uint64_t id) const {
-    const uint64_t p = id >> kPageBits;
-    if (p >= pages_.size()) return nullptr;
-    const Page* page = pages_[p].get();
-    return page ? page->slot[id & (kPageSize - 1)] : nullptr;
-  }
-  uint64_t g_next = 1;
-
- private:
-  struct Page {
-    Element* slot[kPageSize] = {};
-    uint32_t used = 0;
-  };
-  std::vector<std::unique_ptr<Page>> pages_;
-};
-
-ElementTable& Registry() {
-  static ElementTable r;
-  return r;
+  if (!pages_[p]) pages_[p] = new Page();
+  Page& page = *pages_[p];
+  page.slot[id & (kPageSize - 1)] = e;
+  ++page.used;
 }
-}  // namespace
+
+void ElementTable::Erase(uint64_t id) {
+  const uint64_t p = id >> kPageBits;
+  if (p >= count_ || !pages_[p]) return;
+  Page& page = *pages_[p];
+  Element*& slot = page.slot[id & (kPageSize - 1)];
+  if (!slot) return;
+  slot = nullptr;
+  // A page still being handed out stays; a finished, empty one goes.
+  if (--page.used == 0 && p != (g_next >> kPageBits)) {
+    delete pages_[p];
+    pages_[p] = nullptr;
+  }
+}
+}  // namespace detail
 
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   bool was = IsLive();
   enabled_ = on;
-  if (!drawn_only_) Element::TouchTree();
+  if (!drawn_only_) {
+    if (element_) element_->TouchRoot();
+    else Element::TouchTree();
+  }
   bool now = IsLive();
   if (!element_ || !element_->scene() || !element_->scene()->running()) return;
   if (!was && now) {
@@ -83,21 +68,14 @@ bool Component::IsLive() const { return enabled_ && element_ && element_->Active
 
 ElementRef::ElementRef(Element* e) : id_(e ? e->id() : 0) {}
 
-Element* ElementRef::Get() const {
-  if (!id_) return nullptr;
-  return Element::ById(id_);
-}
-
-Element::Element(std::string n) : name(std::move(n)), id_(Registry().g_next++) { Registry().Insert(id_, this); }
+Element::Element(std::string n) : name(std::move(n)), id_(detail::g_elements.g_next++) { detail::g_elements.Insert(id_, this); }
 
 Element::~Element() {
   TouchTreeFor();
   children_.clear();
   components_.clear();
-  Registry().Erase(id_);
+  detail::g_elements.Erase(id_);
 }
-
-Element* Element::ById(uint64_t id) { return Registry().Find(id); }
 
 Element* Element::Child(int i) const {
   if (i < 0 || i >= ChildCount()) return nullptr;
@@ -107,6 +85,7 @@ Element* Element::Child(int i) const {
 Element* Element::AddChild(std::unique_ptr<Element> child) {
   Element* raw = child.get();
   raw->parent_ = this;
+  raw->ForceTransformStale();
   raw->SetSceneRecursive(scene_);
   children_.push_back(std::move(child));
   raw->TouchTreeFor();
@@ -132,6 +111,7 @@ void Element::SetParent(Element* new_parent) {
   if (!self) return;
   bool was_live = ActiveInHierarchy();
   parent_ = nullptr;
+  ForceTransformStale();
   if (new_parent) {
     new_parent->AddChild(std::move(self));
   } else if (s) {
@@ -282,21 +262,36 @@ Vec2 Element::UiAnchorPoint() const {
   return {anchor.x * e.screen_w(), anchor.y * e.screen_h()};
 }
 
-Vec3 Element::Position() const {
-  if (is_ui) {
-    float s = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
-    Vec2 a = UiAnchorPoint();
-    Vec2 ps = parent_ && parent_->is_ui ? parent_->LossyScale() : Vec2{1, 1};
-    Vec2 l{local_position_.x * s * ps.x, local_position_.y * s * ps.y};
-    // A turned control carries its children round its centre (a prize wheel).
-    if (parent_ && parent_->is_ui && anchor.x == 0.5f && anchor.y == 0.5f) l = Rotate(l, parent_->Rotation());
-    return {a.x + l.x, a.y + l.y, 0};
+Vec3 Element::ScreenPosition() const {
+  float s = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
+  Vec2 a = UiAnchorPoint();
+  Vec2 ps = parent_ && parent_->is_ui ? parent_->LossyScale() : Vec2{1, 1};
+  Vec2 l{local_position_.x * s * ps.x, local_position_.y * s * ps.y};
+  // A turned control carries its children round its centre (a prize wheel).
+  if (parent_ && parent_->is_ui && anchor.x == 0.5f && anchor.y == 0.5f) l = Rotate(l, parent_->Rotation());
+  return {a.x + l.x, a.y + l.y, 0};
+}
+
+void Element::WorkOutTransform() const {
+  // Everything above first: the parent's kept values are then its own.
+  if (parent_) parent_->RefreshTransform();
+  // Rotation and scale fold from this element upwards, in that order.
+  float r = local_rotation_;
+  Vec2 s = local_scale_;
+  for (Element* p = parent_; p; p = p->parent_) {
+    r += p->local_rotation_;
+    s.x *= p->local_scale_.x;
+    s.y *= p->local_scale_.y;
   }
-  if (!parent_ || parent_->is_ui) return local_position_;
-  Vec3 pp = parent_->Position();
-  Vec2 ps = parent_->LossyScale();
-  Vec2 l = Rotate({local_position_.x * ps.x, local_position_.y * ps.y}, parent_->Rotation());
-  return {pp.x + l.x, pp.y + l.y, pp.z + local_position_.z};
+  world_rotation_ = r;
+  world_scale_ = s;
+  if (parent_ && !is_ui && !parent_->is_ui) {
+    Vec3 pp = parent_->Position();
+    Vec2 ps = parent_->world_scale_;
+    Vec2 l = Rotate({local_position_.x * ps.x, local_position_.y * ps.y}, parent_->world_rotation_);
+    world_position_ = {pp.x + l.x, pp.y + l.y, pp.z + local_position_.z};
+  }
+  transform_stale_ = false;
 }
 
 void Element::SetPosition(Vec3 p) {
@@ -319,20 +314,6 @@ void Element::SetPosition(Vec3 p) {
   SetLocalPosition({ps.x == 0 ? 0 : l.x / ps.x, ps.y == 0 ? 0 : l.y / ps.y, p.z - pp.z});
 }
 
-float Element::Rotation() const {
-  float r = local_rotation_;
-  for (Element* p = parent_; p; p = p->parent_) r += p->local_rotation_;
-  return r;
-}
-
-Vec2 Element::LossyScale() const {
-  Vec2 s = local_scale_;
-  for (Element* p = parent_; p; p = p->parent_) {
-    s.x *= p->local_scale_.x;
-    s.y *= p->local_scale_.y;
-  }
-  return s;
-}
 
 Rect Element::ScreenRect() const {
   Vec3 c = Position();
@@ -341,11 +322,29 @@ Rect Element::ScreenRect() const {
   return {c.x, c.y, std::fabs(size.x * s * ls.x) / 2, std::fabs(size.y * s * ls.y) / 2};
 }
 
+// As Rotate, the sine and cosine taken beforehand.
+Vec2 Element::ChildFrame::Turn::Of(Vec2 v) const {
+  if (straight) return {v.x - v.y * r, v.x * r + v.y};
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
 Element::ChildFrame::ChildFrame(const Element* parent) : parent_(parent) {
   s_ = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
   if (!parent_) return;
   ps_ = parent_->LossyScale();
   rot_ = parent_->Rotation();
+  auto turn = [](float deg) {
+    Turn t;
+    t.r = deg * 3.14159265358979f / 180.f;
+    t.straight = deg == 0.f;
+    if (!t.straight) {
+      t.c = std::cos(t.r);
+      t.s = std::sin(t.r);
+    }
+    return t;
+  };
+  turn_ = turn(rot_);
+  back_ = turn(-rot_);
   if (parent_->is_ui) rect_ = parent_->ScreenRect();
   else pp_ = parent_->Position();
 }
@@ -365,11 +364,11 @@ Vec3 Element::ChildFrame::PositionOf(const Element& c) const {
     Vec2 a = AnchorPoint(c);
     Vec2 ps = ui_parent ? ps_ : Vec2{1, 1};
     Vec2 l{c.local_position().x * s_ * ps.x, c.local_position().y * s_ * ps.y};
-    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) l = Rotate(l, rot_);
+    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) l = turn_.Of(l);
     return {a.x + l.x, a.y + l.y, 0};
   }
   if (!parent_ || ui_parent) return c.local_position();
-  Vec2 l = Rotate({c.local_position().x * ps_.x, c.local_position().y * ps_.y}, rot_);
+  Vec2 l = turn_.Of({c.local_position().x * ps_.x, c.local_position().y * ps_.y});
   return {pp_.x + l.x, pp_.y + l.y, pp_.z + c.local_position().z};
 }
 
@@ -380,7 +379,7 @@ void Element::ChildFrame::SetPositionOf(Element& c, Vec3 p) const {
     Vec2 a = AnchorPoint(c);
     Vec2 ps = ui_parent ? ps_ : Vec2{1, 1};
     Vec2 d{p.x - a.x, p.y - a.y};
-    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) d = Rotate(d, -rot_);
+    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) d = back_.Of(d);
     c.SetLocalPosition({d.x / (s_ * (ps.x == 0 ? 1 : ps.x)), d.y / (s_ * (ps.y == 0 ? 1 : ps.y)),
                         c.local_position().z});
     return;
@@ -389,7 +388,7 @@ void Element::ChildFrame::SetPositionOf(Element& c, Vec3 p) const {
     c.SetLocalPosition(p);
     return;
   }
-  Vec2 l = Rotate({p.x - pp_.x, p.y - pp_.y}, -rot_);
+  Vec2 l = back_.Of({p.x - pp_.x, p.y - pp_.y});
   c.SetLocalPosition({ps_.x == 0 ? 0 : l.x / ps_.x, ps_.y == 0 ? 0 : l.y / ps_.y, p.z - pp_.z});
 }
 

@@ -70,12 +70,44 @@ class Component {
   bool enable_called_ = false;
 };
 
+namespace detail {
+// Element by object number. Numbers are handed out in order and never
+// reused, so the table is pages of consecutive numbers; a page whose
+// elements are all gone is freed. A look-up is two array reads, inline
+// (every ElementRef goes through it, many times a frame). Nothing in it has
+// a destructor, so elements that outlive it at exit still find it.
+class ElementTable {
+ public:
+  static constexpr uint64_t kPageBits = 10;
+  static constexpr uint64_t kPageSize = uint64_t{1} << kPageBits;
+
+  void Insert(uint64_t id, Element* e);
+  void Erase(uint64_t id);
+  Element* Find(uint64_t id) const {
+    const uint64_t p = id >> kPageBits;
+    if (p >= count_) return nullptr;
+    const Page* page = pages_[p];
+    return page ? page->slot[id & (kPageSize - 1)] : nullptr;
+  }
+  uint64_t g_next = 1;
+
+ private:
+  struct Page {
+    Element* slot[kPageSize] = {};
+    uint32_t used = 0;
+  };
+  Page** pages_ = nullptr;
+  uint64_t count_ = 0;
+};
+inline constinit ElementTable g_elements;
+}  // namespace detail
+
 // A weak reference to an element by its object number; Get() is null once it is gone.
 class ElementRef {
  public:
   ElementRef() = default;
   ElementRef(Element* e);  // NOLINT(google-explicit-constructor)
-  Element* Get() const;
+  Element* Get() const { return id_ ? detail::g_elements.Find(id_) : nullptr; }
   Element* operator->() const { return Get(); }
   explicit operator bool() const { return Get() != nullptr; }
   uint64_t id() const { return id_; }
@@ -94,7 +126,7 @@ class Element {
 
   // The engine's object number, unique in the process and never 0.
   uint64_t id() const { return id_; }
-  static Element* ById(uint64_t id);
+  static Element* ById(uint64_t id) { return detail::g_elements.Find(id); }
 
   std::string name;
   std::string tag;
@@ -106,12 +138,25 @@ class Element {
   const Vec3& local_position() const { return local_position_; }
   float local_rotation() const { return local_rotation_; }  // degrees about z
   const Vec2& local_scale() const { return local_scale_; }
-  void SetLocalPosition(Vec3 p) { local_position_ = p; }
-  void SetLocalRotation(float degrees) { local_rotation_ = degrees; }
-  void SetLocalScale(Vec2 s) { local_scale_ = s; }
-  void MoveLocalY(float dy) { local_position_.y += dy; }
+  void SetLocalPosition(Vec3 p) {
+    local_position_ = p;
+    MarkTransformStale();
+  }
+  void SetLocalRotation(float degrees) {
+    local_rotation_ = degrees;
+    MarkTransformStale();
+  }
+  void SetLocalScale(Vec2 s) {
+    local_scale_ = s;
+    MarkTransformStale();
+  }
+  void MoveLocalY(float dy) {
+    local_position_.y += dy;
+    MarkTransformStale();
+  }
 
   // Screen-control layout (is_ui): anchor inside the parent rect (0..1) and size in reference pixels.
+  // is_ui is set when the element is made, before anything reads its place.
   bool is_ui = false;
   Vec2 anchor{0.5f, 0.5f};
   Vec2 size{100, 100};
@@ -150,9 +195,20 @@ class Element {
   // TouchTree for a change of this element alone; nothing to tell the
   // engine's walks when it holds only drawn components and no children.
   void TouchTreeFor() const {
-    ++shape_version_;
-    if (!DrawnOnlyLeaf()) ++tree_version_;
+    if (DrawnOnlyLeaf()) ++shape_version_;
+    else TouchRoot();
   }
+  // TouchTree, and the root above this element (itself for a root) marks
+  // the change, so the engine collects again only the roots that changed.
+  void TouchRoot() const {
+    ++tree_version_;
+    ++shape_version_;
+    const Element* r = this;
+    while (r->parent_) r = r->parent_;
+    r->root_touched_ = tree_version_;
+  }
+  // For a root: the tree version of the last change anywhere in its subtree.
+  uint64_t RootTouched() const { return root_touched_; }
   bool DrawnOnlyLeaf() const;
 
   // Components.
@@ -197,10 +253,21 @@ class Element {
 
   // World position (world elements) or screen position in pixels, origin at the
   // bottom left (screen controls).
-  Vec3 Position() const;
+  Vec3 Position() const {
+    if (is_ui) return ScreenPosition();
+    if (!parent_ || parent_->is_ui) return local_position_;
+    RefreshTransform();
+    return world_position_;
+  }
   void SetPosition(Vec3 p);
-  float Rotation() const;
-  Vec2 LossyScale() const;
+  float Rotation() const {
+    RefreshTransform();
+    return world_rotation_;
+  }
+  Vec2 LossyScale() const {
+    RefreshTransform();
+    return world_scale_;
+  }
   // Screen controls: the rectangle in screen pixels (origin bottom left).
   Rect ScreenRect() const;
 
@@ -220,6 +287,12 @@ class Element {
     float s_ = 1;       // the screen's scale
     Vec2 ps_{1, 1};     // the parent's lossy scale
     float rot_ = 0;     // the parent's rotation
+    // Rotate(v, rot_) and Rotate(v, -rot_) with their sine and cosine worked out once.
+    struct Turn {
+      float r = 0, c = 1, s = 0;
+      bool straight = true;
+      Vec2 Of(Vec2 v) const;
+    } turn_, back_;
     Rect rect_{};       // a screen parent's rectangle
     Vec3 pp_{};         // a world parent's position
   };
@@ -235,12 +308,37 @@ class Element {
   void MarkDestroyed();
   // The reference-pixel rectangle of this screen control, centre in screen pixels.
   Vec2 UiAnchorPoint() const;
+  Vec3 ScreenPosition() const;
+  // The world transform is kept until this element or one above it changes
+  // its own. Stale reaches every descendant, so a kept one is kept all the
+  // way up, and marking stops at an element already stale.
+  void MarkTransformStale() {
+    if (transform_stale_) return;
+    transform_stale_ = true;
+    for (auto& c : children_) c->MarkTransformStale();
+  }
+  // A moved subtree: stale whatever it was.
+  void ForceTransformStale() {
+    transform_stale_ = false;
+    MarkTransformStale();
+  }
+  void RefreshTransform() const {
+    if (transform_stale_) WorkOutTransform();
+  }
+  void WorkOutTransform() const;
 
   inline static uint64_t tree_version_ = 0;
   inline static uint64_t shape_version_ = 0;
   Vec3 local_position_;
   float local_rotation_ = 0;
   Vec2 local_scale_{1, 1};
+  // Kept world transform (see MarkTransformStale): the same arithmetic as
+  // working it out on every read, so the same bits.
+  mutable Vec3 world_position_;
+  mutable float world_rotation_ = 0;
+  mutable Vec2 world_scale_{1, 1};
+  mutable bool transform_stale_ = true;
+  mutable uint64_t root_touched_ = 0;
   uint64_t id_;
   Element* parent_ = nullptr;
   Scene* scene_ = nullptr;

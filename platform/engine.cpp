@@ -289,7 +289,7 @@ void Engine::FlushRemovedComponents() {
     std::unique_ptr<Component> owned = std::move(*it);
     comps.erase(it);
     // The live-component list must not keep the removed behaviour.
-    Element::TouchTree();
+    e->TouchRoot();
   }
 }
 
@@ -640,12 +640,10 @@ void Engine::ProcessInput() {
 }
 
 // Tree order, depth first; a hidden or removed element hides its subtree.
-// Iterative with a reused stack: this runs three times a frame.
-void Engine::CollectLive(std::vector<Component*>& out) const {
-  if (!scene_) return;
+// Iterative with a reused stack.
+void Engine::CollectLiveFrom(Element* root, std::vector<Component*>& out) const {
   walk_stack_.clear();
-  const auto& roots = scene_->roots();
-  for (size_t i = roots.size(); i-- > 0;) walk_stack_.push_back(roots[i].get());
+  walk_stack_.push_back(root);
   while (!walk_stack_.empty()) {
     Element* e = walk_stack_.back();
     walk_stack_.pop_back();
@@ -657,21 +655,98 @@ void Engine::CollectLive(std::vector<Component*>& out) const {
   }
 }
 
+void Engine::CollectLive(std::vector<Component*>& out) const {
+  if (!scene_) return;
+  for (auto& r : scene_->roots()) CollectLiveFrom(r.get(), out);
+}
+
+// Kept per root: a coin burst or a popup changes one root (its own, or the
+// canvas), and the other roots' parts of the lists are copied from the last
+// collection, runs of roots still in the same order in one copy. Roots are
+// matched by object number (never reused), so a root gone since is never
+// read; each change in a root's subtree marks it (Element::TouchRoot).
 const std::vector<Component*>& Engine::LiveComponents() {
-  if (live_version_ != Element::TreeVersion() || live_generation_ != scene_generation_) {
-    live_.clear();
-    CollectLive(live_);
-    colliders_.clear();
-    bodies_.clear();
-    updaters_.clear();
-    for (Component* c : live_) {
-      if (c->OverridesUpdate()) updaters_.push_back(c);
-      if (c->engine_kind_ == Component::EngineKind::kCollider) colliders_.push_back(static_cast<BoxCollider*>(c));
-      else if (c->engine_kind_ == Component::EngineKind::kBody) bodies_.push_back(static_cast<Rigidbody*>(c));
+  if (live_version_ == Element::TreeVersion() && live_generation_ == scene_generation_) return live_;
+  if (live_generation_ != scene_generation_) root_spans_.clear();
+  old_spans_.swap(root_spans_);
+  old_lists_.live.swap(live_);
+  old_lists_.updaters.swap(updaters_);
+  old_lists_.colliders.swap(colliders_);
+  old_lists_.bodies.swap(bodies_);
+  root_spans_.clear();
+  live_.clear();
+  updaters_.clear();
+  colliders_.clear();
+  bodies_.clear();
+  // The run of old spans being copied: [run_first, run_end) of old_spans_.
+  size_t run_first = 0, run_end = 0;
+  auto flush = [&] {
+    if (run_first == run_end) return;
+    const RootSpan& f = old_spans_[run_first];
+    const RootSpan& l = old_spans_[run_end - 1];
+    const RootSpan at{0, 0, static_cast<uint32_t>(live_.size()), static_cast<uint32_t>(updaters_.size()),
+                      static_cast<uint32_t>(colliders_.size()), static_cast<uint32_t>(bodies_.size())};
+    auto copy = [](auto& to, const auto& from, uint32_t b, uint32_t e) {
+      to.insert(to.end(), from.begin() + b, from.begin() + e);
+    };
+    copy(live_, old_lists_.live, f.live, l.live_end());
+    copy(updaters_, old_lists_.updaters, f.updaters, l.updaters_end());
+    copy(colliders_, old_lists_.colliders, f.colliders, l.colliders_end());
+    copy(bodies_, old_lists_.bodies, f.bodies, l.bodies_end());
+    // The copied spans, moved to where they now stand.
+    for (size_t i = run_first; i < run_end; ++i) {
+      RootSpan s = old_spans_[i];
+      s.live = s.live - f.live + at.live;
+      s.updaters = s.updaters - f.updaters + at.updaters;
+      s.colliders = s.colliders - f.colliders + at.colliders;
+      s.bodies = s.bodies - f.bodies + at.bodies;
+      root_spans_.push_back(s);
     }
-    live_version_ = Element::TreeVersion();
-    live_generation_ = scene_generation_;
+    run_first = run_end = 0;
+  };
+  if (scene_) {
+    size_t guess = 0;  // roots mostly keep their order: look there first
+    for (auto& r : scene_->roots()) {
+      const uint64_t id = r->id();
+      size_t found = old_spans_.size();
+      if (guess < old_spans_.size() && old_spans_[guess].id == id) {
+        found = guess;
+      } else {
+        for (size_t i = 0; i < old_spans_.size(); ++i)
+          if (old_spans_[i].id == id) {
+            found = i;
+            break;
+          }
+      }
+      if (found < old_spans_.size()) guess = found + 1;
+      if (found < old_spans_.size() && old_spans_[found].touched == r->RootTouched()) {
+        if (run_first != run_end && found == run_end) {
+          ++run_end;
+        } else {
+          flush();
+          run_first = found;
+          run_end = found + 1;
+        }
+        continue;
+      }
+      flush();
+      RootSpan s{id, r->RootTouched(), static_cast<uint32_t>(live_.size()), static_cast<uint32_t>(updaters_.size()),
+                 static_cast<uint32_t>(colliders_.size()), static_cast<uint32_t>(bodies_.size())};
+      CollectLiveFrom(r.get(), live_);
+      for (size_t k = s.live; k < live_.size(); ++k) {
+        Component* c = live_[k];
+        if (c->OverridesUpdate()) updaters_.push_back(c);
+        if (c->engine_kind_ == Component::EngineKind::kCollider) colliders_.push_back(static_cast<BoxCollider*>(c));
+        else if (c->engine_kind_ == Component::EngineKind::kBody) bodies_.push_back(static_cast<Rigidbody*>(c));
+      }
+      s.counts = {static_cast<uint32_t>(live_.size()) - s.live, static_cast<uint32_t>(updaters_.size()) - s.updaters,
+                  static_cast<uint32_t>(colliders_.size()) - s.colliders, static_cast<uint32_t>(bodies_.size()) - s.bodies};
+      root_spans_.push_back(s);
+    }
+    flush();
   }
+  live_version_ = Element::TreeVersion();
+  live_generation_ = scene_generation_;
   return live_;
 }
 

@@ -263,6 +263,26 @@ class Engine {
   mutable uint64_t camera_generation_ = ~uint64_t{0};
   // The live components in tree order, kept while the tree is unchanged.
   const std::vector<Component*>& LiveComponents();
+  void CollectLiveFrom(Element* root, std::vector<Component*>& out) const;
+  // Where each root's components stand in the four lists below.
+  struct RootSpan {
+    uint64_t id = 0;       // the root's object number
+    uint64_t touched = 0;  // its RootTouched() when collected
+    uint32_t live = 0, updaters = 0, colliders = 0, bodies = 0;  // first index in each list
+    struct {
+      uint32_t live = 0, updaters = 0, colliders = 0, bodies = 0;
+    } counts;
+    uint32_t live_end() const { return live + counts.live; }
+    uint32_t updaters_end() const { return updaters + counts.updaters; }
+    uint32_t colliders_end() const { return colliders + counts.colliders; }
+    uint32_t bodies_end() const { return bodies + counts.bodies; }
+  };
+  std::vector<RootSpan> root_spans_, old_spans_;
+  struct {
+    std::vector<Component*> live, updaters;
+    std::vector<BoxCollider*> colliders;
+    std::vector<Rigidbody*> bodies;
+  } old_lists_;
   std::vector<Component*> live_;
   std::vector<Component*> updaters_;
   std::vector<BoxCollider*> colliders_;

@@ -17,6 +17,7 @@ Scene::~Scene() {
 Element* Scene::AddRoot(std::unique_ptr<Element> e) {
   Element* raw = e.get();
   raw->parent_ = nullptr;
+  raw->ForceTransformStale();
   raw->SetSceneRecursive(this);
   roots_.push_back(std::move(e));
   Element::TouchTree();
@@ -106,7 +107,7 @@ void Scene::FlushDestroyed() {
         if (it != v.end()) {
           owned = std::move(*it);
           v.erase(it);
-          Element::TouchTree();
+          p->TouchRoot();
         }
       } else {
         owned = Detach(e);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/backend.h"
@@ -152,6 +153,124 @@ TEST_F(EngineTest, ComponentTakenOffItsElementGoesAtTheEndOfTheFrame) {
   EXPECT_EQ(kept->destroyed, 0);
   engine->StepSeconds(1);
   EXPECT_EQ(kept->real_waits, 2) << "the element and its other behaviours go on";
+}
+
+// Says in which order the frame's updates reach it.
+class UpdateOrder : public Behaviour {
+  MOTOS_COMPONENT(UpdateOrder)
+  inline static std::vector<int>* seen = nullptr;
+  int tag = 0;
+  void Update() override {
+    if (seen) seen->push_back(tag);
+  }
+};
+MOTOS_REGISTER(UpdateOrder) { t.Field("tag", &UpdateOrder::tag); }
+
+// The order a full walk of the tree gives: roots in order, depth first, hidden
+// and removed subtrees and switched-off behaviours left out.
+void WalkOrder(const Element* e, std::vector<int>& out) {
+  if (!e->active_self() || e->destroyed()) return;
+  for (auto& c : e->components())
+    if (auto* u = dynamic_cast<const UpdateOrder*>(c.get()); u && u->enabled()) out.push_back(u->tag);
+  for (auto& ch : e->children()) WalkOrder(ch.get(), out);
+}
+
+TEST_F(EngineTest, UpdatesReachTheLiveBehavioursInTreeOrderThroughEveryKindOfChange) {
+  std::vector<int> seen;
+  UpdateOrder::seen = &seen;
+  int next_tag = 0;
+  auto with_order = [&](Element* e) {
+    e->Add<UpdateOrder>()->tag = ++next_tag;
+    return e;
+  };
+  Element* a = with_order(Add("a"));
+  Element* a1 = with_order(Add("a1", a));
+  with_order(Add("a2", a));
+  Element* b = with_order(Add("b"));
+  Element* b1 = with_order(Add("b1", b));
+  Element* c = with_order(Add("c"));
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}},
+      {"a child inside the first root, not at its end", [&] { with_order(Add("a1x", a1)); }},
+      {"a new root", [&] { with_order(Add("d")); }},
+      {"a behaviour switched off", [&] { b->Get<UpdateOrder>()->SetEnabled(false); }},
+      {"a subtree hidden", [&] { a1->SetActive(false); }},
+      {"the subtree shown again", [&] { a1->SetActive(true); }},
+      {"an element moved to another root", [&] { b1->SetParent(c); }},
+      {"a root moved to the end", [&] { a->SetAsLastSibling(); }},
+      {"a root removed", [&] { engine->Destroy(b); }},
+      {"a behaviour added to a root's child", [&] { with_order(c->Child(0)); }},
+      {"an element made a root", [&] { a1->SetParent(nullptr); }},
+  };
+  for (const Case& k : cases) {
+    k.make();
+    engine->StepFrames(1);  // a new behaviour starts, then updates from the next frame
+    seen.clear();
+    engine->StepFrames(1);
+    std::vector<int> walk;
+    for (auto& r : engine->scene()->roots()) WalkOrder(r.get(), walk);
+    EXPECT_EQ(seen, walk) << k.change;
+  }
+  UpdateOrder::seen = nullptr;
+}
+
+// A kept world transform against one worked out afresh: a copy of the chain
+// with the same local values, never read before.
+TEST_F(EngineTest, KeptWorldTransformFollowsEveryChangeAbove) {
+  struct Locals {
+    Vec3 pos;
+    float rot;
+    Vec2 scale;
+  };
+  auto chain = [&](const std::vector<Locals>& ls) {
+    Element* parent = nullptr;
+    for (const Locals& l : ls) {
+      parent = Add("link", parent);
+      parent->SetLocalPosition(l.pos);
+      parent->SetLocalRotation(l.rot);
+      parent->SetLocalScale(l.scale);
+    }
+    return parent;  // the leaf
+  };
+  auto locals_of = [](Element* leaf) {
+    std::vector<Locals> ls;
+    for (Element* e = leaf; e; e = e->parent()) ls.insert(ls.begin(), {e->local_position(), e->local_rotation(), e->local_scale()});
+    return ls;
+  };
+  auto expect_as_fresh = [&](Element* leaf, const char* change) {
+    Element* fresh = chain(locals_of(leaf));
+    EXPECT_EQ(leaf->Position(), fresh->Position()) << change;
+    EXPECT_EQ(leaf->Rotation(), fresh->Rotation()) << change;
+    EXPECT_EQ(leaf->LossyScale(), fresh->LossyScale()) << change;
+  };
+  Element* leaf = chain({{{1, 2, 0}, 30, {2, 2}}, {{0.5f, -1, 0}, 15, {1, 0.5f}}, {{0.3f, 0.7f, 1}, -40, {1.5f, 1}}});
+  Element* mid = leaf->parent();
+  Element* top = mid->parent();
+  Element* elsewhere = chain({{{-3, 1, 0}, 90, {0.5f, 0.5f}}});
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"the top moved", [&] { top->SetLocalPosition({-2, 0.25f, 0}); }},
+      {"the middle turned", [&] { mid->SetLocalRotation(-75); }},
+      {"the top scaled", [&] { top->SetLocalScale({0.75f, 1.25f}); }},
+      {"the middle lifted", [&] { mid->MoveLocalY(0.4f); }},
+      {"the middle placed in the world", [&] { mid->SetPosition({4, -2, 0}); }},
+      {"the leaf placed in the world", [&] { leaf->SetPosition({0.1f, 0.2f, 0}); }},
+      {"the middle moved under another parent", [&] { mid->SetParent(elsewhere); }},
+      {"that parent moved", [&] { elsewhere->SetLocalPosition({1, 1, 0}); }},
+  };
+  expect_as_fresh(leaf, "as built");
+  for (const Case& k : cases) {
+    k.make();
+    expect_as_fresh(leaf, k.change);
+    expect_as_fresh(mid, k.change);
+  }
 }
 
 TEST_F(EngineTest, FindSeesShownElementsFindAmongAllSeesHiddenOnes) {
