@@ -77,10 +77,8 @@ struct LetterMoneyRun {
   std::string Step() {
     if (path == Path::kJob) {
       PrepareIncrements(Names(), w.incomes, prepared);
-      MergeAddPrepared(balance, prepared);
-      NormalizeMoney(balance);
-      MergeAddPrepared(total, prepared);
-      NormalizeMoney(total);
+      AddPreparedNormalized(balance, prepared);
+      AddPreparedNormalized(total, prepared);
     } else if (resolved) {
       MergeAddMoneyAt(balance, indices);
       NormalizeMoney(balance);
@@ -323,12 +321,26 @@ int PrintWorkload(bool zz, int steps) {
   return 0;
 }
 
+// N steps of the job path and nothing else, for callgrind: instructions per
+// step without the agreement check and the timing loop around them.
+//   letter_money_bench --steps Q|ZZ N
+int RunSteps(bool zz, int steps) {
+  const Workload w = MakeWorkload(zz);
+  LetterMoneyRun run(w, Path::kJob);
+  std::size_t sink = 0;
+  for (int k = 0; k < steps; ++k) sink += run.Step().size();
+  std::printf("%s after %d steps (%zu)\n", FormatMoney(run.balance).c_str(), steps, sink);
+  return 0;
+}
+
 }  // namespace
 }  // namespace motos
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--workload")
     return motos::PrintWorkload(std::string(argv[2]) == "ZZ", std::atoi(argv[3]));
+  if (argc == 4 && std::string(argv[1]) == "--steps")
+    return motos::RunSteps(std::string(argv[2]) == "ZZ", std::atoi(argv[3]));
   if (!motos::VariantsAgree()) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

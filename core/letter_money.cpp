@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,31 +33,6 @@ void LetterNames::BuildStandard() {
       name[1] = y;
       Append(name);
     }
-  }
-}
-
-// The place of a name in the standard list, or -1 for a name not of its form.
-int LetterNames::StandardIndex(std::string_view name) {
-  switch (name.size()) {
-    case 0:
-      return 0;
-    case 1:
-      switch (name[0]) {
-        case 'K': return 1;
-        case 'M': return 2;
-        case 'B': return 3;
-        case 'T': return 4;
-        case 'Q': return 5;
-        default: return -1;
-      }
-    case 2: {
-      const unsigned x = static_cast<unsigned char>(name[0]) - 'A';
-      const unsigned y = static_cast<unsigned char>(name[1]) - 'A';
-      if (x >= 26 || y >= 26) return -1;
-      return static_cast<int>(6 + x * 26 + y);
-    }
-    default:
-      return -1;
   }
 }
 
@@ -114,12 +88,7 @@ const std::string& LetterNames::NameAt(std::size_t index) const {
   return index < names_.size() ? names_[index] : kNone;
 }
 
-int LetterNames::IndexOf(std::string_view name) const {
-  if (standard_) {
-    // Every name present has its standard place; one of another form is absent.
-    const int i = StandardIndex(name);
-    return i >= 0 && static_cast<std::size_t>(i) < names_.size() ? i : -1;
-  }
+int LetterNames::IndexOfListed(std::string_view name) const {
   uint64_t key;
   if (Pack(name, key)) {
     if (short_.empty()) return -1;
@@ -295,26 +264,32 @@ struct PriceGroups {
 PriceGroups MakePriceGroups(int i, Thousandths split) {
   PriceGroups p{};
   p.low = i > 0 ? i - 1 : 0;
-  int base = i - p.low;  // offset of group i within g
-  if (i > 0) p.g[0] = split.thousandths;
-  int64_t w = split.whole;
-  for (int k = 0; k < 4 && base + k < 5; ++k) {
-    p.g[base + k] = static_cast<int32_t>(w % 1000);
-    w /= 1000;
+  int32_t* w = p.g;
+  if (i > 0) *w++ = split.thousandths;
+  // A money split's whole part is never negative; most prices are below 1000.
+  uint32_t whole = static_cast<uint32_t>(split.whole);
+  int k = 0;
+  for (; k < 4 && w + k < p.g + 5; ++k) {
+    w[k] = static_cast<int32_t>(whole % 1000);
+    whole /= 1000;
+    if (whole == 0) break;
   }
   p.top = p.low;
-  for (int k = 4; k >= 0; --k) {
-    if (p.g[k] != 0) {
-      p.top = p.low + k;
+  for (int t = 4; t >= 0; --t) {
+    if (p.g[t] != 0) {
+      p.top = p.low + t;
       break;
     }
   }
   return p;
 }
 
-// amount >= price, for a normalised amount.
+// amount >= price, for a normalised amount: its top group is not zero, so
+// an amount whose top is above the price's is the larger.
 bool CoversPrice(const LetterMoney& amount, const PriceGroups& price) {
-  int top = std::max(amount.TopIndex(), price.top);
+  const int top = amount.TopIndex();
+  if (top > price.top) return true;
+  if (top < price.top) return price.At(price.top) == 0;  // a zero price
   for (int j = top; j >= price.low; --j) {
     int32_t a = amount.GroupAt(static_cast<std::size_t>(j));
     int32_t p = price.At(j);
@@ -605,32 +580,96 @@ MoneyStatus PrepareIncrements(const LetterNames& names, const MoneyIncrements& i
                               PreparedIncrements& out) {
   const std::size_t n = increments.size();
   PreparedIncrements::Item* items = out.Resize(n);
+  // One pass; an unknown name still wins over a bad value met before it.
+  bool bad = false;
+  int lo = std::numeric_limits<int>::max(), hi = -1;
+  uint32_t wide = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    int i = names.IndexOf(increments[k].first);
+    const int i = names.IndexOf(increments[k].first);
     if (i < 0) {
       out.Clear();
       return MoneyStatus::UnknownLetter;
     }
-    items[k].index = i;
-  }
-  for (std::size_t k = 0; k < n; ++k) {
     Thousandths t;
     if (!MoneySplit(increments[k].second, t)) {
-      out.Clear();
-      return MoneyStatus::BadValue;
+      bad = true;
+      t = Thousandths{};
     }
-    items[k].whole = t.whole;
-    items[k].thousandths = t.thousandths;
+    items[k] = {i, t.whole, t.thousandths};
+    lo = std::min(lo, i);
+    hi = std::max(hi, i);
+    wide |= static_cast<uint32_t>(t.whole);
   }
+  if (bad) {
+    out.Clear();
+    return MoneyStatus::BadValue;
+  }
+  // A lap's incomes land in two or three neighbouring groups: summed here
+  // once, they are added to each amount group by group with the carry.
+  // Small wholes, at most 256 of them: no sum can pass 2^31.
+  constexpr int kSpan = PreparedIncrements::kSumGroups;
+  uint32_t sums[kSpan] = {};
+  int sums_low = lo > 0 ? lo - 1 : 0, sums_count = 0;
+  if (n > 0 && n <= 256 && wide < (1u << 22) && hi - sums_low < kSpan) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const int i = items[k].index - sums_low;
+      sums[i] += static_cast<uint32_t>(items[k].whole);
+      if (items[k].index > 0) sums[i - 1] += static_cast<uint32_t>(items[k].thousandths);
+    }
+    sums_count = hi - sums_low + 1;
+  }
+  out.SetSummary(hi, sums_low, sums_count, sums);
   return MoneyStatus::Ok;
 }
 
 MoneyStatus MergeAddPrepared(LetterMoney& amount, const PreparedIncrements& increments) {
   const std::size_t names = amount.names().size();
-  for (std::size_t k = 0; k < increments.size(); ++k)
-    if (increments.data()[k].index < 0 || static_cast<std::size_t>(increments.data()[k].index) >= names)
-      return MoneyStatus::UnknownLetter;
+  if (increments.max_index() >= 0) {
+    if (static_cast<std::size_t>(increments.max_index()) >= names) return MoneyStatus::UnknownLetter;
+  } else {
+    for (std::size_t k = 0; k < increments.size(); ++k)
+      if (increments.data()[k].index < 0 || static_cast<std::size_t>(increments.data()[k].index) >= names)
+        return MoneyStatus::UnknownLetter;
+  }
   return ApplySplit(amount, increments.data(), increments.size());
+}
+
+MoneyStatus AddPreparedNormalized(LetterMoney& amount, const PreparedIncrements& increments) {
+  const int count = increments.sums_count();
+  const int n = static_cast<int>(amount.names().size());
+  // The general way: a damaged amount (groups out of range), increments
+  // spread wide or large, or a name list they were not prepared with.
+  if (count == 0 || LetterMoneyAccess::DirtyLo(amount) <= LetterMoneyAccess::DirtyHi(amount) ||
+      increments.max_index() >= n) {
+    const MoneyStatus st = MergeAddPrepared(amount, increments);
+    return st != MoneyStatus::Ok ? st : NormalizeMoney(amount);
+  }
+  // Every group is in 0..999 and the sums are below 2^31 - 1000, so each
+  // step fits in 32 bits; the result is the one normalised form of the sum.
+  LetterMoneyAccess::EnsureSized(amount);
+  int32_t* g = LetterMoneyAccess::Groups(amount).data();
+  const uint32_t* sums = increments.sums();
+  const int low = increments.sums_low();
+  uint32_t carry = 0;
+  int j = low;
+  for (; j < low + count; ++j) {
+    const uint32_t x = static_cast<uint32_t>(g[j]) + sums[j - low] + carry;
+    carry = x / 1000;
+    g[j] = static_cast<int32_t>(x - carry * 1000);
+  }
+  for (; carry != 0 && j < n; ++j) {
+    const uint32_t x = static_cast<uint32_t>(g[j]) + carry;
+    carry = x / 1000;
+    g[j] = static_cast<int32_t>(x - carry * 1000);
+  }
+  if (carry != 0) {
+    std::fill(g, g + n, 999);
+    LetterMoneyAccess::SetTop(amount, n - 1);
+    return MoneyStatus::CapacityExceeded;
+  }
+  // Only groups below j changed: j - 1 bounds the top from above.
+  LetterMoneyAccess::SetTop(amount, std::max(LetterMoneyAccess::Top(amount), j - 1));
+  return MoneyStatus::Ok;
 }
 
 MoneyStatus MergeAddMoneyAt(LetterMoney& amount, std::span<const GroupIncrement> increments) {
@@ -749,9 +788,13 @@ std::string FormatMoney(const LetterMoney& amount, std::string_view decimal_sepa
   int top = amount.TopIndex();
   if (top < 0) return "0";
   // Built in one buffer and copied once: the money counter asks for this
-  // after every payment.
+  // after every payment. The groups are 0..999 here.
   char buf[64];
-  char* out = std::to_chars(buf, buf + 16, amount.GroupAt(static_cast<std::size_t>(top))).ptr;
+  char* out = buf;
+  const int high = amount.GroupAt(static_cast<std::size_t>(top));
+  if (high >= 100) *out++ = static_cast<char>('0' + high / 100);
+  if (high >= 10) *out++ = static_cast<char>('0' + high / 10 % 10);
+  *out++ = static_cast<char>('0' + high % 10);
   if (top == 0) return std::string(buf, out);
   const std::string& name = amount.names().NameAt(static_cast<std::size_t>(top));
   const std::size_t tail = decimal_separator.size() + 5 + name.size();
@@ -763,7 +806,7 @@ std::string FormatMoney(const LetterMoney& amount, std::string_view decimal_sepa
     p = text.data();
     out = p + (text.size() - tail);
   }
-  int low = amount.GroupAt(static_cast<std::size_t>(top - 1));
+  const int low = amount.GroupAt(static_cast<std::size_t>(top - 1));
   std::memcpy(out, decimal_separator.data(), decimal_separator.size());
   out += decimal_separator.size();
   *out++ = static_cast<char>('0' + low / 100);

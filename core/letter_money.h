@@ -67,8 +67,16 @@ class LetterNames {
   bool empty() const { return names_.empty(); }
   // Name at an index; "" for an index out of range (never throws).
   const std::string& NameAt(std::size_t index) const;
-  // Position of a name, -1 when unknown.
-  int IndexOf(std::string_view name) const;
+  // Position of a name, -1 when unknown. Inline for the standard list: every
+  // payment looks up a dozen names.
+  int IndexOf(std::string_view name) const {
+    if (standard_) {
+      // Every name present has its standard place; one of another form is absent.
+      const int i = StandardIndex(name);
+      return static_cast<unsigned>(i) < names_.size() ? i : -1;
+    }
+    return IndexOfListed(name);
+  }
   std::optional<std::size_t> Find(std::string_view name) const;
   bool Contains(std::string_view name) const { return IndexOf(name) >= 0; }
   const std::vector<std::string>& names() const { return names_; }
@@ -97,7 +105,27 @@ class LetterNames {
   // Every name so far is the standard one at its place ("", "K", ..., "ZZ"):
   // a name's index is then read off its letters.
   bool standard_ = true;
-  static int StandardIndex(std::string_view name);
+  static int StandardIndex(std::string_view name) {
+    // "K".."Q" by their letter; -1 for other single letters.
+    static constexpr int8_t kSingle[26] = {-1, 3, -1, -1, -1, -1, -1, -1, -1, -1, 1, -1, 2,
+                                           -1, -1, -1, 5,  -1, -1, 4, -1, -1, -1, -1, -1, -1};
+    switch (name.size()) {
+      case 0:
+        return 0;
+      case 1: {
+        const unsigned x = static_cast<unsigned char>(name[0]) - unsigned{'A'};
+        return x < 26 ? kSingle[x] : -1;
+      }
+      case 2: {
+        const unsigned x = static_cast<unsigned char>(name[0]) - unsigned{'A'};
+        const unsigned y = static_cast<unsigned char>(name[1]) - unsigned{'A'};
+        return x < 26 && y < 26 ? static_cast<int>(6 + x * 26 + y) : -1;
+      }
+      default:
+        return -1;
+    }
+  }
+  int IndexOfListed(std::string_view name) const;
   std::unordered_map<std::string, int, Hash, std::equal_to<>> index_;  // longer names
 };
 
@@ -247,10 +275,15 @@ class PreparedIncrements {
   };
   std::size_t size() const { return size_; }
   const Item* data() const { return heap_.empty() ? inline_ : heap_.data(); }
-  void Clear() { size_ = 0; heap_.clear(); }
+  void Clear() {
+    size_ = 0;
+    heap_.clear();
+    Forget();
+  }
   // Room for n items, uninitialised; size() becomes n.
   Item* Resize(std::size_t n) {
     size_ = n;
+    Forget();
     if (n <= kInline) {
       heap_.clear();
       return inline_;
@@ -259,11 +292,34 @@ class PreparedIncrements {
     return heap_.data();
   }
 
+  // What PrepareIncrements also works out once for every amount: the
+  // highest index, and when the increments fall within a few neighbouring
+  // groups and are small, their sums per group from `sums_low()` up.
+  static constexpr int kSumGroups = 8;
+  int max_index() const { return max_index_; }
+  int sums_low() const { return sums_low_; }
+  int sums_count() const { return sums_count_; }
+  const uint32_t* sums() const { return sums_; }
+  void SetSummary(int max_index, int sums_low, int sums_count, const uint32_t* sums) {
+    max_index_ = max_index;
+    sums_low_ = sums_low;
+    sums_count_ = sums_count;
+    for (int k = 0; k < sums_count; ++k) sums_[k] = sums[k];
+  }
+
  private:
+  void Forget() {
+    max_index_ = -1;  // unknown: every index is checked
+    sums_count_ = 0;
+  }
   static constexpr std::size_t kInline = 16;
   Item inline_[kInline];
   std::vector<Item> heap_;
   std::size_t size_ = 0;
+  int max_index_ = -1;
+  int sums_low_ = 0;
+  int sums_count_ = 0;
+  uint32_t sums_[kSumGroups] = {};
 };
 // Every name is looked up before any value is split, as MergeAddMoney does:
 // UnknownLetter first, then BadValue. `out` is complete only on Ok.
@@ -272,6 +328,10 @@ MoneyStatus PrepareIncrements(const LetterNames& names, const MoneyIncrements& i
 // MergeAddMoney of prepared increments; the amount must be written in the
 // list they were prepared with. All or nothing.
 MoneyStatus MergeAddPrepared(LetterMoney& amount, const PreparedIncrements& increments);
+// MergeAddPrepared then NormalizeMoney, the first failure returned: the same
+// groups and status as the two calls, in one pass over the few groups a
+// payment touches when it can.
+MoneyStatus AddPreparedNormalized(LetterMoney& amount, const PreparedIncrements& increments);
 
 // Adds each increment without carrying: group L gains the whole part, the
 // group below L the thousandths (dropped for the units). All or nothing.

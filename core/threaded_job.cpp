@@ -156,9 +156,7 @@ std::string AddAndNormalize(LetterMoney& amount, const MoneyIncrements& inc, con
 
 std::string AddPreparedAndNormalize(LetterMoney& amount, MoneyStatus prepared, const PreparedIncrements& inc,
                                     const char* what) {
-  MoneyStatus st = prepared == MoneyStatus::Ok ? MergeAddPrepared(amount, inc) : prepared;
-  if (st != MoneyStatus::Ok) return StatusError(what, st);
-  st = NormalizeMoney(amount);
+  const MoneyStatus st = prepared == MoneyStatus::Ok ? AddPreparedNormalized(amount, inc) : prepared;
   if (st != MoneyStatus::Ok) return StatusError(what, st);
   return {};
 }
