@@ -39,6 +39,7 @@ void LetterNames::BuildStandard() {
 void LetterNames::Clear() {
   standard_ = true;
   names_.clear();
+  packed_.clear();
   index_.clear();
   short_.clear();
   short_count_ = 0;
@@ -76,16 +77,21 @@ bool LetterNames::Append(std::string_view name) {
   if (IndexOf(name) >= 0) return false;
   int index = static_cast<int>(names_.size());
   uint64_t key;
-  if (Pack(name, key)) InsertShort(key, index);
-  else index_.emplace(std::string(name), index);
+  if (Pack(name, key)) {
+    InsertShort(key, index);
+    packed_.push_back(key);
+  } else {
+    index_.emplace(std::string(name), index);
+    packed_.push_back(kEmptyKey);
+  }
   names_.emplace_back(name);
   if (StandardIndex(name) != index) standard_ = false;
   return true;
 }
 
-const std::string& LetterNames::NameAt(std::size_t index) const {
+const std::string& LetterNames::NoName() {
   static const std::string kNone;
-  return index < names_.size() ? names_[index] : kNone;
+  return kNone;
 }
 
 int LetterNames::IndexOfListed(std::string_view name) const {
@@ -174,9 +180,8 @@ void LetterMoney::Reset() {
   LetterMoneyAccess::SetClean(*this);
 }
 
-void LetterMoney::EnsureSized() {
+void LetterMoney::Resize() {
   std::size_t n = names_->size();
-  if (groups_.size() == n) return;
   groups_.resize(n, 0);
   int last = static_cast<int>(n) - 1;
   top_ = std::min(top_, last);
@@ -218,7 +223,7 @@ bool LetterMoney::SetGroupAt(std::size_t index, int32_t value) {
 
 bool LetterMoney::IsZero() const { return TopIndex() < 0; }
 
-bool LetterMoney::IsNormalized() const {
+bool LetterMoney::CheckGroups() const {
   int hi = std::min(dirty_hi_, static_cast<int>(groups_.size()) - 1);
   for (int i = std::max(dirty_lo_, 0); i <= hi; ++i) {
     int32_t g = groups_[static_cast<std::size_t>(i)];
@@ -227,7 +232,7 @@ bool LetterMoney::IsNormalized() const {
   return true;
 }
 
-int LetterMoney::TopIndex() const {
+int LetterMoney::LowerTop() const {
   top_ = std::min(top_, static_cast<int>(groups_.size()) - 1);
   while (top_ >= 0 && groups_[static_cast<std::size_t>(top_)] == 0) --top_;
   return top_;
@@ -264,23 +269,18 @@ struct PriceGroups {
 PriceGroups MakePriceGroups(int i, Thousandths split) {
   PriceGroups p{};
   p.low = i > 0 ? i - 1 : 0;
-  int32_t* w = p.g;
-  if (i > 0) *w++ = split.thousandths;
-  // A money split's whole part is never negative; most prices are below 1000.
+  int at = 0;
+  if (i > 0) p.g[at++] = split.thousandths;
+  // A money split's whole part is never negative (below 2^31: four groups at
+  // most); most prices have one group.
   uint32_t whole = static_cast<uint32_t>(split.whole);
-  int k = 0;
-  for (; k < 4 && w + k < p.g + 5; ++k) {
-    w[k] = static_cast<int32_t>(whole % 1000);
+  do {
+    p.g[at++] = static_cast<int32_t>(whole % 1000);
     whole /= 1000;
-    if (whole == 0) break;
-  }
-  p.top = p.low;
-  for (int t = 4; t >= 0; --t) {
-    if (p.g[t] != 0) {
-      p.top = p.low + t;
-      break;
-    }
-  }
+  } while (whole != 0 && at < 5);
+  int top = at - 1;  // non-zero unless the whole part is 0
+  while (top > 0 && p.g[top] == 0) --top;
+  p.top = p.low + top;
   return p;
 }
 
@@ -337,8 +337,12 @@ inline bool MoneySplit(float value, Thousandths& out) {
   if (!(value >= 0.0f)) return false;  // negatives and NaN
   const uint32_t bits = BitCast<uint32_t>(value);
   if (g_split_memo.Find(bits, out)) return true;
-  if (!SplitCore(value, out) || out.whole < 0) return false;
-  g_split_memo.Keep(bits, out);
+  // Through a local, so that `out` (the caller's) never has its address
+  // taken and stays in registers on the remembered path.
+  Thousandths fresh;
+  if (!SplitCore(value, fresh) || fresh.whole < 0) return false;
+  g_split_memo.Keep(bits, fresh);
+  out = fresh;
   return true;
 }
 
@@ -579,46 +583,62 @@ MoneyStatus ApplySplit(LetterMoney& amount, const PreparedIncrements::Item* item
 MoneyStatus PrepareIncrements(const LetterNames& names, const MoneyIncrements& increments,
                               PreparedIncrements& out) {
   const std::size_t n = increments.size();
+  const MoneyIncrement* in = increments.data();
   PreparedIncrements::Item* items = out.Resize(n);
+  const bool standard = names.IsStandard();
+  const std::size_t listed = names.size();
+  // A lap's incomes land in two or three neighbouring groups: they are summed
+  // here once, per group, and each amount then gains the sums with the
+  // carry. The sums are kept around the first increment's group (slot 0 is
+  // the group below `base`); one outside that reach, or a large whole, and
+  // the amounts add item by item instead. Small wholes, at most 256 of them:
+  // no sum can pass 2^31 - 1000.
+  // 16 words: zeroed by a few stores, and any window of kSumGroups from a
+  // slot within reach lies inside.
+  constexpr int kReach = 8;
+  uint32_t sums[kReach + PreparedIncrements::kSumGroups] = {};
+  const int base = n > 0 ? std::max(names.IndexOf(in[0].first) - 3, 0) : 0;
+  bool summed = n <= 256;
   // One pass; an unknown name still wins over a bad value met before it.
   bool bad = false;
   int lo = std::numeric_limits<int>::max(), hi = -1;
-  uint32_t wide = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    const int i = names.IndexOf(increments[k].first);
+    const std::string& name = in[k].first;
+    int i;
+    if (standard) {
+      i = LetterNames::StandardIndex(name);
+      if (static_cast<std::size_t>(static_cast<unsigned>(i)) >= listed) i = -1;
+    } else {
+      i = names.IndexOf(name);
+    }
     if (i < 0) {
       out.Clear();
       return MoneyStatus::UnknownLetter;
     }
     Thousandths t;
-    if (!MoneySplit(increments[k].second, t)) {
+    if (!MoneySplit(in[k].second, t)) {
       bad = true;
       t = Thousandths{};
     }
     items[k] = {i, t.whole, t.thousandths};
     lo = std::min(lo, i);
     hi = std::max(hi, i);
-    wide |= static_cast<uint32_t>(t.whole);
+    const unsigned slot = static_cast<unsigned>(i - base);
+    if (slot < kReach && static_cast<uint32_t>(t.whole) < (1u << 22)) {
+      sums[slot + 1] += static_cast<uint32_t>(t.whole);
+      sums[slot] += i > 0 ? static_cast<uint32_t>(t.thousandths) : 0u;
+    } else {
+      summed = false;
+    }
   }
   if (bad) {
     out.Clear();
     return MoneyStatus::BadValue;
   }
-  // A lap's incomes land in two or three neighbouring groups: summed here
-  // once, they are added to each amount group by group with the carry.
-  // Small wholes, at most 256 of them: no sum can pass 2^31.
-  constexpr int kSpan = PreparedIncrements::kSumGroups;
-  uint32_t sums[kSpan] = {};
-  int sums_low = lo > 0 ? lo - 1 : 0, sums_count = 0;
-  if (n > 0 && n <= 256 && wide < (1u << 22) && hi - sums_low < kSpan) {
-    for (std::size_t k = 0; k < n; ++k) {
-      const int i = items[k].index - sums_low;
-      sums[i] += static_cast<uint32_t>(items[k].whole);
-      if (items[k].index > 0) sums[i - 1] += static_cast<uint32_t>(items[k].thousandths);
-    }
-    sums_count = hi - sums_low + 1;
-  }
-  out.SetSummary(hi, sums_low, sums_count, sums);
+  // The groups from the one below the lowest increment to the highest.
+  const int low = lo > 0 ? lo - 1 : 0;
+  const int count = summed && n > 0 && hi - low < PreparedIncrements::kSumGroups ? hi - low + 1 : 0;
+  out.SetSummary(hi, low, count, sums + (low - base + 1));
   return MoneyStatus::Ok;
 }
 
@@ -651,12 +671,13 @@ MoneyStatus AddPreparedNormalized(LetterMoney& amount, const PreparedIncrements&
   const uint32_t* sums = increments.sums();
   const int low = increments.sums_low();
   uint32_t carry = 0;
-  int j = low;
-  for (; j < low + count; ++j) {
-    const uint32_t x = static_cast<uint32_t>(g[j]) + sums[j - low] + carry;
+  int32_t* at = g + low;
+  for (int k = 0; k < count; ++k) {
+    const uint32_t x = static_cast<uint32_t>(at[k]) + sums[k] + carry;
     carry = x / 1000;
-    g[j] = static_cast<int32_t>(x - carry * 1000);
+    at[k] = static_cast<int32_t>(x - carry * 1000);
   }
+  int j = low + count;
   for (; carry != 0 && j < n; ++j) {
     const uint32_t x = static_cast<uint32_t>(g[j]) + carry;
     carry = x / 1000;
@@ -779,6 +800,23 @@ bool CheckPriceAt(const LetterMoney& amount, int32_t index, float price) {
   return CoversPrice(amount, p);
 }
 
+namespace {
+
+// "000" .. "999", for the display text's groups.
+struct GroupDigits {
+  char d[1000][3] = {};
+  constexpr GroupDigits() {
+    for (int v = 0; v < 1000; ++v) {
+      d[v][0] = static_cast<char>('0' + v / 100);
+      d[v][1] = static_cast<char>('0' + v / 10 % 10);
+      d[v][2] = static_cast<char>('0' + v % 10);
+    }
+  }
+};
+constexpr GroupDigits kGroupDigits;
+
+}  // namespace
+
 std::string FormatMoney(const LetterMoney& amount, std::string_view decimal_separator) {
   if (!amount.IsNormalized()) {
     LetterMoney copy = amount;
@@ -792,10 +830,27 @@ std::string FormatMoney(const LetterMoney& amount, std::string_view decimal_sepa
   char buf[64];
   char* out = buf;
   const int high = amount.GroupAt(static_cast<std::size_t>(top));
-  if (high >= 100) *out++ = static_cast<char>('0' + high / 100);
-  if (high >= 10) *out++ = static_cast<char>('0' + high / 10 % 10);
-  *out++ = static_cast<char>('0' + high % 10);
+  const int skip = high >= 100 ? 0 : high >= 10 ? 1 : 2;  // no leading zeros
+  std::memcpy(out, kGroupDigits.d[high] + skip, 3);
+  out += 3 - skip;
   if (top == 0) return std::string(buf, out);
+  // The name's bytes come packed in one word (the game's names are short):
+  // written whole into the buffer, and the text ends after its length.
+  uint64_t packed;
+  if (decimal_separator.size() == 1 && amount.names().ShortNameAt(static_cast<std::size_t>(top), packed)) {
+    const int low = amount.GroupAt(static_cast<std::size_t>(top - 1));
+    *out++ = decimal_separator[0];
+    std::memcpy(out, kGroupDigits.d[low], 3);
+    out += 3;
+    *out++ = ' ';
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, &packed, 8);
+    } else {
+      for (int b = 0; b < 8; ++b) out[b] = static_cast<char>(packed >> (8 * b));
+    }
+    out += packed >> 56;
+    return std::string(buf, out);
+  }
   const std::string& name = amount.names().NameAt(static_cast<std::size_t>(top));
   const std::size_t tail = decimal_separator.size() + 5 + name.size();
   std::string text;

@@ -30,6 +30,7 @@
 // runs while its caller waits).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,7 +67,40 @@ class LetterNames {
   std::size_t size() const { return names_.size(); }
   bool empty() const { return names_.empty(); }
   // Name at an index; "" for an index out of range (never throws).
-  const std::string& NameAt(std::size_t index) const;
+  const std::string& NameAt(std::size_t index) const {
+    return index < names_.size() ? names_[index] : NoName();
+  }
+  // The name at an index, at most 7 bytes, for the display text: its bytes
+  // from the lowest, and its length in the top byte; false for a longer name
+  // or an index out of range.
+  bool ShortNameAt(std::size_t index, uint64_t& packed) const {
+    if (index >= packed_.size()) return false;
+    packed = packed_[index];
+    return packed != kEmptyKey;
+  }
+  // Every name so far is the standard one at its place.
+  bool IsStandard() const { return standard_; }
+  // The place a name has in the standard list, -1 for a name not of its form.
+  static int StandardIndex(std::string_view name) {
+    // "K".."Q" by their letter; -1 for other single letters.
+    static constexpr int8_t kSingle[26] = {-1, 3, -1, -1, -1, -1, -1, -1, -1, -1, 1, -1, 2,
+                                           -1, -1, -1, 5,  -1, -1, 4, -1, -1, -1, -1, -1, -1};
+    switch (name.size()) {
+      case 0:
+        return 0;
+      case 1: {
+        const unsigned x = static_cast<unsigned char>(name[0]) - unsigned{'A'};
+        return x < 26 ? kSingle[x] : -1;
+      }
+      case 2: {
+        const unsigned x = static_cast<unsigned char>(name[0]) - unsigned{'A'};
+        const unsigned y = static_cast<unsigned char>(name[1]) - unsigned{'A'};
+        return x < 26 && y < 26 ? static_cast<int>(6 + x * 26 + y) : -1;
+      }
+      default:
+        return -1;
+    }
+  }
   // Position of a name, -1 when unknown. Inline for the standard list: every
   // payment looks up a dozen names.
   int IndexOf(std::string_view name) const {
@@ -100,32 +134,14 @@ class LetterNames {
   void InsertShort(uint64_t key, int index);
 
   std::vector<std::string> names_;
+  std::vector<uint64_t> packed_;  // Pack() of each name, kEmptyKey when longer
   std::vector<ShortSlot> short_;  // names of up to 7 bytes
   std::size_t short_count_ = 0;
   // Every name so far is the standard one at its place ("", "K", ..., "ZZ"):
   // a name's index is then read off its letters.
   bool standard_ = true;
-  static int StandardIndex(std::string_view name) {
-    // "K".."Q" by their letter; -1 for other single letters.
-    static constexpr int8_t kSingle[26] = {-1, 3, -1, -1, -1, -1, -1, -1, -1, -1, 1, -1, 2,
-                                           -1, -1, -1, 5,  -1, -1, 4, -1, -1, -1, -1, -1, -1};
-    switch (name.size()) {
-      case 0:
-        return 0;
-      case 1: {
-        const unsigned x = static_cast<unsigned char>(name[0]) - unsigned{'A'};
-        return x < 26 ? kSingle[x] : -1;
-      }
-      case 2: {
-        const unsigned x = static_cast<unsigned char>(name[0]) - unsigned{'A'};
-        const unsigned y = static_cast<unsigned char>(name[1]) - unsigned{'A'};
-        return x < 26 && y < 26 ? static_cast<int>(6 + x * 26 + y) : -1;
-      }
-      default:
-        return -1;
-    }
-  }
   int IndexOfListed(std::string_view name) const;
+  static const std::string& NoName();
   std::unordered_map<std::string, int, Hash, std::equal_to<>> index_;  // longer names
 };
 
@@ -209,9 +225,13 @@ class LetterMoney {
 
   bool IsZero() const;
   // Every group within 0..999.
-  bool IsNormalized() const;
+  bool IsNormalized() const { return dirty_hi_ < dirty_lo_ || CheckGroups(); }
   // Highest non-zero group, -1 when the amount is zero.
-  int TopIndex() const;
+  int TopIndex() const {
+    if (top_ >= 0 && static_cast<std::size_t>(top_) < groups_.size() && groups_[static_cast<std::size_t>(top_)] != 0)
+      return top_;
+    return LowerTop();
+  }
 
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, size()); }
@@ -221,7 +241,12 @@ class LetterMoney {
 
  private:
   friend struct LetterMoneyAccess;
-  void EnsureSized();
+  void EnsureSized() {
+    if (groups_.size() != names_->size()) Resize();
+  }
+  void Resize();
+  bool CheckGroups() const;
+  int LowerTop() const;
   void MarkWritten(std::size_t index, int32_t value);
 
   const LetterNames* names_;
@@ -304,7 +329,7 @@ class PreparedIncrements {
     max_index_ = max_index;
     sums_low_ = sums_low;
     sums_count_ = sums_count;
-    for (int k = 0; k < sums_count; ++k) sums_[k] = sums[k];
+    if (sums_count > 0) std::copy(sums, sums + kSumGroups, sums_);
   }
 
  private:
