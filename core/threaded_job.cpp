@@ -147,9 +147,11 @@ namespace {
 
 // Add then normalise; the first failure wins.
 std::string AddAndNormalize(LetterMoney& amount, const MoneyIncrements& inc, const char* what) {
-  MoneyStatus st = MergeAddMoney(amount, inc);
-  if (st != MoneyStatus::Ok) return StatusError(what, st);
-  st = NormalizeMoney(amount);
+  // MergeAddMoney then NormalizeMoney, by the prepared path: the same
+  // statuses in the same order, the same groups.
+  PreparedIncrements prepared;
+  MoneyStatus st = PrepareIncrements(amount.names(), inc, prepared);
+  if (st == MoneyStatus::Ok) st = AddPreparedNormalized(amount, prepared);
   if (st != MoneyStatus::Ok) return StatusError(what, st);
   return {};
 }

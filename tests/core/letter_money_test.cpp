@@ -434,7 +434,9 @@ TEST_F(LetterMoneyTest, PreparedAddMatchesAddThenNormalize) {
     }
     PreparedIncrements prepared;
     ASSERT_EQ(PrepareIncrements(names, inc, prepared), MoneyStatus::Ok) << k;
-    LetterMoney a = m, b = m;
+    LetterMoney a = m, b = m, by_name = m;
+    MoneyStatus named = MergeAddMoney(by_name, inc);
+    if (named == MoneyStatus::Ok) named = NormalizeMoney(by_name);
     for (int round = 0; round < 2; ++round) {  // a payment goes to the balance and the total
       if (prepared.sums_count() > 0 && a.IsNormalized() && &a.names() == &names) ++fast;
       const MoneyStatus got = AddPreparedNormalized(a, prepared);
@@ -445,6 +447,10 @@ TEST_F(LetterMoneyTest, PreparedAddMatchesAddThenNormalize) {
       ASSERT_EQ(a.TopIndex(), b.TopIndex()) << k;
       ASSERT_EQ(a.IsNormalized(), b.IsNormalized()) << k;
       ASSERT_EQ(FormatMoney(a), FormatMoney(b)) << k;
+      if (round == 0) {
+        ASSERT_EQ(got, named) << k;
+        ASSERT_EQ(a, by_name) << k;
+      }
       if (got == MoneyStatus::CapacityExceeded) ++capacity;
     }
   }
