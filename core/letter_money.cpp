@@ -580,28 +580,33 @@ MoneyStatus ApplySplit(LetterMoney& amount, const PreparedIncrements::Item* item
 
 }  // namespace
 
-MoneyStatus PrepareIncrements(const LetterNames& names, const MoneyIncrements& increments,
-                              PreparedIncrements& out) {
-  const std::size_t n = increments.size();
-  const MoneyIncrement* in = increments.data();
-  PreparedIncrements::Item* items = out.Resize(n);
+namespace {
+
+// A lap's incomes land in two or three neighbouring groups: they are summed
+// once, per group, and each amount then gains the sums with the carry. The
+// sums are kept around the first increment's group (slot 0 is the group
+// below `base`); one outside that reach, or a large whole, and the amounts
+// add item by item instead. Small wholes, at most 256 of them: no sum can
+// pass 2^31 - 1000. 16 words, zeroed by a few stores; any window of
+// kSumGroups from a slot within reach lies inside.
+constexpr int kReach = 8;
+static_assert(kReach + PreparedIncrements::kSumGroups <= PreparedIncrements::kSumSlots);
+
+struct Gathered {
+  MoneyStatus status = MoneyStatus::Ok;
+  bool summed = true;
+  int lo = std::numeric_limits<int>::max();
+  int hi = -1;
+};
+
+// The pass of PrepareIncrements, on its own so that the items, the sums and
+// the increments are known not to overlap (nothing is read again after each
+// store). An unknown name wins over a bad value met before it.
+Gathered GatherIncrements(const LetterNames& names, const MoneyIncrement* __restrict in, std::size_t n,
+                          PreparedIncrements::Item* __restrict items, uint32_t* __restrict sums, int base) {
+  Gathered r;
   const bool standard = names.IsStandard();
   const std::size_t listed = names.size();
-  // A lap's incomes land in two or three neighbouring groups: they are summed
-  // here once, per group, and each amount then gains the sums with the
-  // carry. The sums are kept around the first increment's group (slot 0 is
-  // the group below `base`); one outside that reach, or a large whole, and
-  // the amounts add item by item instead. Small wholes, at most 256 of them:
-  // no sum can pass 2^31 - 1000.
-  // 16 words: zeroed by a few stores, and any window of kSumGroups from a
-  // slot within reach lies inside.
-  constexpr int kReach = 8;
-  uint32_t sums[kReach + PreparedIncrements::kSumGroups] = {};
-  const int base = n > 0 ? std::max(names.IndexOf(in[0].first) - 3, 0) : 0;
-  bool summed = n <= 256;
-  // One pass; an unknown name still wins over a bad value met before it.
-  bool bad = false;
-  int lo = std::numeric_limits<int>::max(), hi = -1;
   for (std::size_t k = 0; k < n; ++k) {
     const std::string& name = in[k].first;
     int i;
@@ -612,33 +617,44 @@ MoneyStatus PrepareIncrements(const LetterNames& names, const MoneyIncrements& i
       i = names.IndexOf(name);
     }
     if (i < 0) {
-      out.Clear();
-      return MoneyStatus::UnknownLetter;
+      r.status = MoneyStatus::UnknownLetter;
+      return r;
     }
     Thousandths t;
     if (!MoneySplit(in[k].second, t)) {
-      bad = true;
+      r.status = MoneyStatus::BadValue;
       t = Thousandths{};
     }
     items[k] = {i, t.whole, t.thousandths};
-    lo = std::min(lo, i);
-    hi = std::max(hi, i);
+    r.lo = std::min(r.lo, i);
+    r.hi = std::max(r.hi, i);
     const unsigned slot = static_cast<unsigned>(i - base);
     if (slot < kReach && static_cast<uint32_t>(t.whole) < (1u << 22)) {
       sums[slot + 1] += static_cast<uint32_t>(t.whole);
       sums[slot] += i > 0 ? static_cast<uint32_t>(t.thousandths) : 0u;
     } else {
-      summed = false;
+      r.summed = false;
     }
   }
-  if (bad) {
+  return r;
+}
+
+}  // namespace
+
+MoneyStatus PrepareIncrements(const LetterNames& names, const MoneyIncrements& increments,
+                              PreparedIncrements& out) {
+  const std::size_t n = increments.size();
+  PreparedIncrements::Item* items = out.Resize(n);
+  const int base = n > 0 ? std::max(names.IndexOf(increments[0].first) - 3, 0) : 0;
+  const Gathered g = GatherIncrements(names, increments.data(), n, items, out.ZeroedSums(), base);
+  if (g.status != MoneyStatus::Ok) {
     out.Clear();
-    return MoneyStatus::BadValue;
+    return g.status;
   }
   // The groups from the one below the lowest increment to the highest.
-  const int low = lo > 0 ? lo - 1 : 0;
-  const int count = summed && n > 0 && hi - low < PreparedIncrements::kSumGroups ? hi - low + 1 : 0;
-  out.SetSummary(hi, low, count, sums + (low - base + 1));
+  const int low = g.lo > 0 ? g.lo - 1 : 0;
+  const int count = g.summed && n > 0 && n <= 256 && g.hi - low < PreparedIncrements::kSumGroups ? g.hi - low + 1 : 0;
+  out.SetSummary(g.hi, low, count, count > 0 ? low - base + 1 : 0);
   return MoneyStatus::Ok;
 }
 

@@ -324,12 +324,20 @@ class PreparedIncrements {
   int max_index() const { return max_index_; }
   int sums_low() const { return sums_low_; }
   int sums_count() const { return sums_count_; }
-  const uint32_t* sums() const { return sums_; }
-  void SetSummary(int max_index, int sums_low, int sums_count, const uint32_t* sums) {
+  const uint32_t* sums() const { return sums_ + sums_at_; }
+  // For PrepareIncrements: the sums are gathered in place (a copy read
+  // back right after the adds would stall on them), in kSumSlots words.
+  static constexpr int kSumSlots = 16;
+  uint32_t* ZeroedSums() {
+    std::fill(sums_, sums_ + kSumSlots, 0u);
+    return sums_;
+  }
+  // sums_count groups from sums_low; their sums from slot `at` of the buffer.
+  void SetSummary(int max_index, int sums_low, int sums_count, int at) {
     max_index_ = max_index;
     sums_low_ = sums_low;
     sums_count_ = sums_count;
-    if (sums_count > 0) std::copy(sums, sums + kSumGroups, sums_);
+    sums_at_ = at;
   }
 
  private:
@@ -344,7 +352,8 @@ class PreparedIncrements {
   int max_index_ = -1;
   int sums_low_ = 0;
   int sums_count_ = 0;
-  uint32_t sums_[kSumGroups] = {};
+  int sums_at_ = 0;
+  uint32_t sums_[kSumSlots] = {};
 };
 // Every name is looked up before any value is split, as MergeAddMoney does:
 // UnknownLetter first, then BadValue. `out` is complete only on Ok.
