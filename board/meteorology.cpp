@@ -57,7 +57,7 @@ Routine ManagementMeteorology::LifeCycle() {
   Vec3 at = element()->Position();
   DropHand();
   if (Element* hand = managementApp ? managementApp->NewPointer("static", {at.x, at.y - 0.3f, 0}, {at.x, at.y - 0.3f, 0}) : nullptr) {
-    hand->local_scale = {0.75f, 0.75f};
+    hand->SetLocalScale({0.75f, 0.75f});
     pointer_hand = hand;
   }
   co_await WaitRealtime(kGoneAfter);

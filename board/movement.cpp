@@ -141,7 +141,7 @@ void Movement::Start() {
                             ValueOr(s.slot_moto_position_y, SlotKey(n, "MotoPositionY"), 0.f), 0});
     targetPosition = {ValueOr(s.slot_moto_target_position_x, SlotKey(n, "MotoTargetPositionX"), 0.f),
                       ValueOr(s.slot_moto_target_position_y, SlotKey(n, "MotoTargetPositionY"), 0.f), 0};
-    element()->local_rotation = CurveHeading(element()->Position());
+    element()->SetLocalRotation(CurveHeading(element()->Position()));
   } else {
     percentagePosition = kFirstLapFraction;
     element()->SetPosition(roadLinePath2.PointAt(0));
@@ -171,16 +171,16 @@ void Movement::Update() {
 
 void Movement::Turn(Vec3 pos) {
   if (!OnStraight(percentagePosition)) {
-    element()->local_rotation = CurveHeading(pos);
+    element()->SetLocalRotation(CurveHeading(pos));
     return;
   }
   // Along a straight the copy points along the road, either way round,
   // whichever is the smaller turn from where it points now.
   float ahead = std::atan2(targetPosition.y - pos.y, targetPosition.x - pos.x) * kRadToDeg;
   float behind = ahead + 180.f;
-  float now = element()->local_rotation;
+  float now = element()->local_rotation();
   float pick = std::fabs(DeltaAngle(now, ahead)) <= std::fabs(DeltaAngle(now, behind)) ? ahead : behind;
-  element()->local_rotation = Normalized(pick);
+  element()->SetLocalRotation(Normalized(pick));
 }
 
 void Movement::StorePlace(Vec3 pos) {
@@ -246,7 +246,7 @@ void Movement::CheckWeather() {
     return;
   rec->meteorology_effect = false;
   SetWeatherLook(element(), false);
-  element()->local_rotation = CurveHeading(element()->Position());
+  element()->SetLocalRotation(CurveHeading(element()->Position()));
   stay_meteorology_collider = ElementRef();
 }
 

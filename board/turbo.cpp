@@ -126,7 +126,7 @@ void Turbo::Start() {
   if (ratio >= 0.68f)
     if (Element* p = panel_turbo.Get())
       for (const char* name : {"Title_Turbo", "Button_Turbo_Cerrar"})
-        if (Element* c = p->FindChild(name)) c->local_position.y += 10;
+        if (Element* c = p->FindChild(name)) c->MoveLocalY(10);
 }
 
 std::string Turbo::FormatTime(float t) {

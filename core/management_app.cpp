@@ -369,7 +369,7 @@ void ManagementApp::TransformPosition(Element* e) {
 void ManagementApp::TransformScale(Element* e) {
   if (!e) return;
   float r = static_cast<float>(E().screen_h()) / static_cast<float>(E().screen_w());
-  e->local_scale = {(16.f / 9.f - r) * 0.5f + 1.f, 1.f};
+  e->SetLocalScale({(16.f / 9.f - r) * 0.5f + 1.f, 1.f});
 }
 
 // ------------------------------------------------------------ store links --

@@ -21,7 +21,7 @@ Element* HandBelow(ManagementApp* app, Vec3 at, bool blink) {
   Element* hand = blink ? app->NewPointer("static", p, p) : E().Instantiate("Icons/PointerHand");
   if (!hand) return nullptr;
   hand->SetPosition(p);
-  hand->local_scale = hand->local_scale * 0.75f;
+  hand->SetLocalScale(hand->local_scale() * 0.75f);
   return hand;
 }
 
@@ -57,7 +57,7 @@ Routine ManagementApp::CreateInsects(std::string name) {
       Log("insects: no template \"Insects/" + name + "\"; no swarm");
       break;
     }
-    insect->local_scale = insect->local_scale * kSwarmScale;
+    insect->SetLocalScale(insect->local_scale() * kSwarmScale);
     insects.push_back(static_cast<int>(insect->id()));
     // The first insect of a swarm carries a hand until the player has smashed one.
     if (x == 0 && !insect_killed && Guide(GuideStep::kWelcome) == 1)

@@ -30,7 +30,7 @@ Element* Ui(Element* parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size)
   auto e = std::make_unique<Element>(name);
   e->is_ui = true;
   e->anchor = anchor;
-  e->local_position = {pos.x, pos.y, 0};
+  e->SetLocalPosition({pos.x, pos.y, 0});
   e->size = size;
   return parent->AddChild(std::move(e));
 }
@@ -200,7 +200,7 @@ void AdSdk::Sync() {
   float s = en.UiScale();
   Vec2 full{en.screen_w() / s, en.screen_h() / s};
   root->anchor = kCentre;
-  root->local_position = {};
+  root->SetLocalPosition({});
   root->size = full;
   // Drawn after, and so above, everything the game adds.
   root->SetAsLastSibling();

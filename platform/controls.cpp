@@ -91,7 +91,7 @@ void Canvas::Fit() {
   float s = en.UiScale();
   e->is_ui = true;
   e->anchor = {0.5f, 0.5f};
-  e->local_position = {0, 0, 0};
+  e->SetLocalPosition({0, 0, 0});
   e->size = {en.screen_w() / s, en.screen_h() / s};
 }
 MOTOS_REGISTER(SpriteRenderer) {
@@ -112,8 +112,8 @@ void KeepUpright::Apply() {
   Vec2 ps = p->LossyScale();
   float r = -turn * 3.14159265f / 180.f;
   Vec2 l{offset.x * std::cos(r) - offset.y * std::sin(r), offset.x * std::sin(r) + offset.y * std::cos(r)};
-  e->local_position = {ps.x != 0 ? l.x / ps.x : l.x, ps.y != 0 ? l.y / ps.y : l.y, e->local_position.z};
-  e->local_rotation = -turn;
+  e->SetLocalPosition({ps.x != 0 ? l.x / ps.x : l.x, ps.y != 0 ? l.y / ps.y : l.y, e->local_position().z});
+  e->SetLocalRotation(-turn);
 }
 
 MOTOS_REGISTER(AudioSource) {
@@ -288,8 +288,7 @@ void ScrollView::Clamp() {
   float over_x = std::max(0.f, c->size.x - self->size.x);
   scroll.y = std::clamp(scroll.y, 0.f, over_y);
   scroll.x = std::clamp(scroll.x, -over_x, 0.f);
-  c->local_position.y = scroll.y;
-  c->local_position.x = scroll.x;
+  c->SetLocalPosition({scroll.x, scroll.y, c->local_position().z});
 }
 
 void Animator::SetBool(const std::string& name, bool v) {

@@ -287,16 +287,16 @@ Vec3 Element::Position() const {
     float s = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
     Vec2 a = UiAnchorPoint();
     Vec2 ps = parent_ && parent_->is_ui ? parent_->LossyScale() : Vec2{1, 1};
-    Vec2 l{local_position.x * s * ps.x, local_position.y * s * ps.y};
+    Vec2 l{local_position_.x * s * ps.x, local_position_.y * s * ps.y};
     // A turned control carries its children round its centre (a prize wheel).
     if (parent_ && parent_->is_ui && anchor.x == 0.5f && anchor.y == 0.5f) l = Rotate(l, parent_->Rotation());
     return {a.x + l.x, a.y + l.y, 0};
   }
-  if (!parent_ || parent_->is_ui) return local_position;
+  if (!parent_ || parent_->is_ui) return local_position_;
   Vec3 pp = parent_->Position();
   Vec2 ps = parent_->LossyScale();
-  Vec2 l = Rotate({local_position.x * ps.x, local_position.y * ps.y}, parent_->Rotation());
-  return {pp.x + l.x, pp.y + l.y, pp.z + local_position.z};
+  Vec2 l = Rotate({local_position_.x * ps.x, local_position_.y * ps.y}, parent_->Rotation());
+  return {pp.x + l.x, pp.y + l.y, pp.z + local_position_.z};
 }
 
 void Element::SetPosition(Vec3 p) {
@@ -306,30 +306,30 @@ void Element::SetPosition(Vec3 p) {
     Vec2 ps = parent_ && parent_->is_ui ? parent_->LossyScale() : Vec2{1, 1};
     Vec2 d{p.x - a.x, p.y - a.y};
     if (parent_ && parent_->is_ui && anchor.x == 0.5f && anchor.y == 0.5f) d = Rotate(d, -parent_->Rotation());
-    local_position = {d.x / (s * (ps.x == 0 ? 1 : ps.x)), d.y / (s * (ps.y == 0 ? 1 : ps.y)), local_position.z};
+    SetLocalPosition({d.x / (s * (ps.x == 0 ? 1 : ps.x)), d.y / (s * (ps.y == 0 ? 1 : ps.y)), local_position_.z});
     return;
   }
   if (!parent_ || parent_->is_ui) {
-    local_position = p;
+    SetLocalPosition(p);
     return;
   }
   Vec3 pp = parent_->Position();
   Vec2 ps = parent_->LossyScale();
   Vec2 l = Rotate({p.x - pp.x, p.y - pp.y}, -parent_->Rotation());
-  local_position = {ps.x == 0 ? 0 : l.x / ps.x, ps.y == 0 ? 0 : l.y / ps.y, p.z - pp.z};
+  SetLocalPosition({ps.x == 0 ? 0 : l.x / ps.x, ps.y == 0 ? 0 : l.y / ps.y, p.z - pp.z});
 }
 
 float Element::Rotation() const {
-  float r = local_rotation;
-  for (Element* p = parent_; p; p = p->parent_) r += p->local_rotation;
+  float r = local_rotation_;
+  for (Element* p = parent_; p; p = p->parent_) r += p->local_rotation_;
   return r;
 }
 
 Vec2 Element::LossyScale() const {
-  Vec2 s = local_scale;
+  Vec2 s = local_scale_;
   for (Element* p = parent_; p; p = p->parent_) {
-    s.x *= p->local_scale.x;
-    s.y *= p->local_scale.y;
+    s.x *= p->local_scale_.x;
+    s.y *= p->local_scale_.y;
   }
   return s;
 }
@@ -364,13 +364,13 @@ Vec3 Element::ChildFrame::PositionOf(const Element& c) const {
   if (c.is_ui) {
     Vec2 a = AnchorPoint(c);
     Vec2 ps = ui_parent ? ps_ : Vec2{1, 1};
-    Vec2 l{c.local_position.x * s_ * ps.x, c.local_position.y * s_ * ps.y};
+    Vec2 l{c.local_position().x * s_ * ps.x, c.local_position().y * s_ * ps.y};
     if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) l = Rotate(l, rot_);
     return {a.x + l.x, a.y + l.y, 0};
   }
-  if (!parent_ || ui_parent) return c.local_position;
-  Vec2 l = Rotate({c.local_position.x * ps_.x, c.local_position.y * ps_.y}, rot_);
-  return {pp_.x + l.x, pp_.y + l.y, pp_.z + c.local_position.z};
+  if (!parent_ || ui_parent) return c.local_position();
+  Vec2 l = Rotate({c.local_position().x * ps_.x, c.local_position().y * ps_.y}, rot_);
+  return {pp_.x + l.x, pp_.y + l.y, pp_.z + c.local_position().z};
 }
 
 // As SetPosition.
@@ -381,16 +381,16 @@ void Element::ChildFrame::SetPositionOf(Element& c, Vec3 p) const {
     Vec2 ps = ui_parent ? ps_ : Vec2{1, 1};
     Vec2 d{p.x - a.x, p.y - a.y};
     if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) d = Rotate(d, -rot_);
-    c.local_position = {d.x / (s_ * (ps.x == 0 ? 1 : ps.x)), d.y / (s_ * (ps.y == 0 ? 1 : ps.y)),
-                        c.local_position.z};
+    c.SetLocalPosition({d.x / (s_ * (ps.x == 0 ? 1 : ps.x)), d.y / (s_ * (ps.y == 0 ? 1 : ps.y)),
+                        c.local_position().z});
     return;
   }
   if (!parent_ || ui_parent) {
-    c.local_position = p;
+    c.SetLocalPosition(p);
     return;
   }
   Vec2 l = Rotate({p.x - pp_.x, p.y - pp_.y}, -rot_);
-  c.local_position = {ps_.x == 0 ? 0 : l.x / ps_.x, ps_.y == 0 ? 0 : l.y / ps_.y, p.z - pp_.z};
+  c.SetLocalPosition({ps_.x == 0 ? 0 : l.x / ps_.x, ps_.y == 0 ? 0 : l.y / ps_.y, p.z - pp_.z});
 }
 
 }  // namespace motos

@@ -101,10 +101,15 @@ class Element {
   int layer = 0;
 
   // Transform. World elements: units of the world. Screen controls: reference
-  // pixels from the anchor point inside the parent's rectangle.
-  Vec3 local_position;
-  float local_rotation = 0;  // degrees about z
-  Vec2 local_scale{1, 1};
+  // pixels from the anchor point inside the parent's rectangle. Set through
+  // the setters, so the world transform worked out from it stays right.
+  const Vec3& local_position() const { return local_position_; }
+  float local_rotation() const { return local_rotation_; }  // degrees about z
+  const Vec2& local_scale() const { return local_scale_; }
+  void SetLocalPosition(Vec3 p) { local_position_ = p; }
+  void SetLocalRotation(float degrees) { local_rotation_ = degrees; }
+  void SetLocalScale(Vec2 s) { local_scale_ = s; }
+  void MoveLocalY(float dy) { local_position_.y += dy; }
 
   // Screen-control layout (is_ui): anchor inside the parent rect (0..1) and size in reference pixels.
   bool is_ui = false;
@@ -225,6 +230,9 @@ class Element {
   Vec2 UiAnchorPoint() const;
 
   inline static uint64_t tree_version_ = 0;
+  Vec3 local_position_;
+  float local_rotation_ = 0;
+  Vec2 local_scale_{1, 1};
   uint64_t id_;
   Element* parent_ = nullptr;
   Scene* scene_ = nullptr;

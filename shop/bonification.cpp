@@ -138,9 +138,9 @@ void Bonification::ComputeBonus() {
 void Bonification::FitWideScreen() {
   if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Bonification", "Button_Bonification_Cerrar"})
-    if (Element* x = E().FindAmongAll(name)) x->local_position.y += 10;
+    if (Element* x = E().FindAmongAll(name)) x->MoveLocalY(10);
   for (const char* name : {"Display_Bonification_Money", "Image_Bonification_Money"})
-    if (Element* x = E().FindAmongAll(name)) x->local_position.y -= 20;
+    if (Element* x = E().FindAmongAll(name)) x->MoveLocalY(-20);
 }
 
 void Bonification::SetVideoIcons(bool loading) {

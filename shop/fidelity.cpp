@@ -107,12 +107,12 @@ void Fidelity::Show() {
 void Fidelity::FitWideScreen() {
   if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Fidelity", "Button_Fidelity_Cerrar"})
-    if (Element* x = element()->FindChild(name)) x->local_position.y += 10;
+    if (Element* x = element()->FindChild(name)) x->MoveLocalY(10);
   if (Element* days = element()->FindChild("Panel_Days"))
     for (int i = 0; i < days->ChildCount(); ++i) {
       Element* row = days->Child(i);
-      row->local_scale = {1, 0.9f};
-      row->local_position.y += 10.f * static_cast<float>(i + 1);
+      row->SetLocalScale({1, 0.9f});
+      row->MoveLocalY(10.f * static_cast<float>(i + 1));
     }
 }
 

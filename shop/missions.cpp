@@ -251,10 +251,10 @@ void Mission::ShowBought(int i) {
 void Mission::FitWideScreen() {
   if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Mission", "Button_Mission_Cerrar"})
-    if (Element* x = element()->FindChild(name)) x->local_position.y += 10;
+    if (Element* x = element()->FindChild(name)) x->MoveLocalY(10);
   for (const char* name :
        {"Button_Mission_Missions", "Button_Mission_Exchange", "Panel_Mission_Missions", "Panel_Mission_Exchange"})
-    if (Element* x = element()->FindChild(name)) x->local_position.y += 35;
+    if (Element* x = element()->FindChild(name)) x->MoveLocalY(35);
   // The tabs stretch over their frame from 9% below it to 2% above it.
   for (const char* name : {"Panel_Mission_Missions", "Panel_Mission_Exchange"}) {
     Element* x = element()->FindChild(name);

@@ -239,7 +239,7 @@ Element* ShopScrollList::MakeEntry(const Item& item, int index, float height) {
   e->name = "buy_" + item.itemName;
   // Entries hang down from the top of the list (the content's centre sits there).
   e->anchor = {0.5f, 0.5f};
-  e->local_position = {0, -(static_cast<float>(index) + 0.5f) * height, 0};
+  e->SetLocalPosition({0, -(static_cast<float>(index) + 0.5f) * height, 0});
   e->SetActive(true);
   return e;
 }
@@ -256,7 +256,7 @@ void ShopScrollList::ScrollContentTo(float y) {
     view->scroll = {0, y};
     view->Clamp();
   } else {
-    c->local_position = {0, y, 0};
+    c->SetLocalPosition({0, y, 0});
   }
 }
 
@@ -391,7 +391,7 @@ void ShopButtonMoto::Setup(const Item& it) {
   int s = ValueOr(app->moto_status, Key("Status"), 0);
   Element* cur = currencyImage.Get();
   auto* curImage = cur ? cur->Get<Image>() : nullptr;
-  if (cur) cur->local_scale = {1, 1};
+  if (cur) cur->SetLocalScale({1, 1});
   Show(blockImage, false);
   switch (static_cast<MotoStatus>(s)) {
     case MotoStatus::kLocked:
@@ -401,7 +401,7 @@ void ShopButtonMoto::Setup(const Item& it) {
       Show(currencyText, false);
       Show(videoText, false);
       if (curImage) curImage->sprite = iconPadlock;
-      if (cur) cur->local_scale = {0.75f, 0.75f};
+      if (cur) cur->SetLocalScale({0.75f, 0.75f});
       Show(blockImage, true);
       SetSprite(blockImage, item.itemBlockImage);
       break;

@@ -157,7 +157,7 @@ void NewLevel::FirstShow() {
   if (ratio < 0.68f) return;
   for (const char* n : {"Title_NewLevel", "Button_NewLevel_Cerrar", "Text_Title_NewLevel", "Image_Slot_NewLevel",
                         "Image_Screw_NewLevel", "Image_Line_NewLevel"})
-    if (Element* x = element()->FindChild(n)) x->local_position.y += 10;
+    if (Element* x = element()->FindChild(n)) x->MoveLocalY(10);
 }
 
 void NewLevel::Grant(int level) {
@@ -188,8 +188,10 @@ void NewLevel::Grant(int level) {
   std::vector<Element*> shown;
   for (auto* img : {&image_line, &image_screw, &image_slot})
     if (Element* e = img->Get(); e && e->active_self()) shown.push_back(e);
-  for (size_t i = 0; i < shown.size(); ++i)
-    shown[i]->local_position.x = (static_cast<float>(i) - (static_cast<float>(shown.size()) - 1) / 2.f) * 130.f;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const Vec3 at = shown[i]->local_position();
+    shown[i]->SetLocalPosition({(static_cast<float>(i) - (static_cast<float>(shown.size()) - 1) / 2.f) * 130.f, at.y, at.z});
+  }
 }
 
 void NewLevel::OnEnable() {

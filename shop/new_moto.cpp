@@ -47,7 +47,7 @@ void NewMoto::FirstShow() {
     float up;
   } moves[] = {{"Title_NewMoto", 10}, {"Button_NewMoto_Cerrar", 10}, {"Text_Title_NewMoto", 30}};
   for (auto& m : moves)
-    if (Element* x = element()->FindChild(m.name)) x->local_position.y += m.up;
+    if (Element* x = element()->FindChild(m.name)) x->MoveLocalY(m.up);
 }
 
 void NewMoto::OnEnable() {

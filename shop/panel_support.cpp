@@ -21,14 +21,14 @@ bool WideScreenFit::Begin(Element* panel) {
     while (!stack.empty()) {
       Element* e = stack.back();
       stack.pop_back();
-      layout_.push_back({ElementRef(e), e->local_position, e->local_scale, e->anchor, e->size});
+      layout_.push_back({ElementRef(e), e->local_position(), e->local_scale(), e->anchor, e->size});
       for (auto& c : e->children()) stack.push_back(c.get());
     }
   } else {
     for (const Entry& k : layout_)
       if (Element* e = k.e.Get()) {
-        e->local_position = k.pos;
-        e->local_scale = k.scale;
+        e->SetLocalPosition(k.pos);
+        e->SetLocalScale(k.scale);
         e->anchor = k.anchor;
         e->size = k.size;
       }

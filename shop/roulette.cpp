@@ -152,8 +152,8 @@ void Roulette::OnDisable() {
 void Roulette::FitWideScreen() {
   if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Roulette", "Button_Roulette_Cerrar"})
-    if (Element* x = E().FindAmongAll(name)) x->local_position.y += 10;
-  for (int i = 2; i < element()->ChildCount(); ++i) element()->Child(i)->local_position.y += 37.5f;
+    if (Element* x = E().FindAmongAll(name)) x->MoveLocalY(10);
+  for (int i = 2; i < element()->ChildCount(); ++i) element()->Child(i)->MoveLocalY(37.5f);
 }
 
 void Roulette::DisplayMoney() {
@@ -336,7 +336,7 @@ Routine Roulette::Spinning() {
         if (auto* a = n->Get<AudioSource>()) a->Play();
     touching = now;
     if (Element* w = ImageRoulette.Get())
-      w->local_rotation = std::fmod(w->local_rotation + speed * static_cast<float>(Time().unscaled_delta), 360.f);
+      w->SetLocalRotation(std::fmod(w->local_rotation() + speed * static_cast<float>(Time().unscaled_delta), 360.f));
     co_await NextFrame();
   }
 }

@@ -68,7 +68,7 @@ void ShopPanel::FitWideScreen() {
   } moves[] = {{"Title_Shop", 10},           {"Button_Shop_Cerrar", 10},        {"Button_Shop_Moto", 30},
                {"Button_Shop_Equipment", 30}, {"ScrollView_Shop_Moto", 30},      {"ScrollView_Shop_Equipment", 30}};
   for (auto& m : moves)
-    if (Element* x = element()->FindChild(m.name)) x->local_position.y += m.up;
+    if (Element* x = element()->FindChild(m.name)) x->MoveLocalY(m.up);
 }
 
 }  // namespace motos

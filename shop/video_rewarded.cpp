@@ -91,7 +91,7 @@ void VideoRewarded::OnEnable() {
   }
   if (wide_fit_.Begin(element()))
     for (int i = 0; i < 2; ++i)
-      if (Element* c = element()->Child(i)) c->local_position.y += 10;
+      if (Element* c = element()->Child(i)) c->MoveLocalY(10);
 }
 
 void VideoRewarded::ShowAmount() {

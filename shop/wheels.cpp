@@ -111,8 +111,8 @@ void Wheel::OnDisable() {
 void Wheel::FitWideScreen() {
   if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Wheel", "Button_Wheel_Cerrar"})
-    if (Element* x = E().FindAmongAll(name)) x->local_position.y += 10;
-  for (int i = 2; i < element()->ChildCount(); ++i) element()->Child(i)->local_position.y += 10.f * (i + 1);
+    if (Element* x = E().FindAmongAll(name)) x->MoveLocalY(10);
+  for (int i = 2; i < element()->ChildCount(); ++i) element()->Child(i)->MoveLocalY(10.f * (i + 1));
 }
 
 void Wheel::SetEntry(const std::string& text) {

@@ -97,10 +97,10 @@ Routine AddingEffect::CountScrews(int amount, int less_amount) {
 }
 
 Routine AddingEffect::PulseMoney() {
-  if (Element* m = display_money.Get()) m->local_scale = {1.5f, 1.5f};
+  if (Element* m = display_money.Get()) m->SetLocalScale({1.5f, 1.5f});
   co_await WaitRealtime(step_seconds);
   if (managementApp) managementApp->DisplayMoney();
-  if (Element* m = display_money.Get()) m->local_scale = {1.f, 1.f};
+  if (Element* m = display_money.Get()) m->SetLocalScale({1.f, 1.f});
 }
 
 Routine AddingEffect::PulseLevel() {

@@ -176,18 +176,17 @@ void Menu::Start() {
 void Menu::FitWideScreen() {
   for (const char* n : {"Title_Menu", "Button_Menu_Cerrar", "Button_Menu_Profile", "Button_Menu_Guide",
                         "Button_Menu_Settings"})
-    if (Element* e = element()->FindChild(n)) e->local_position.y += 10;
+    if (Element* e = element()->FindChild(n)) e->MoveLocalY(10);
   auto stretch = [](Element* page, Vec2 child_scale, float lift, bool lift_by_number) {
     if (!page) return;
     // Anchors 0..1 across and -0.05..1.02 up the parent, as one anchor point and a size.
     if (Element* p = page->parent()) page->size = {p->size.x, p->size.y * 1.07f};
     page->anchor = {0.5f, (-0.05f + 1.02f) / 2};
-    page->local_position.x = 0;
-    page->local_position.y = 0;
+    page->SetLocalPosition({0, 0, page->local_position().z});
     for (int i = 0; i < page->ChildCount(); ++i) {
       Element* c = page->Child(i);
-      c->local_scale = child_scale;
-      c->local_position.y += lift_by_number ? lift * static_cast<float>(i + 1) : lift;
+      c->SetLocalScale(child_scale);
+      c->MoveLocalY(lift_by_number ? lift * static_cast<float>(i + 1) : lift);
     }
   };
   stretch(element()->FindChild("Panel_Menu_Profile"), {1, 0.98f}, 3, true);

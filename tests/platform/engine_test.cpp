@@ -214,7 +214,7 @@ TEST_F(EngineTest, CheckTouchOnUiAndButtonPress) {
   Element* btn = Add("Button_X", canvas);
   btn->is_ui = true;
   btn->size = {100, 100};
-  btn->local_position = {0, 200, 0};
+  btn->SetLocalPosition({0, 200, 0});
   btn->Add<Image>();
   auto* b = btn->Add<Button>();
   int clicks = 0;
@@ -242,7 +242,7 @@ TEST_F(EngineTest, FallingBodyStopsOnASolidCollider) {
   Element* floor = Add("floor");
   floor->Add<BoxCollider>()->size = {4, 0.2f};
   Element* box = Add("box");
-  box->local_position = {0, 6, 0};
+  box->SetLocalPosition({0, 6, 0});
   box->Add<BoxCollider>()->size = {0.5f, 0.5f};
   auto* rb = box->Add<Rigidbody>();
   engine->StepSeconds(0.5);
@@ -525,7 +525,7 @@ TEST(InputScriptTest, BadLinesAreReportedWithTheirNumber) {
 
 TEST_F(EngineTest, InputScriptDragsAndStopsOnAMissingTarget) {
   Element* m = Add("moto");
-  m->local_position = {-1, 0, 0};
+  m->SetLocalPosition({-1, 0, 0});
   m->Add<BoxCollider>();
   auto* p = m->Add<Probe>();
   std::string err;

@@ -96,7 +96,7 @@ class RenderTest : public ::testing::Test {
     auto el = std::make_unique<Element>(name);
     el->is_ui = true;
     el->anchor = anchor;
-    el->local_position = {pos.x, pos.y, 0};
+    el->SetLocalPosition({pos.x, pos.y, 0});
     el->size = size;
     return parent->AddChild(std::move(el));
   }
@@ -107,7 +107,7 @@ class RenderTest : public ::testing::Test {
   }
   SpriteRenderer* Sprite(const char* name, Vec3 at, const char* sprite) {
     auto el = std::make_unique<Element>(name);
-    el->local_position = at;
+    el->SetLocalPosition(at);
     auto* sr = el->Add<SpriteRenderer>();
     sr->sprite = sprite;
     scene->AddRoot(std::move(el));
@@ -195,7 +195,7 @@ TEST_F(RenderTest, KeptWorldLayerDrawsTheSamePixels) {
   half->order = 1;
   auto* turned = Sprite("Turned", {1, -1, 0}, "test/white");
   turned->order = 2;
-  turned->element()->local_rotation = 30;
+  turned->element()->SetLocalRotation(30);
   auto* rider = Sprite("Rider", {0, 2, 0}, "test/red");
   rider->order = 5;
   rider->color = {0.2f, 0.2f, 1, 0.8f};
@@ -228,10 +228,10 @@ TEST_F(RenderTest, KeptWorldLayerDrawsTheSamePixels) {
   frame("first frame");
   frame("nothing moved");
   frame("nothing moved, from the kept layer");
-  rider->element()->local_position = {0.5f, 1.5f, 0};
+  rider->element()->SetLocalPosition({0.5f, 1.5f, 0});
   frame("the rider moved");
   frame("the rider stays");
-  half->element()->local_position = {-1.5f, 1, 0};
+  half->element()->SetLocalPosition({-1.5f, 1, 0});
   frame("a sprite under the rider moved");
   frame("and stays");
   half->color.a = 0.25f;

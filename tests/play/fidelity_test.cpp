@@ -290,17 +290,17 @@ TEST(DailyRewards, WideScreensMoveTheTitleCloseAndRowsUpOnce) {
     DailyGame d("1000000", 7, o);
     Element* title = d.El("Title_Fidelity");
     Element* days = d.El("Panel_Days");
-    float title_y = title->local_position.y;
+    float title_y = title->local_position().y;
     std::vector<float> rows;
-    for (int i = 0; i < days->ChildCount(); ++i) rows.push_back(days->Child(i)->local_position.y);
+    for (int i = 0; i < days->ChildCount(); ++i) rows.push_back(days->Child(i)->local_position().y);
     for (int visit = 0; visit < 2; ++visit) {
       d.Open();
       d.Close();
     }
-    EXPECT_FLOAT_EQ(title->local_position.y, title_y + c.up);
+    EXPECT_FLOAT_EQ(title->local_position().y, title_y + c.up);
     for (int i = 0; i < days->ChildCount(); ++i) {
-      EXPECT_FLOAT_EQ(days->Child(i)->local_position.y, rows[i] + c.up * static_cast<float>(i + 1)) << i;
-      EXPECT_FLOAT_EQ(days->Child(i)->local_scale.y, c.up > 0 ? 0.9f : 1.f) << i;
+      EXPECT_FLOAT_EQ(days->Child(i)->local_position().y, rows[i] + c.up * static_cast<float>(i + 1)) << i;
+      EXPECT_FLOAT_EQ(days->Child(i)->local_scale().y, c.up > 0 ? 0.9f : 1.f) << i;
     }
   }
 }

@@ -320,12 +320,12 @@ TEST(ScreenRatio, CorrectionsAreNeutralAt16By9) {
     g.engine().SetScreenSize(c.w, c.h);
     g.Start();
     Element e("x");
-    e.local_position = {1, 2, 3};
+    e.SetLocalPosition({1, 2, 3});
     g.app().TransformPosition(&e);
-    EXPECT_NEAR(e.local_position.x, 1 - c.dx, 1e-4) << c.h;
-    EXPECT_EQ(e.local_position.z, 0);
+    EXPECT_NEAR(e.local_position().x, 1 - c.dx, 1e-4) << c.h;
+    EXPECT_EQ(e.local_position().z, 0);
     g.app().TransformScale(&e);
-    EXPECT_NEAR(e.local_scale.x, c.sx, 1e-4);
+    EXPECT_NEAR(e.local_scale().x, c.sx, 1e-4);
   }
 }
 

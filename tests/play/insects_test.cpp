@@ -91,7 +91,7 @@ TEST(Swarm, TenInsectsOnePerHalfSecondWalkOutAndBackAndEscapeWithoutAReward) {
   EXPECT_FALSE(g.app().creating_insects);
   EXPECT_EQ(g.app().insects.size(), 10u);
   Element* first = g.Clones("Mosquito").front();
-  EXPECT_NEAR(first->local_scale.x, template_size / 1.5f, 1e-5f);
+  EXPECT_NEAR(first->local_scale().x, template_size / 1.5f, 1e-5f);
   // Out to the turning stop, mirrored on the way home, then gone.
   std::vector<Vec3> stops = MovementInsects::Stops();
   ASSERT_GE(stops.size(), 7u);
@@ -182,7 +182,7 @@ TEST(Swarm, AllSmashedGivesTheRewardInsectItsPickupTurboAndTheOffer) {
   Element* reward = g.Clones("Mosquito").back();
   auto* mv = reward->Get<MovementInsects>();
   EXPECT_FLOAT_EQ(mv->speed, 4);
-  EXPECT_FLOAT_EQ(reward->local_scale.x, 1);
+  EXPECT_FLOAT_EQ(reward->local_scale().x, 1);
   EXPECT_EQ(reward->Get<SpriteRenderer>()->material, "Materials/mosquito_glow_material");
   EXPECT_TRUE(app.insects.empty()) << "it is not one of the swarm";
   g.Run(0.5);

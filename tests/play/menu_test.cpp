@@ -276,14 +276,14 @@ TEST(Menu, WideScreensLiftTheHeaderOnce) {
     opts.screen_w = c.w;
     opts.screen_h = c.h;
     MenuGame t("", opts);
-    float title = t.El("Title_Menu")->local_position.y;
-    float row2 = t.El("Row_UnlockMotos")->local_position.y;
+    float title = t.El("Title_Menu")->local_position().y;
+    float row2 = t.El("Row_UnlockMotos")->local_position().y;
     t.Open();
     t.Close();
     t.Open();
-    EXPECT_FLOAT_EQ(t.El("Title_Menu")->local_position.y, title + (c.moved ? 10 : 0));
-    EXPECT_FLOAT_EQ(t.El("Row_UnlockMotos")->local_position.y, row2 + (c.moved ? 6 : 0)) << "3 units times its number";
-    EXPECT_FLOAT_EQ(t.El("Row_UnlockMotos")->local_scale.y, c.moved ? 0.98f : 1);
+    EXPECT_FLOAT_EQ(t.El("Title_Menu")->local_position().y, title + (c.moved ? 10 : 0));
+    EXPECT_FLOAT_EQ(t.El("Row_UnlockMotos")->local_position().y, row2 + (c.moved ? 6 : 0)) << "3 units times its number";
+    EXPECT_FLOAT_EQ(t.El("Row_UnlockMotos")->local_scale().y, c.moved ? 0.98f : 1);
   }
 }
 

@@ -267,7 +267,7 @@ TEST(CounterEffects, CoinsReachingTheMoneyCounterRefreshItAndLevelStarsPulseTheL
   k.Run(3);
   EXPECT_EQ(k.g.TextOf("display_money"), expected);
   EXPECT_FALSE(k.Any("Particle_Money_Display(Clone)"));
-  EXPECT_EQ(k.Any("display_money")->local_scale.x, 1.f);
+  EXPECT_EQ(k.Any("display_money")->local_scale().x, 1.f);
 
   auto* level = k.Any("display_level")->Get<Text>();
   int size = level->font_size;

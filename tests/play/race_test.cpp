@@ -219,7 +219,7 @@ TEST(RaceTurning, ARiderPointsAlongItsWayAllRound) {
     Vec3 to = rider->Position();
     if (Distance(from, to) < 1e-4f || Distance(to, mv->targetPosition) < 1e-5f) continue;
     float way = std::atan2(to.y - from.y, to.x - from.x) * 57.29578f;
-    float off = DegreesBetween(rider->local_rotation, way);
+    float off = DegreesBetween(rider->local_rotation(), way);
     worst = std::max(worst, off);
     if (Movement::OnStraight(mv->percentagePosition))
       worst_straight = std::max(worst_straight, off);
@@ -236,7 +236,7 @@ TEST(RaceSpeed, TurboAndEquipmentSpeedUpAndWeatherSlowsToACrawl) {
   // A weather patch on the right side of the track, where the rider gets after a few seconds.
   Element* weather = b.engine().FindAmongAll("meteorology");
   auto patch_el = std::make_unique<Element>("patch");
-  patch_el->local_position = Movement::TrackPath().PointAt(0.75f);
+  patch_el->SetLocalPosition(Movement::TrackPath().PointAt(0.75f));
   patch_el->Add<BoxCollider>()->size = {0.6f, 0.6f};
   Element* patch = b.engine().Adopt(std::move(patch_el), weather);
   b.DragSlot(1, StartLineDrop());

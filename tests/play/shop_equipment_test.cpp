@@ -129,11 +129,11 @@ TEST(ShopEquipment, OnlyTheFirstLevelsAreForSaleAndTheListStartsAtTheFirstNotOwn
   EXPECT_EQ(g.Eq("Speed1")->titleLabel->Get<Text>()->text, "Speed 1");
   EXPECT_EQ(g.Eq("Earning2")->descriptionText->Get<Text>()->text, "Laps pay more: +25%");
   EXPECT_EQ(g.Eq("Speed9")->currencyText->Get<Text>()->text, "75 000 000");
-  EXPECT_FLOAT_EQ(g.Find("Content_Shop_Equipment")->local_position.y, 0);
+  EXPECT_FLOAT_EQ(g.Find("Content_Shop_Equipment")->local_position().y, 0);
 
   EquipmentGame h("WheelsSave:300|EquipmentSpeed1:1|EquipmentEarning1:1|EquipmentDiscount1:1");
   h.OpenEquipment();
-  EXPECT_FLOAT_EQ(h.Find("Content_Shop_Equipment")->local_position.y, 150 * 3);
+  EXPECT_FLOAT_EQ(h.Find("Content_Shop_Equipment")->local_position().y, 150 * 3);
   EXPECT_EQ(h.State("Speed1"), "owned");
   EXPECT_EQ(h.State("Speed2"), "for sale");
   EXPECT_EQ(h.State("Earning2"), "too dear");  // 375 wheels

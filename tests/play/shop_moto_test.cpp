@@ -84,7 +84,7 @@ TEST(ShopMoto, EntriesShowTheirModelByStatus) {
     EXPECT_EQ(s.Active(b->videoText), c.video_shown);
     EXPECT_EQ(s.BuyButton(c.model)->interactable, c.buyable);
     if (c.price) EXPECT_EQ(s.PriceLabel(c.model), c.price);
-    if (c.lock) EXPECT_FLOAT_EQ(b->currencyImage->local_scale.x, 0.75f);
+    if (c.lock) EXPECT_FLOAT_EQ(b->currencyImage->local_scale().x, 0.75f);
   }
   EXPECT_EQ(s.Entry("Moto1")->Get<ShopButtonMoto>()->earningsText->Get<Text>()->text, "3  /s");
   // A locked entry cannot be pressed.
@@ -329,7 +329,7 @@ TEST(ShopMoto, ListScrollsToTheLastMoneyModelBeforeTheFirstOtherOne) {
   for (auto& c : cases) {
     Shop s(SaveWith(c.moto, {}, 3));
     s.Open();
-    EXPECT_FLOAT_EQ(s.Find("Content_Shop_Moto")->local_position.y, c.y) << c.moto;
+    EXPECT_FLOAT_EQ(s.Find("Content_Shop_Moto")->local_position().y, c.y) << c.moto;
   }
   // With every model from the second on for money, Refresh keeps the place.
   Shop s(SaveWith("", {}, 3));
@@ -338,7 +338,7 @@ TEST(ShopMoto, ListScrollsToTheLastMoneyModelBeforeTheFirstOtherOne) {
   view->ScrollBy({0, 300});
   for (auto& m : s.app().list_motos) s.app().moto_status[m + "Status"] = 2;
   s.Find("Content_Shop_Moto")->Get<ShopScrollListMoto>()->Refresh();
-  EXPECT_FLOAT_EQ(s.Find("Content_Shop_Moto")->local_position.y, 300);
+  EXPECT_FLOAT_EQ(s.Find("Content_Shop_Moto")->local_position().y, 300);
   s.Run(0.1);
   EXPECT_EQ(s.engine().FindAllNamed("buy_Moto1").size(), 1u) << "the old entries are gone";
 }
