@@ -269,6 +269,17 @@ struct PriceGroups {
 PriceGroups MakePriceGroups(int i, Thousandths split) {
   PriceGroups p{};
   p.low = i > 0 ? i - 1 : 0;
+  if (static_cast<uint32_t>(split.whole) < 1000) {  // most prices: one group and the thousandths
+    if (i == 0) {
+      p.g[0] = split.whole;
+      p.top = 0;
+    } else {
+      p.g[0] = split.thousandths;
+      p.g[1] = split.whole;
+      p.top = split.whole != 0 ? i : i - 1;  // i - 1 is also low, the place of a zero price
+    }
+    return p;
+  }
   int at = 0;
   if (i > 0) p.g[at++] = split.thousandths;
   // A money split's whole part is never negative (below 2^31: four groups at
