@@ -829,18 +829,62 @@ bool CheckPriceAt(const LetterMoney& amount, int32_t index, float price) {
 
 namespace {
 
-// "000" .. "999", for the display text's groups.
+// "000" .. "999" as the bytes of a word, the first digit lowest.
 struct GroupDigits {
-  char d[1000][3] = {};
+  uint32_t w[1000] = {};
   constexpr GroupDigits() {
-    for (int v = 0; v < 1000; ++v) {
-      d[v][0] = static_cast<char>('0' + v / 100);
-      d[v][1] = static_cast<char>('0' + v / 10 % 10);
-      d[v][2] = static_cast<char>('0' + v % 10);
-    }
+    for (uint32_t v = 0; v < 1000; ++v)
+      w[v] = ('0' + v / 100) | ('0' + v / 10 % 10) << 8 | ('0' + v % 10) << 16;
   }
 };
 constexpr GroupDigits kGroupDigits;
+
+// Digits of a group without leading zeros, as a word's bytes; their count.
+uint32_t LeadDigits(int v, int& count) {
+  count = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+  return kGroupDigits.w[v] >> (8 * (3 - count));
+}
+
+// Bytes of a word, the lowest first, whatever the machine's byte order.
+template <class Word>
+void PutBytes(char* out, Word bytes, int count) {
+  for (int b = 0; b < count; ++b) out[b] = static_cast<char>(bytes >> (8 * b));
+}
+
+// The display text for a name of up to 7 bytes and a separator of one: at
+// most 15 bytes, composed in registers and written by whole words, so that
+// nothing is read back from a buffer written byte by byte (a stalled load)
+// and nothing is copied at a length known only at run time (a call).
+std::string ShortText(int high, int low, char separator, uint64_t packed) {
+  using u128 = unsigned __int128;
+  int lead;
+  u128 t = LeadDigits(high, lead);
+  t |= u128{static_cast<unsigned char>(separator)} << (8 * lead);
+  t |= u128{kGroupDigits.w[low]} << (8 * (lead + 1));
+  t |= u128{' '} << (8 * (lead + 4));
+  t |= u128{packed & 0x00ffffffffffffffull} << (8 * (lead + 5));
+  const std::size_t length = static_cast<std::size_t>(lead + 5) + (packed >> 56);
+#if defined(__GLIBCXX__)
+  // 15 bytes are this library's in-place capacity: no allocation.
+  std::string text(15, '\0');
+  char* p = text.data();
+#else
+  char p[16];
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t first = static_cast<uint64_t>(t), rest = static_cast<uint64_t>(t >> 56);
+    std::memcpy(p, &first, 8);
+    std::memcpy(p + 7, &rest, 8);
+  } else {
+    PutBytes(p, t, 15);
+  }
+#if defined(__GLIBCXX__)
+  text.resize(length);
+  return text;
+#else
+  return std::string(p, length);
+#endif
+}
 
 }  // namespace
 
@@ -850,54 +894,28 @@ std::string FormatMoney(const LetterMoney& amount, std::string_view decimal_sepa
     NormalizeMoney(copy);
     return FormatMoney(copy, decimal_separator);
   }
-  int top = amount.TopIndex();
+  const int top = amount.TopIndex();
   if (top < 0) return "0";
-  // Built in one buffer and copied once: the money counter asks for this
-  // after every payment. The groups are 0..999 here.
-  char buf[64];
-  char* out = buf;
+  // The money counter asks for this after every payment. The groups are
+  // 0..999 here.
   const int high = amount.GroupAt(static_cast<std::size_t>(top));
-  const int skip = high >= 100 ? 0 : high >= 10 ? 1 : 2;  // no leading zeros
-  std::memcpy(out, kGroupDigits.d[high] + skip, 3);
-  out += 3 - skip;
-  if (top == 0) return std::string(buf, out);
-  // The name's bytes come packed in one word (the game's names are short):
-  // written whole into the buffer, and the text ends after its length.
-  uint64_t packed;
-  if (decimal_separator.size() == 1 && amount.names().ShortNameAt(static_cast<std::size_t>(top), packed)) {
-    const int low = amount.GroupAt(static_cast<std::size_t>(top - 1));
-    *out++ = decimal_separator[0];
-    std::memcpy(out, kGroupDigits.d[low], 3);
-    out += 3;
-    *out++ = ' ';
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(out, &packed, 8);
-    } else {
-      for (int b = 0; b < 8; ++b) out[b] = static_cast<char>(packed >> (8 * b));
-    }
-    out += packed >> 56;
-    return std::string(buf, out);
-  }
-  const std::string& name = amount.names().NameAt(static_cast<std::size_t>(top));
-  const std::size_t tail = decimal_separator.size() + 5 + name.size();
-  std::string text;
-  char* p = buf;
-  if (static_cast<std::size_t>(out - buf) + tail > sizeof buf) {
-    text.assign(buf, out);
-    text.resize(text.size() + tail);
-    p = text.data();
-    out = p + (text.size() - tail);
-  }
+  int lead;
+  const uint32_t digits = LeadDigits(high, lead);
+  char buf[4];
+  PutBytes(buf, digits, lead);
+  if (top == 0) return std::string(buf, static_cast<std::size_t>(lead));
   const int low = amount.GroupAt(static_cast<std::size_t>(top - 1));
-  std::memcpy(out, decimal_separator.data(), decimal_separator.size());
-  out += decimal_separator.size();
-  *out++ = static_cast<char>('0' + low / 100);
-  *out++ = static_cast<char>('0' + low / 10 % 10);
-  *out++ = static_cast<char>('0' + low % 10);
-  *out++ = ' ';
-  std::memcpy(out, name.data(), name.size());
-  out += name.size();
-  if (p == buf) return std::string(buf, out);
+  uint64_t packed;
+  if (decimal_separator.size() == 1 && amount.names().ShortNameAt(static_cast<std::size_t>(top), packed))
+    return ShortText(high, low, decimal_separator[0], packed);
+  // Any name and separator.
+  std::string text(buf, static_cast<std::size_t>(lead));
+  text += decimal_separator;
+  char three[3];
+  PutBytes(three, kGroupDigits.w[low], 3);
+  text.append(three, 3);
+  text += ' ';
+  text += amount.names().NameAt(static_cast<std::size_t>(top));
   return text;
 }
 
