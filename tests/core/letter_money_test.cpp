@@ -529,6 +529,15 @@ TEST_F(LetterMoneyTest, FormatTable) {
   };
   for (const auto& c : cases) EXPECT_EQ(FormatMoney(c.m), c.want);
   EXPECT_EQ(FormatMoney(Amount({{"K", 20}}), ","), "20,000 K");
+  // A separator of several bytes, a name longer than a word.
+  EXPECT_EQ(FormatMoney(Amount({{"K", 7}, {"", 5}}), "\u066b"), "7\u066b005 K");
+  LetterNames long_names;
+  long_names.Append("");
+  long_names.Append("Kilometres");
+  LetterMoney far = LetterMoney::Zero(long_names);
+  far.Set("Kilometres", 999);
+  far.Set("", 42);
+  EXPECT_EQ(FormatMoney(far), "999.042 Kilometres");
 }
 
 // ------------------------------------------------------- shown prices ----
