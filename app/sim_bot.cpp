@@ -215,10 +215,13 @@ void SimBot::Look() {
     else if (n.rfind("Panel_Dialogue_", 0) == 0) bubbles_.push_back(el);
     if (!el->destroyed()) {
       for (auto& c : el->components()) {
-        if (auto* mb = dynamic_cast<ManagementBox*>(c.get())) {
+        const unsigned kind = kinds_.Of(c.get());
+        if (kind & LookKinds::Bit<ManagementBox>()) {
+          auto* mb = static_cast<ManagementBox*>(c.get());
           if (mb->moto_slot >= 0 && mb->moto_slot <= ProgramState::max_slots && mb->Resting())
             resting_box_[mb->moto_slot] = true;
-        } else if (auto* sp = dynamic_cast<Sprint*>(c.get())) {
+        } else if (kind & LookKinds::Bit<Sprint>()) {
+          auto* sp = static_cast<Sprint*>(c.get());
           if (!sprinter_ && sp->speed == 0 && sp->enabled()) sprinter_ = el;
         } else if (!pest_) {
           std::string_view type = c->TypeName();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/component_kinds.h"
 #include "platform/engine.h"
 #include "shop/moto_shop.h"
 #include "shop/wheels.h"
@@ -19,6 +20,8 @@
 namespace motos {
 
 class Element;
+class ManagementBox;
+class Sprint;
 class LetterMoney;
 class Inventory;
 class ManagementApp;
@@ -129,6 +132,8 @@ class SimBot {
   // The last look: shown guide pages and bubbles, resting boxes by slot, the first pest.
   std::vector<Element*> covers_, bubbles_;
   std::vector<bool> resting_box_;
+  using LookKinds = ComponentKinds<ManagementBox, Sprint>;
+  LookKinds kinds_;
   Element* pest_ = nullptr;
   Element* sprinter_ = nullptr;  // a riding copy whose sprint is over
   double next_sprint_ = 0;

@@ -31,6 +31,7 @@
 #include "platform/engine.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
+#include "platform/pref_store.h"
 #include "services/norvane_ads.h"
 
 extern char** environ;
@@ -131,6 +132,8 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
   SetLogFile(o.work_dir + "/motos.log");
   // The money jobs' results do not depend on their thread: the bot spares the start-ups.
   ThreadedJob::RunInPlace(true);
+  // The bot's folder is scratch: its saves (hundreds an hour) need not wait for the disk.
+  PrefStore::SetWaitForDisk(false);
 
   const double end = o.hours * 3600;
   double now = 0;          // game-clock seconds since the first start
@@ -240,6 +243,7 @@ SimSummary Simulate(const SimOptions& o, std::vector<SimRow>* rows) {
   }
   SetWallClock(nullptr);
   ThreadedJob::RunInPlace(false);
+  PrefStore::SetWaitForDisk(true);
   SetLogFile("");
   track.sum.played_s = played;
   auto shares = Income().Shares();

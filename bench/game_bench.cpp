@@ -90,6 +90,9 @@ struct Game {
 // (--toggle-collect=*TimedFrame*) and name each rider's share.
 [[gnu::noinline]] void TimedFrame(Engine& engine) { engine.Frame(1.0 / 60.0); }
 
+// One timed drawing, counted by callgrind the same way (--toggle-collect=*TimedDraw*).
+[[gnu::noinline]] void TimedDraw(SdlBackend& window, Engine& engine) { window.Render(engine); }
+
 void BM_BusyFrameUpdate(benchmark::State& state) {
   Game g(false);
   for (auto _ : state) TimedFrame(*g.engine);
@@ -101,13 +104,16 @@ void BM_BusyFrameDraw(benchmark::State& state) {
     state.SkipWithError("no window (set SDL_VIDEODRIVER=dummy)");
     return;
   }
+  // The first drawing rasterises every picture and text at its size (a
+  // start-up cost, not a frame's): it is made before the timing starts.
+  g.window->Render(*g.engine);
   // The game moves on between drawings (the riders ride), as in play; only
   // the drawing is timed.
   for (auto _ : state) {
     state.PauseTiming();
     g.engine->Frame(1.0 / 60.0, false);
     state.ResumeTiming();
-    g.window->Render(*g.engine);
+    TimedDraw(*g.window, *g.engine);
   }
 }
 

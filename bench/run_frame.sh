@@ -24,7 +24,7 @@ done
 [ $COUNT = 1 ] || exit 0
 echo
 printf "%-44s %12s %12s %14s %12s\n" "callgrind, instructions" "update" "draw" "riders/frame" "per rider"
-# Only the timed calls are counted (TimedFrame, SdlBackend::Render); a rider's
+# Only the timed calls are counted (TimedFrame, TimedDraw); a rider's
 # share is its Movement and its number disc's KeepUpright, per call.
 per_call() {  # file, function pattern -> "inclusive calls"
   callgrind_annotate --tree=calling --inclusive=yes "$1" 2>/dev/null |
@@ -35,7 +35,7 @@ per_call() {  # file, function pattern -> "inclusive calls"
 for b in "${BINS[@]}"; do
   valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=motos::(anonymous namespace)::TimedFrame(motos::Engine&)" \
     --callgrind-out-file="$DIR/up.out" "$b" --data-dir "$DIR/busy" --benchmark_filter=Update >/dev/null 2>&1
-  valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=motos::SdlBackend::Render(motos::Engine&)" \
+  valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=motos::(anonymous namespace)::TimedDraw(motos::SdlBackend&, motos::Engine&)" \
     --callgrind-out-file="$DIR/dr.out" "$b" --data-dir "$DIR/busy" --benchmark_filter=Draw >/dev/null 2>&1
   up=$(callgrind_annotate "$DIR/up.out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
   dr=$(callgrind_annotate "$DIR/dr.out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')

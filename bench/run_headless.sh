@@ -11,6 +11,8 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 DIR="$(mktemp -d /tmp/motos-headless-XXXXXX)"
 trap 'rm -rf "$DIR"' EXIT
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The machine is shared: its load goes with the figures.
+echo "load average before: $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) cores"
 printf "%-40s %-6s %10s %10s %14s\n" "2 hours headless, median of $REPS" board "wall s" "CPU s" "µs per frame"
 for b in "${BINS[@]}"; do
   for board in fresh busy; do
@@ -27,3 +29,4 @@ for b in "${BINS[@]}"; do
       "$(awk -v c="$cpu" 'BEGIN { print c / 432000 * 1e6 }')"
   done
 done
+echo "load average after: $(cut -d" " -f1-3 /proc/loadavg)"

@@ -1,6 +1,8 @@
 #include "core/management_app.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/game_store.h"
 #include "core/number_text.h"
@@ -46,11 +48,55 @@ MOTOS_REGISTER(ManagementApp) {
       .Method("SetPlayerPrefData", &ManagementApp::SetPlayerPrefData);
 }
 
+// Asked many times a frame (behaviours, hints, the simulator): kept while the
+// tree's shape stays put, as PanelShown's answers are. "pista2" is never renamed.
 ManagementApp* FindManagementApp() {
-  Element* e = E().FindAmongAll("pista2");
-  return e ? e->Get<ManagementApp>() : nullptr;
+  struct Kept {
+    const Engine* engine = nullptr;
+    const Scene* scene = nullptr;
+    uint64_t version = 0;
+    ManagementApp* app = nullptr;
+  };
+  static thread_local Kept kept;
+  const Engine* engine = &E();
+  const Scene* scene = engine->scene();
+  const uint64_t version = Element::ShapeVersion();
+  if (kept.engine == engine && kept.scene == scene && kept.version == version && kept.engine) return kept.app;
+  Element* e = engine->FindAmongAll("pista2");
+  kept = {engine, scene, version, e ? e->Get<ManagementApp>() : nullptr};
+  return kept.app;
 }
-bool ManagementApp::PanelShown(const char* name) { return E().Find(name) != nullptr; }
+// Asked every frame in the early tutorial: a search of the whole scene each
+// time cost more than the rest of the frame. The answer can only change
+// with the tree (shown flags, children, removal, a new scene), so it is kept
+// while the tree's shape stays put. Panels are never renamed.
+bool ManagementApp::PanelShown(const char* name) {
+  struct Kept {
+    std::string name;
+    const Engine* engine = nullptr;
+    const Scene* scene = nullptr;
+    uint64_t version = 0;
+    bool shown = false;
+  };
+  static thread_local std::vector<Kept> kept;
+  const Engine* engine = &E();
+  const Scene* scene = engine->scene();
+  const uint64_t version = Element::ShapeVersion();
+  Kept* k = nullptr;
+  for (Kept& x : kept)
+    if (x.name == name) k = &x;
+  if (!k) {
+    k = &kept.emplace_back();
+    k->name = name;
+  } else if (k->engine == engine && k->scene == scene && k->version == version) {
+    return k->shown;
+  }
+  k->engine = engine;
+  k->scene = scene;
+  k->version = version;
+  k->shown = engine->Find(name) != nullptr;
+  return k->shown;
+}
 
 void ManagementApp::DrawFaded(Element* e, std::initializer_list<const char*> children, bool stop_button) {
   if (!e) return;

@@ -22,11 +22,14 @@ void ManagementApp::Update() {
   // The panels are looked for only when an answer is needed: each look walks
   // the whole scene, and most frames need none.
   auto new_panel = [] { return PanelShown("Panel_NewMoto") || PanelShown("Panel_NewLevel"); };
+  // Read once a frame (each a look-up by text); again only after a timed event.
+  int insects = Guide(GuideStep::kInsects);
   // 1. Insects and weather.
-  if (now > next_insect && Guide(GuideStep::kInsects) == 1 && !new_panel()) {
+  if (now > next_insect && insects == 1 && !new_panel()) {
     next_insect = next_insect_secs + whole;
     meteorology_name = "";
     StartTimedEvent(E().RandomRange(1, 11));
+    insects = Guide(GuideStep::kInsects);
   }
   // 2. Interstitial becomes due.
   if (now > next_interstitial) {
@@ -34,7 +37,7 @@ void ManagementApp::Update() {
     next_interstitial = next_interstitial_secs + whole;
   }
   // 3. The early tutorial: its dialogues, then its hints.
-  if (Guide(GuideStep::kWelcome) == 1 && Guide(GuideStep::kInsects) == 0 && Guide(GuideStep::kMenu) == 0) {
+  if (insects == 0 && Guide(GuideStep::kWelcome) == 1 && Guide(GuideStep::kMenu) == 0) {
     if (!new_panel()) hints::EarlyTutorialTriggers(*this);
     if (now > next_pointer) {
       next_pointer = whole + kEarlyHintSeconds;
@@ -47,7 +50,7 @@ void ManagementApp::Update() {
     return;
   }
   // 4. Later hints.
-  if (now > next_pointer && Guide(GuideStep::kInsects) == 1) {
+  if (now > next_pointer && insects == 1) {
     next_pointer = next_pointer_secs + whole;
     if (hints::PairHint(*this) || hints::RideHint(*this, false)) return;
     hints::LaterHints(*this);

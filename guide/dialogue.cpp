@@ -1,6 +1,8 @@
 #include "guide/dialogue.h"
 
-#include <set>
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "board/inventory.h"
 #include "board/management_moto.h"
@@ -23,14 +25,21 @@ const char* const kMergeBubbleLocalizedKeys[] = {"guide_dialogue_merge", "guide_
 bool Dialogue::BoxesToOpenFirst() {
   ManagementApp* app = FindManagementApp();
   if (!app) return false;
-  std::set<std::string> seen;
+  // Asked every frame while the bubble shows: the names are sorted in a
+  // kept buffer rather than gathered into a set.
+  static thread_local std::vector<std::string_view> names;
+  names.clear();
   for (auto& [id, ref] : Inventory::Wide().motos)
-    if (auto* mm = Inventory::RecordOf(ref.Get()))
-      if (!seen.insert(mm->real_name).second) return false;  // a pair to merge stands there
-  for (int n = 1; n <= ProgramState::max_slots; ++n) {
-    SlotRecord* r = Inventory::Slot(n);
+    if (auto* mm = Inventory::RecordOf(ref.Get())) names.push_back(mm->real_name);
+  std::sort(names.begin(), names.end());
+  if (std::adjacent_find(names.begin(), names.end()) != names.end()) return false;  // a pair to merge stands there
+  if (!Inventory::Slot(1)) return false;  // builds the table on first use
+  std::vector<SlotRecord>& slots = Inventory::Wide().slots_pos;
+  const int n_slots = std::min(static_cast<int>(slots.size()), ProgramState::max_slots);
+  for (int n = 1; n <= n_slots; ++n) {
+    SlotRecord& r = slots[n - 1];
     // A landed moto box: the slot names its model, no moto stands on it yet.
-    if (r && (*r)["box"] == 1 && (*r)["moto_id"] == 0 &&
+    if (r["box"] == 1 && r["moto_id"] == 0 &&
         !ValueOr(app->slot_moto, SlotKey(n, "Moto"), std::string()).empty())
       return true;
   }
@@ -47,8 +56,8 @@ void Dialogue::Update() {
   if (!text || !text->ActiveInHierarchy()) return;
   auto* words = text->Get<LocalizedText>();
   if (!words) return;
-  const std::string want = kMergeBubbleLocalizedKeys[BoxesToOpenFirst() ? 1 : 0];
-  if (words->key == want) return;
+  const char* want = kMergeBubbleLocalizedKeys[BoxesToOpenFirst() ? 1 : 0];
+  if (words->key == want) return;  // most frames: no text made
   words->key = want;
   words->SetFormat(want, true);
 }

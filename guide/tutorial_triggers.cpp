@@ -10,20 +10,22 @@
 namespace motos {
 namespace hints {
 
+// Runs every frame of the early tutorial: the model count, a field, is
+// asked before the guide's steps, each a look-up by text.
 void EarlyTutorialTriggers(ManagementApp& app) {
   auto hand = [&app](const char* name) {
     Element* h = E().FindAmongAll(name);
     if (h && !ManagementApp::ScreenHandShowing(h)) PointerTo(app, h, "static", {}, {});
   };
-  if (app.Guide(GuideStep::kStore) == 0 && app.unlock_motos > 1) guide::OpenDialogue("Store", "Store");
+  if (app.unlock_motos > 1 && app.Guide(GuideStep::kStore) == 0) guide::OpenDialogue("Store", "Store");
   if (app.Guide(GuideStep::kStore) == 1 && app.Guide(GuideStep::kStore2) == 0 && app.Guide(GuideStep::kTurbo) != 1) hand("UIPointerHand_Shop");
   if (app.Guide(GuideStep::kLastBuyed) == 1 && app.Guide(GuideStep::kLastBuyed2) == 0 && app.Guide(GuideStep::kTurbo) != 1) hand("UIPointerHand_LastBuyed");
-  if (app.Guide(GuideStep::kRun) == 0 && app.unlock_motos >= 3) {
+  if (app.unlock_motos >= 3 && app.Guide(GuideStep::kRun) == 0) {
     guide::OpenDialogue("Run", "Run");
-  } else if (app.Guide(GuideStep::kTurbo) == 0 && app.unlock_motos > 3) {
+  } else if (app.unlock_motos > 3 && app.Guide(GuideStep::kTurbo) == 0) {
     guide::OpenDialogue("Turbo", "Turbo");
     if (Element* sprint = E().Find("Panel_Dialogue_Sprint")) sprint->SetActive(false);
-  } else if (app.Guide(GuideStep::kInsects) == 0 && app.unlock_motos > 4) {
+  } else if (app.unlock_motos > 4 && app.Guide(GuideStep::kInsects) == 0) {
     guide::OpenDialogue("Insects", "Insects");
     // The first insects come at once.
     app.next_insect = static_cast<int>(std::floor(Time().time)) - 1;

@@ -204,15 +204,27 @@ void AdSdk::Sync() {
   root->size = full;
   // Drawn after, and so above, everything the game adds.
   root->SetAsLastSibling();
-  auto show = [&](const char* name, bool on) -> Element* {
-    Element* e = root->FindChild(name);
-    if (e && e->active_self() != on) e->SetActive(on);
-    return e;
+  // Every frame: the four layers are searched for again only when the tree's
+  // shape has changed (showing or hiding one of them changes it too).
+  static const char* const kLayers[] = {"Image_Ad_Banner", "Panel_Ad_Interstitial", "Panel_Ad_Video", "Panel_Ad_Exit"};
+  struct Kept {
+    uint64_t root = 0, version = 0;
+    Element* layer[4] = {};
   };
-  if (Element* b = show("Image_Ad_Banner", banner_)) b->size.x = full.x;
-  for (auto [name, on] : {std::pair{"Panel_Ad_Interstitial", interstitial_},
-                          std::pair{"Panel_Ad_Video", video_ == Video::kPlaying}, std::pair{"Panel_Ad_Exit", exit_}})
-    if (Element* p = show(name, on)) p->size = full;
+  static thread_local Kept kept;
+  if (kept.root != root->id() || kept.version != Element::ShapeVersion()) {
+    kept.root = root->id();
+    for (int i = 0; i < 4; ++i) kept.layer[i] = root->FindChild(kLayers[i]);
+    kept.version = Element::ShapeVersion();
+  }
+  const bool on[4] = {banner_, interstitial_, video_ == Video::kPlaying, exit_};
+  for (int i = 0; i < 4; ++i) {
+    Element* e = kept.layer[i];
+    if (!e) continue;
+    if (e->active_self() != on[i]) e->SetActive(on[i]);
+    if (i == 0) e->size.x = full.x;
+    else e->size = full;
+  }
   double now = en.clock().realtime;
   if (interstitial_)
     if (Element* t = root->FindChild("Panel_Ad_Interstitial/Text_Ad_Interstitial_Countdown")) {

@@ -140,10 +140,17 @@ class Element {
   // and enabled flags, children, components, removal. The engine keeps its
   // list of live components while this stays the same.
   static uint64_t TreeVersion() { return tree_version_; }
-  static void TouchTree() { ++tree_version_; }
-  // TouchTree for a change of this element alone; nothing to tell when it
-  // holds only drawn components and no children.
+  // Bumped by those changes and by the drawn-only leaves' too: a search by
+  // name and shown flag gives the same answer while this stays the same.
+  static uint64_t ShapeVersion() { return shape_version_; }
+  static void TouchTree() {
+    ++tree_version_;
+    ++shape_version_;
+  }
+  // TouchTree for a change of this element alone; nothing to tell the
+  // engine's walks when it holds only drawn components and no children.
   void TouchTreeFor() const {
+    ++shape_version_;
     if (!DrawnOnlyLeaf()) ++tree_version_;
   }
   bool DrawnOnlyLeaf() const;
@@ -230,6 +237,7 @@ class Element {
   Vec2 UiAnchorPoint() const;
 
   inline static uint64_t tree_version_ = 0;
+  inline static uint64_t shape_version_ = 0;
   Vec3 local_position_;
   float local_rotation_ = 0;
   Vec2 local_scale_{1, 1};

@@ -1,11 +1,13 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 #include "platform/analytics.h"
 #include "platform/backend.h"
+#include "platform/component_kinds.h"
 #include "platform/controls.h"
 #include "platform/device.h"
 #include "platform/drawn_shape.h"
@@ -216,6 +218,11 @@ static void MarkScreenControl(Element* e) {
   for (auto& c : e->children()) MarkScreenControl(c.get());
 }
 
+std::size_t Engine::NewLastingIndex() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
+}
+
 Element* Engine::Adopt(std::unique_ptr<Element> e, Element* parent) {
   if (!scene_) return nullptr;
   // Under a screen control everything is a screen control (as in scene files),
@@ -320,18 +327,39 @@ int Engine::TouchCount() const {
 }
 
 namespace {
-bool TakesTouches(const Element* e) {
-  if (auto* i = e->Get<Image>())
-    if (i->raycast_target && i->enabled()) return true;
-  if (auto* t = e->Get<Text>())
-    if (t->raycast_target && t->enabled()) return true;
-  return e->Get<Button>() || e->Get<Toggle>() || e->Get<InputField>();
+// The classes a touch's pick asks each shown element about.
+using PickKinds =
+    ComponentKinds<Image, Text, Button, Toggle, InputField, ScrollView, Animator, BoxCollider, SpriteRenderer>;
+
+PickKinds& PickKindsTable() {
+  static thread_local PickKinds kinds;
+  return kinds;
+}
+
+// The kinds of all an element's components together.
+unsigned KindsOf(const Element* e) {
+  PickKinds& kinds = PickKindsTable();
+  unsigned m = 0;
+  for (auto& c : e->components()) m |= kinds.Of(c.get());
+  return m;
+}
+
+// As the element's first Image, first Text, or any button, toggle or field
+// answers (kinds: KindsOf(e)).
+bool TakesTouches(const Element* e, unsigned kinds) {
+  if (kinds & PickKinds::Bit<Image>())
+    if (auto* i = e->Get<Image>())
+      if (i->raycast_target && i->enabled()) return true;
+  if (kinds & PickKinds::Bit<Text>())
+    if (auto* t = e->Get<Text>())
+      if (t->raycast_target && t->enabled()) return true;
+  return kinds & (PickKinds::Bit<Button>() | PickKinds::Bit<Toggle>() | PickKinds::Bit<InputField>());
 }
 
 // Whether a point lies inside every scroll view that clips this element.
 bool InsideClips(const Element* e, Vec2 p) {
   for (const Element* a = e->parent(); a; a = a->parent())
-    if (a->Get<ScrollView>() && !a->ScreenRect().Contains(p)) return false;
+    if ((KindsOf(a) & PickKinds::Bit<ScrollView>()) && !a->ScreenRect().Contains(p)) return false;
   return true;
 }
 
@@ -346,16 +374,21 @@ Element* Engine::PickUi(Vec2 p) const {
   PanelStack::Layers layers = PanelStack::Current();
   const float scale = UiScale();
   Element* root = nullptr;
-  auto animate = [&](const Element* e, Aff* fx) {
-    if (!e->is_ui) return;
-    for (auto* an : e->GetAll<Animator>())
-      if (an->enabled()) *fx = fx->Then(AnimatorAff(e->Position().xy(), *an, scale));
+  PickKinds& kinds = PickKindsTable();
+  // e_kinds: KindsOf(e), asked once per element.
+  auto animate = [&](const Element* e, unsigned e_kinds, Aff* fx) {
+    if (!e->is_ui || !(e_kinds & PickKinds::Bit<Animator>())) return;
+    for (auto& c : e->components())
+      if (kinds.Of(c.get()) & PickKinds::Bit<Animator>())
+        if (auto* an = static_cast<const Animator*>(c.get()); an->enabled())
+          *fx = fx->Then(AnimatorAff(e->Position().xy(), *an, scale));
   };
   std::function<void(Element*, Aff)> walk = [&](Element* e, Aff fx) {
     if (!e->active_self() || e->destroyed()) return;
     if (e != root && layers.Deferred(e)) return;
-    animate(e, &fx);
-    if (e->is_ui && TakesTouches(e) && InsideClips(e, p)) {
+    const unsigned e_kinds = e->is_ui ? KindsOf(e) : 0;  // the world takes no part here
+    animate(e, e_kinds, &fx);
+    if (e->is_ui && TakesTouches(e, e_kinds) && InsideClips(e, p)) {
       Rect rc = e->ScreenRect();
       float rot = e->Rotation();
       Quad q{{rc.cx, rc.cy}, RotDeg({rc.hw, 0}, rot), RotDeg({0, rc.hh}, rot)};
@@ -369,7 +402,7 @@ Element* Engine::PickUi(Vec2 p) const {
     Aff fx;
     std::vector<const Element*> chain;
     for (const Element* a = pass.root->parent(); a; a = a->parent()) chain.push_back(a);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) animate(*it, &fx);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) animate(*it, (*it)->is_ui ? KindsOf(*it) : 0, &fx);
     walk(pass.root, fx);
   }
   return top;
@@ -399,17 +432,21 @@ Element* Engine::PickWorld(Vec2 w) const {
     if (!e->active_self() || e->destroyed()) return;
     ++seq;
     if (!e->is_ui) {
-      AddWorldAnimations(e, &fx, &alpha);
+      // Most of the world holds neither animations nor colliders: asked once.
+      const unsigned kinds = KindsOf(e);
+      if (kinds & PickKinds::Bit<Animator>()) AddWorldAnimations(e, &fx, &alpha);
       if (alpha <= 0.001f) return;
       if (e->layer != kIgnoreRaycastLayer) {
-        for (auto* c : e->GetAll<BoxCollider>()) {
-          if (!c->enabled()) continue;
-          owner = e;
-          auto* own = e->Get<SpriteRenderer>();
-          if (c->Contains(w)) on_box.Offer(e, own ? own->order : std::numeric_limits<int>::min(), seq);
-          break;
+        if (kinds & PickKinds::Bit<BoxCollider>()) {
+          for (auto* c : e->GetAll<BoxCollider>()) {
+            if (!c->enabled()) continue;
+            owner = e;
+            auto* own = e->Get<SpriteRenderer>();
+            if (c->Contains(w)) on_box.Offer(e, own ? own->order : std::numeric_limits<int>::min(), seq);
+            break;
+          }
         }
-        if (owner)
+        if (owner && (kinds & PickKinds::Bit<SpriteRenderer>()))
           if (auto* sr = e->Get<SpriteRenderer>();
               sr && sr->enabled() && !sr->sprite.empty() && alpha * sr->color.a > 0.001f &&
               Map(fx, SpriteQuad(e, *sr)).Contains(w))
@@ -684,7 +721,11 @@ void Engine::StepPhysics() {
   if (!scene_) return;
   float dt = static_cast<float>(clock_.delta);
   LiveComponents();
-  if (bodies_.empty() && contacts_.empty()) return;
+  // Nothing falls and nothing touches: bodies resting on the board, most frames.
+  if (contacts_.empty() && std::all_of(bodies_.begin(), bodies_.end(), [](const Rigidbody* r) {
+        return r->kinematic || r->element()->is_ui;
+      }))
+    return;
   // Copies: a collision handler may change the tree.
   std::vector<BoxCollider*> colliders;
   std::vector<Rigidbody*> bodies;

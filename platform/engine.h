@@ -191,7 +191,11 @@ class Engine {
   // gone with the engine, so a new engine (each test's) starts afresh.
   template <class T>
   T& Lasting() {
-    auto& slot = lasting_[std::type_index(typeid(T))];
+    // A number per type, given on first use: read every frame, a hash of the
+    // type's name each time cost more than the state's own reading.
+    static const std::size_t index = NewLastingIndex();
+    if (lasting_.size() <= index) lasting_.resize(index + 1);
+    auto& slot = lasting_[index];
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
   }
@@ -267,7 +271,8 @@ class Engine {
   uint64_t live_generation_ = ~uint64_t{0};
   uint64_t started_version_ = ~uint64_t{0};
   uint64_t started_generation_ = ~uint64_t{0};
-  std::unordered_map<std::type_index, std::shared_ptr<void>> lasting_;
+  static std::size_t NewLastingIndex();
+  std::vector<std::shared_ptr<void>> lasting_;  // by the type's number
 };
 
 // Shorthands for behaviours.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -432,6 +433,8 @@ bool CreateSchema(sqlite3* db) {
 
 // A commit is whole or absent after a crash in either journal mode; WAL is
 // preferred, the rollback journal is the fallback where WAL cannot work.
+std::atomic<bool> g_wait_for_disk{true};
+
 bool Configure(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     std::string mode;
@@ -443,7 +446,7 @@ bool Configure(sqlite3* db) {
         }
     }
     if (mode != "wal" && Exec(db, "PRAGMA journal_mode = DELETE") != SQLITE_OK) return false;
-    return Exec(db, "PRAGMA synchronous = FULL") == SQLITE_OK;
+    return Exec(db, g_wait_for_disk ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF") == SQLITE_OK;
 }
 
 sqlite3* OpenConnection(const std::string& path, bool create, int& rc) {
@@ -751,6 +754,8 @@ void PrefStore::SetString(const std::string& key, const std::string& text) {
 // The read-only session's file, opened for writing; false while that fails.
 // Only the save that was read may be written over: anything else is left.
 static bool BecomeWritable(PrefStore::Impl& s);
+
+void PrefStore::SetWaitForDisk(bool wait) { g_wait_for_disk = wait; }
 
 bool PrefStore::Save() {
     if (!impl_) impl_ = std::make_unique<Impl>();

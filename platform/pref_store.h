@@ -111,6 +111,12 @@ public:
 
     void Close();
 
+    // Whether a commit waits for the disk (the default). A scratch folder,
+    // the balancing simulator's, does without: a commit is still whole or
+    // absent after a crash, only the last ones may be lost on a power cut.
+    // Taken by stores opened afterwards.
+    static void SetWaitForDisk(bool wait);
+
     // Called after each save that reached the file, for a place where the file
     // alone is not yet durable (a browser's storage copies it afterwards).
     void SetAfterSave(std::function<void()> fn);

@@ -46,17 +46,32 @@ InputEvent Ev(InputEvent::Kind k) {
   return e;
 }
 
-InputField* FocusedField(Engine& e, InputField* prefer_other_than) {
+// The scene's text fields, collected again only when the tree has changed
+// (a field that comes or goes changes it; focus does not, and is read anew).
+struct FieldList {
+  const Scene* scene = nullptr;
+  uint64_t version = ~uint64_t{0};
+  std::vector<InputField*> fields;
+};
+
+InputField* FocusedField(Engine& e, InputField* prefer_other_than, FieldList& list) {
+  Scene* s = e.scene();
+  if (!s) return nullptr;
+  if (list.scene != s || list.version != Element::TreeVersion()) {
+    list.fields.clear();
+    s->Walk([&](Element* el) {
+      for (auto* f : el->GetAll<InputField>()) list.fields.push_back(f);
+    });
+    list.scene = s;
+    list.version = Element::TreeVersion();
+  }
   InputField* found = nullptr;
   InputField* other = nullptr;
-  if (Scene* s = e.scene())
-    s->Walk([&](Element* el) {
-      for (auto* f : el->GetAll<InputField>())
-        if (f->focused && f->IsLive()) {
-          if (!found) found = f;
-          if (f != prefer_other_than && !other) other = f;
-        }
-    });
+  for (InputField* f : list.fields)
+    if (f->focused && f->IsLive()) {
+      if (!found) found = f;
+      if (f != prefer_other_than && !other) other = f;
+    }
   return other ? other : found;
 }
 
@@ -78,6 +93,7 @@ struct SdlBackend::Impl {
   bool text_input = false;
   ElementRef focused_el;
   InputField* focused = nullptr;
+  FieldList fields;
 
   ~Impl() {
     drawer.reset();
@@ -280,7 +296,7 @@ struct SdlBackend::Impl {
       focused = nullptr;
       focused_el = ElementRef();
     }
-    InputField* f = FocusedField(e, focused);
+    InputField* f = FocusedField(e, focused, fields);
     if (f && f != focused) {
       // A newly tapped field ends the edit of the one before.
       if (focused && focused_el.Get()) focused->EndEdit();

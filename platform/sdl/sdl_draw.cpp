@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/controls.h"
@@ -86,7 +87,202 @@ struct SceneDrawer::Impl {
   PanelStack::Layers layers;
   Element* pass_root = nullptr;
 
-  Impl(SDL_Renderer* ren, ImageCache& im) : r(ren), images(im) {}
+  Impl(SDL_Renderer* ren, ImageCache& im) : r(ren), images(im) {
+    SDL_RendererInfo info;
+    software = SDL_GetRendererInfo(r, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
+    auto gone = [this](SDL_Texture* t) { ForgetCopiesOf(t); };
+    images.OnTextureGone(gone);
+    text_lru.OnDestroy(gone);
+  }
+  ~Impl() {
+    images.OnTextureGone(nullptr);
+    text_lru.OnDestroy(nullptr);
+    DropCopies(true);
+  }
+
+  // SDL's software renderer draws a turned picture by scaling it to the
+  // drawn size, turning that into a new surface and blending the result; a
+  // scaled picture is scaled into a temporary surface and then blended. Both
+  // are made again on every draw. A picture drawn the same way in frames
+  // running keeps such an intermediate in a texture, made by the same
+  // renderer the same way, and only the steps after it are left for each
+  // frame. Colour and transparency come in at the blend and are not part of
+  // any of them.
+  enum class CopyKind : uint8_t {
+    kScaled,        // a straight picture at another size: its stretch
+    kTurned,        // a turned picture: the turned surface itself
+    kTurnedScaled,  // a turned picture's stretch, turned each frame
+  };
+  struct CopyKey {
+    SDL_Texture* tex = nullptr;
+    SDL_Rect src{};
+    float w = 0, h = 0;  // the drawn size (a turned copy turns about its middle)
+    double angle = 0;
+    int flip = 0;
+    CopyKind kind = CopyKind::kScaled;
+    bool operator==(const CopyKey& o) const {
+      return tex == o.tex && src.x == o.src.x && src.y == o.src.y && src.w == o.src.w && src.h == o.src.h &&
+             w == o.w && h == o.h && angle == o.angle && flip == o.flip && kind == o.kind;
+    }
+  };
+  struct KeptCopy {
+    CopyKey key;
+    SDL_Texture* made = nullptr;  // null: seen, not kept yet
+    int ox = 0, oy = 0;           // its corner from the drawn rectangle's whole-pixel corner
+    int w = 0, h = 0;
+    int frames = 1;     // draws in frames running
+    uint64_t used = 0;  // the last frame that drew it
+  };
+  // Kept copies take at most this many pixels (two screens of 1080x1920).
+  static constexpr std::size_t kCopyBudget = 2u * 1080 * 1920;
+  // A whole turned copy costs more to make than one turn: it is kept once
+  // the same turn has come three frames running (a rider on a straight),
+  // not for a turn that changes every frame (a rider in a bend).
+  static constexpr int kTurnedAfter = 3;
+  std::vector<KeptCopy> copies;
+  std::size_t copy_pixels = 0;
+  uint64_t frame_no = 0;
+  bool copy_on = true;
+  bool software = false;
+  SDL_Rect clip_px{};  // the renderer's clip rectangle while current_clip is on
+
+  void DropCopy(std::size_t i) {
+    if (copies[i].made) {
+      SDL_DestroyTexture(copies[i].made);
+      copy_pixels -= static_cast<std::size_t>(copies[i].w) * copies[i].h;
+    }
+    copies[i] = copies.back();
+    copies.pop_back();
+  }
+  // Drops the copies the last frame did not draw (all with `all`).
+  void DropCopies(bool all) {
+    for (std::size_t i = copies.size(); i-- > 0;)
+      if (all || copies[i].used < frame_no) DropCopy(i);
+  }
+  void ForgetCopiesOf(SDL_Texture* t) {
+    for (std::size_t i = copies.size(); i-- > 0;)
+      if (copies[i].key.tex == t) DropCopy(i);
+  }
+
+  // The kept copy of `key`, counted as drawn this frame; null the first time.
+  KeptCopy* Seen(const CopyKey& key) {
+    for (auto& k : copies)
+      if (k.key == key) {
+        if (k.used != frame_no) ++k.frames;
+        k.used = frame_no;
+        return &k;
+      }
+    copies.push_back(KeptCopy{key, nullptr, 0, 0, 0, 0, 1, frame_no});
+    return nullptr;
+  }
+
+  // Makes the kept copy's texture as the renderer makes its intermediate.
+  bool MakeCopy(KeptCopy& c) {
+    const CopyKey& k = c.key;
+    int tex_w = 0, tex_h = 0;
+    Uint32 format = 0;
+    if (SDL_QueryTexture(k.tex, &format, nullptr, &tex_w, &tex_h) != 0) return false;
+    SDL_ScaleMode scale_mode = SDL_ScaleModeLinear;
+    SDL_GetTextureScaleMode(k.tex, &scale_mode);
+    const int iw = static_cast<int>(k.w), ih = static_cast<int>(k.h);
+    int cw = iw, ch = ih;
+    SDL_FRect at{0, 0, static_cast<float>(iw), static_cast<float>(ih)};
+    // A turned picture is turned as it is when it needs no scaling, cutting
+    // or conversion, else from a scaled ARGB8888 copy.
+    if (k.kind != CopyKind::kScaled &&
+        !(SDL_BITSPERPIXEL(format) == 32 && SDL_PIXELLAYOUT(format) == SDL_PACKEDLAYOUT_8888 &&
+          SDL_ISPIXELFORMAT_ALPHA(format) && k.src.x == 0 && k.src.y == 0 && k.src.w == tex_w && k.src.h == tex_h &&
+          iw == tex_w && ih == tex_h))
+      format = SDL_PIXELFORMAT_ARGB8888;
+    if (k.kind == CopyKind::kTurned) {
+      // Room for the picture turned any way about its middle.
+      int side = static_cast<int>(std::ceil(std::hypot(k.w, k.h))) + 4;
+      cw = ch = side;
+      c.ox = -((side - iw) / 2);
+      c.oy = -((side - ih) / 2);
+      at = {static_cast<float>(-c.ox), static_cast<float>(-c.oy), k.w, k.h};
+    }
+    if (cw <= 0 || ch <= 0) return false;
+    const std::size_t px = static_cast<std::size_t>(cw) * ch;
+    if (copy_pixels + px > kCopyBudget) return false;
+    SDL_Texture* t = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, cw, ch);
+    if (!t) return false;
+    SDL_Texture* before = SDL_GetRenderTarget(r);
+    if (SDL_SetRenderTarget(r, t) != 0) {
+      SDL_DestroyTexture(t);
+      return false;
+    }
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+    SDL_RenderClear(r);
+    // Without blending the renderer writes its intermediate as it is: a
+    // stretch is the plain stretch; a turned picture comes out whole,
+    // transparency included.
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(k.tex, &mode);
+    SDL_SetTextureBlendMode(k.tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(k.tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(k.tex, 255);
+    int ok = k.kind == CopyKind::kTurned
+                 ? SDL_RenderCopyExF(r, k.tex, &k.src, &at, k.angle, nullptr, static_cast<SDL_RendererFlip>(k.flip))
+                 : SDL_RenderCopyF(r, k.tex, &k.src, &at);
+    SDL_SetTextureBlendMode(k.tex, mode);
+    SDL_SetRenderTarget(r, before);
+    if (ok != 0) {
+      SDL_DestroyTexture(t);
+      return false;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, scale_mode);
+    c.made = t;
+    c.w = cw;
+    c.h = ch;
+    copy_pixels += px;
+    return true;
+  }
+
+  // Draws a picture from a kept copy; false when it is to be drawn as usual.
+  bool DrawKept(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle, int flip, bool turned,
+                SDL_Color col) {
+    if (!copy_on || !software) return false;
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r, &sx, &sy);
+    if (sx != 1.f || sy != 1.f) return false;
+    const int ix = static_cast<int>(dst.x), iy = static_cast<int>(dst.y);
+    const int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
+    if (iw <= 0 || ih <= 0) return false;
+    auto blend = [&](KeptCopy& c) {
+      SDL_SetTextureColorMod(c.made, col.r, col.g, col.b);
+      SDL_SetTextureAlphaMod(c.made, col.a);
+      SDL_FRect at{static_cast<float>(ix + c.ox), static_cast<float>(iy + c.oy), static_cast<float>(c.w),
+                   static_cast<float>(c.h)};
+      SDL_RenderCopyF(r, c.made, nullptr, &at);
+    };
+    if (!turned) {
+      // Drawn unscaled, it is a plain blend already.
+      if (iw == src.w && ih == src.h) return false;
+      // Cut by a clip rectangle the renderer scales only the part inside.
+      if (current_clip.on && (ix < clip_px.x || iy < clip_px.y || ix + iw > clip_px.x + clip_px.w ||
+                              iy + ih > clip_px.y + clip_px.h))
+        return false;
+      KeptCopy* c = Seen({tex, src, dst.w, dst.h, 0, 0, CopyKind::kScaled});
+      if (!c || (!c->made && !MakeCopy(*c))) return false;
+      blend(*c);
+      return true;
+    }
+    if (KeptCopy* c = Seen({tex, src, dst.w, dst.h, angle, flip, CopyKind::kTurned});
+        c && (c->made || (c->frames >= kTurnedAfter && MakeCopy(*c)))) {
+      blend(*c);
+      return true;
+    }
+    // A new turn of a picture drawn at the same size: the renderer turns its
+    // kept stretch, which it would otherwise make first.
+    KeptCopy* c = Seen({tex, src, static_cast<float>(iw), static_cast<float>(ih), 0, 0, CopyKind::kTurnedScaled});
+    if (!c || (!c->made && !MakeCopy(*c))) return false;
+    SDL_SetTextureColorMod(c->made, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(c->made, col.a);
+    SDL_RenderCopyExF(r, c->made, nullptr, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+    return true;
+  }
 
   void Walk(Element* e, Aff wfx, float walpha, Aff ufx, float ualpha, Clip clip, std::vector<PendingClip> pending) {
     if (!e->active_self() || e->destroyed()) return;
@@ -157,6 +353,7 @@ struct SceneDrawer::Impl {
     rc.w = std::max(0, static_cast<int>(std::ceil(c.x1)) - rc.x);
     rc.h = std::max(0, static_cast<int>(std::ceil(H - c.y0)) - rc.y);
     SDL_RenderSetClipRect(r, &rc);
+    clip_px = rc;
   }
 
   SDL_FPoint Sdl(Vec2 p) const { return {p.x, H - p.y}; }
@@ -204,11 +401,13 @@ struct SceneDrawer::Impl {
     SDL_SetTextureAlphaMod(tex, col.a);
     bool straight = std::fabs(ang) < 0.01f;
     if (straight) dst = Snap(dst);
-    if (straight && !mirrored)
-      SDL_RenderCopyF(r, tex, &src, &dst);
-    else
-      SDL_RenderCopyExF(r, tex, &src, &dst, straight ? 0.0 : -ang, nullptr,
-                        mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    if (straight && !mirrored) {
+      if (!DrawKept(tex, src, dst, 0, SDL_FLIP_NONE, false, col)) SDL_RenderCopyF(r, tex, &src, &dst);
+    } else {
+      const double turn = straight ? 0.0 : -ang;
+      const SDL_RendererFlip flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+      if (!DrawKept(tex, src, dst, turn, flip, true, col)) SDL_RenderCopyExF(r, tex, &src, &dst, turn, nullptr, flip);
+    }
   }
 
   // A pie of the quad from 12 o'clock, clockwise, `amount` of the full turn.
@@ -651,6 +850,8 @@ struct SceneDrawer::Impl {
   }
 
   void Draw(Engine& eng) {
+    DropCopies(false);
+    ++frame_no;
     listed_world.clear();
     float W = static_cast<float>(eng.screen_w());
     H = static_cast<float>(eng.screen_h());
@@ -733,6 +934,10 @@ void SceneDrawer::Draw(Engine& e, std::vector<ListedElement>* listing, bool pixe
 void SceneDrawer::SetLayerCache(bool on) {
   impl_->cache_on = on;
   if (!on) impl_->cache.last.clear();
+}
+void SceneDrawer::SetCopyCache(bool on) {
+  impl_->copy_on = on;
+  if (!on) impl_->DropCopies(true);
 }
 
 }  // namespace motos::sdl

@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "platform/math.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace motos {
 
@@ -44,8 +46,16 @@ class TextureLru {
   const Entry* Put(const std::string& key, Entry e);
   void Clear();
   size_t size() const { return map_.size(); }
+  // Told of every texture just before the cache destroys it.
+  void OnDestroy(std::function<void(SDL_Texture*)> f) { on_destroy_ = std::move(f); }
 
  private:
+  void Destroy(SDL_Texture* t) {
+    if (!t) return;
+    if (on_destroy_) on_destroy_(t);
+    SDL_DestroyTexture(t);
+  }
+  std::function<void(SDL_Texture*)> on_destroy_;
   using List = std::list<std::pair<std::string, Entry>>;
   List order_;  // most recent first
   std::unordered_map<std::string, List::iterator> map_;
@@ -169,6 +179,8 @@ class ImageCache {
   // A texture good for drawing at about want_w x want_h pixels; tex null when missing.
   Pic Get(const std::string& sprite, float want_w, float want_h);
   size_t cached() const { return lru_.size(); }
+  // Told of every picture texture just before it is destroyed.
+  void OnTextureGone(std::function<void(SDL_Texture*)> f) { lru_.OnDestroy(std::move(f)); }
 
  private:
   struct Info {
@@ -203,6 +215,10 @@ class SceneDrawer {
   void Draw(Engine& e, std::vector<ListedElement>* listing = nullptr, bool pixels = true);
   // The unchanged bottom of the world kept in a texture (on by default).
   void SetLayerCache(bool on);
+  // Turned and scaled pictures kept as the software renderer makes them, so
+  // a picture drawn the same way twice running is copied as is (on by
+  // default; only the software renderer makes such copies).
+  void SetCopyCache(bool on);
   ImageCache& images() { return images_; }
 
  private:
@@ -214,7 +230,9 @@ class SceneDrawer {
 // ---- sound ---------------------------------------------------------------
 
 // SDL2_mixer output: clips from data/sounds, 32 channels. Channel numbers handed
-// out carry a generation, so a stale one never stops a newer sound.
+// out carry a generation, so a stale one never stops a newer sound. A long
+// clip that loops (the music) is read from its file as it plays, through
+// the mixer's one music stream, rather than decoded into memory whole.
 class MixerAudio : public AudioOut {
  public:
   MixerAudio();
@@ -226,14 +244,25 @@ class MixerAudio : public AudioOut {
   bool Playing(int channel) const override;
   void PauseAll(bool paused);
   static constexpr int kChannels = 32;
+  // Handles name a channel or, past the channels, the music stream.
+  static constexpr int kStream = kChannels;
+  static constexpr int kSlots = kChannels + 1;
+  // Looping clips from this size of file up are streamed.
+  static constexpr long kStreamBytes = 128 * 1024;
+  // Whether a handle is the music stream's.
+  static bool Streamed(int handle) { return handle >= 0 && handle % kSlots == kStream; }
 
  private:
   Mix_Chunk* Chunk(const std::string& clip);
-  // The mixer channel of a handle that is still current, else -1.
+  // The clip's music stream when it is one to stream, else null.
+  Mix_Music* Stream(const std::string& clip);
+  int Handle(int slot);
+  // The slot of a handle that is still current, else -1.
   int Live(int handle) const;
   bool open_ = false;
   bool subsystem_ = false;
   std::unordered_map<std::string, Mix_Chunk*> chunks_;
+  std::unordered_map<std::string, Mix_Music*> streams_;  // null: not one to stream
   std::vector<int> generation_;
 };
 

@@ -33,7 +33,7 @@ const TextureLru::Entry* TextureLru::Put(const std::string& key, Entry e) {
   auto old = map_.find(key);
   if (old != map_.end()) {
     pixels_ -= static_cast<size_t>(old->second->second.w) * old->second->second.h;
-    if (old->second->second.tex) SDL_DestroyTexture(old->second->second.tex);
+    Destroy(old->second->second.tex);
     order_.erase(old->second);
     map_.erase(old);
   }
@@ -42,7 +42,7 @@ const TextureLru::Entry* TextureLru::Put(const std::string& key, Entry e) {
   while (!order_.empty() && (pixels_ + px > max_pixels_ || map_.size() + 1 > max_entries_)) {
     auto& last = order_.back();
     pixels_ -= static_cast<size_t>(last.second.w) * last.second.h;
-    if (last.second.tex) SDL_DestroyTexture(last.second.tex);
+    Destroy(last.second.tex);
     map_.erase(last.first);
     order_.pop_back();
   }
@@ -53,8 +53,7 @@ const TextureLru::Entry* TextureLru::Put(const std::string& key, Entry e) {
 }
 
 void TextureLru::Clear() {
-  for (auto& [k, e] : order_)
-    if (e.tex) SDL_DestroyTexture(e.tex);
+  for (auto& [k, e] : order_) Destroy(e.tex);
   order_.clear();
   map_.clear();
   pixels_ = 0;

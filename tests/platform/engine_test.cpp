@@ -11,6 +11,7 @@
 #include "platform/behaviour.h"
 #include "platform/fixed_step.h"
 #include "platform/bezier.h"
+#include "platform/component_kinds.h"
 #include "platform/input_script.h"
 #include "platform/physics.h"
 #include "platform/scene_file.h"
@@ -236,6 +237,69 @@ TEST_F(EngineTest, CheckTouchOnUiAndButtonPress) {
   engine->StepFrames(1);
   EXPECT_FALSE(engine->TapElement(btn));
   EXPECT_EQ(clicks, 1);
+}
+
+// A class of its own, derived from a behaviour the table is asked about.
+class DerivedProbe : public Probe {
+  MOTOS_COMPONENT(DerivedProbe)
+};
+
+TEST_F(EngineTest, ComponentKindsAnswerAsACastDoesForDerivedAndUnrelatedClasses) {
+  using Kinds = ComponentKinds<Probe, Button, Image>;
+  Kinds kinds;
+  Element* e = Add("e");
+  Component* probe = e->Add<Probe>();
+  Component* derived = e->Add<DerivedProbe>();
+  Component* image = e->Add<Image>();
+  Component* text = e->Add<Text>();
+  // Twice each: the second answer comes from the table.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(kinds.Of(probe), Kinds::Bit<Probe>());
+    EXPECT_EQ(kinds.Of(derived), Kinds::Bit<Probe>()) << "a derived class is its base, as for dynamic_cast";
+    EXPECT_EQ(kinds.Of(image), Kinds::Bit<Image>());
+    EXPECT_EQ(kinds.Of(text), 0u);
+  }
+  EXPECT_EQ(Kinds::Bit<Image>(), 4u);
+}
+
+// Which screen control takes a touch: its first Image or Text when it is a
+// raycast target, any button, and never outside a scroll view that clips it.
+TEST_F(EngineTest, TouchPickAsksImagesTextsControlsAndScrollClips) {
+  Element* canvas = Add("Canvas");
+  canvas->is_ui = true;
+  canvas->size = {540, 960};
+  auto control = [&](const std::string& name, Element* parent, Vec3 at) {
+    Element* c = Add(name, parent);
+    c->is_ui = true;
+    c->size = {100, 100};
+    c->SetLocalPosition(at);
+    return c;
+  };
+  Element* text = control("Text_Hit", canvas, {-150, 300, 0});
+  text->Add<Text>()->raycast_target = true;
+  Element* quiet = control("Text_Quiet", canvas, {150, 300, 0});
+  quiet->Add<Text>()->raycast_target = false;
+  Element* under = control("Image_Under", canvas, {0, 0, 0});
+  under->Add<Image>();
+  Element* over = control("Image_Over", canvas, {0, 0, 0});
+  over->Add<Image>()->raycast_target = false;  // drawn over, lets touches through
+  Element* view = control("Scroll", canvas, {0, -300, 0});
+  view->Add<ScrollView>();
+  Element* inside = control("Button_In", view, {0, 0, 0});
+  inside->Add<Button>();
+  Element* clipped = control("Button_Out", view, {0, 120, 0});
+  clipped->Add<Button>();
+  struct Case {
+    Element* at;
+    Element* want;
+  } cases[] = {{text, text}, {quiet, nullptr}, {under, under}, {inside, inside}, {clipped, nullptr}};
+  for (auto& c : cases) {
+    Vec3 p = c.at->Position();
+    EXPECT_EQ(engine->PickUi({p.x, p.y}), c.want) << c.at->name;
+  }
+  quiet->Get<Text>()->raycast_target = true;
+  Vec3 q = quiet->Position();
+  EXPECT_EQ(engine->PickUi({q.x, q.y}), quiet);
 }
 
 TEST_F(EngineTest, FallingBodyStopsOnASolidCollider) {

@@ -154,6 +154,28 @@ TEST_F(PrefStoreTest, TextsSurviveReopenAndAreNotStoredInClear) {
     EXPECT_TRUE(log_.empty());
 }
 
+// The simulator's scratch folder: commits that do not wait for the disk are
+// still whole, read back, and the setting goes back for the game's stores.
+TEST_F(PrefStoreTest, SavesThatDoNotWaitForTheDiskReadBackTheSame) {
+    PrefStore::SetWaitForDisk(false);
+    {
+        PrefStore store;
+        ASSERT_EQ(store.Open(path_, kPassword, kSalt, Collect()).status, PrefStoreStatus::kCreated);
+        for (int i = 0; i < 3; ++i) {
+            store.SetString("moto", "save " + std::to_string(i));
+            ASSERT_TRUE(store.Save());
+        }
+    }
+    PrefStore::SetWaitForDisk(true);
+    PrefStore store;
+    const auto opened = store.Open(path_, kPassword, kSalt, Collect());
+    ASSERT_EQ(opened.status, PrefStoreStatus::kOpened) << opened.message;
+    EXPECT_EQ(store.GetString("moto"), "save 2");
+    store.SetString("moto", "waited for");
+    EXPECT_TRUE(store.Save());
+    EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(PrefStoreTest, SetTextsArePendingUntilSave) {
     {
         PrefStore store;

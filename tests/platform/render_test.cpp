@@ -40,9 +40,9 @@ std::string SolidSvg(const char* fill) {
          fill + "\"/></svg>";
 }
 
-// One second of a quiet tone, 16-bit mono.
-std::string ToneWav() {
-  const int rate = 22050, n = rate;
+// Seconds of a quiet tone, 16-bit mono.
+std::string ToneWav(int seconds = 1) {
+  const int rate = 22050, n = rate * seconds;
   std::string pcm;
   for (int i = 0; i < n; ++i) {
     auto v = static_cast<int16_t>(3000 * std::sin(i * 2 * 3.14159 * 440 / rate));
@@ -72,6 +72,7 @@ class RenderTest : public ::testing::Test {
     const std::string red = SolidSvg("#ff0000");
     WriteFile(root / "art/test/cut.svg", red.substr(0, red.size() / 2 + 40));
     WriteFile(root / "sounds/tone.wav", ToneWav());
+    WriteFile(root / "sounds/long.wav", ToneWav(4));  // long enough to stream
     EngineOptions o;
     o.data_root = root.string();
     engine = std::make_unique<Engine>(o);
@@ -236,6 +237,113 @@ TEST_F(RenderTest, KeptWorldLayerDrawsTheSamePixels) {
   frame("and stays");
   half->color.a = 0.25f;
   frame("a colour changed");
+  for (Out* o : {&kept, &plain}) {
+    o->drawer.reset();
+    SDL_DestroyRenderer(o->r);
+    SDL_DestroyWindow(o->win);
+  }
+}
+
+// Turned and scaled pictures kept between frames draw the same pixels as
+// the renderer's own turning and scaling on every draw: both ways side by
+// side, over a first frame, frames that keep the copies and frames that
+// move, turn and tint things, with pictures cut by the screen's edges and by
+// a scroll view.
+TEST_F(RenderTest, KeptTurnedAndScaledCopiesDrawTheSamePixels) {
+  // A picture with soft edges, see-through parts and colours that differ
+  // left and right, so a turn, a mirror or a stretch shows in its pixels.
+  WriteFile(root / "art/test/pattern.svg",
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"40\">"
+            "<rect x=\"2\" y=\"3\" width=\"20\" height=\"34\" fill=\"#e03010\"/>"
+            "<circle cx=\"32\" cy=\"20\" r=\"13\" fill=\"#20c0f0\" fill-opacity=\"0.6\"/>"
+            "<rect x=\"10\" y=\"8\" width=\"30\" height=\"6\" fill=\"#ffffff\" opacity=\"0.8\"/></svg>");
+  struct Turn {
+    const char* name;
+    Vec3 at;
+    float angle;
+    Vec2 scale;
+    Color tint;
+  } turns[] = {
+      {"Straight", {-1.5f, 3, 0}, 0, {1, 1}, {1, 1, 1, 1}},
+      {"Mirrored", {0, 3, 0}, 0, {-1, 1}, {1, 1, 1, 1}},
+      {"Small", {1.5f, 3, 0}, 0, {0.62f, 0.71f}, {1, 1, 1, 1}},
+      {"Quarter", {-1.5f, 1.5f, 0}, 90, {1, 1}, {1, 1, 1, 1}},
+      {"Slight", {0, 1.5f, 0}, 7.3f, {1.13f, 0.94f}, {0.3f, 1, 0.6f, 1}},
+      {"HalfSeen", {1.5f, 1.5f, 0}, 133.7f, {0.8f, 1.2f}, {1, 1, 1, 0.55f}},
+      {"MirroredTurned", {-1.5f, 0, 0}, -61, {-0.9f, 0.9f}, {1, 0.8f, 0.2f, 0.9f}},
+      {"OffLeft", {-2.9f, -1.5f, 0}, 30.25f, {1.4f, 1.4f}, {1, 1, 1, 1}},
+      {"OffTop", {0.3f, 4.95f, 0}, -12.5f, {1, 1}, {1, 1, 1, 1}},
+      {"OffRight", {2.85f, -3, 0}, 200, {1.7f, 0.7f}, {1, 1, 1, 1}},
+  };
+  std::vector<SpriteRenderer*> sprites;
+  int order = 0;
+  for (const Turn& t : turns) {
+    auto* sr = Sprite(t.name, t.at, "test/pattern");
+    sr->element()->SetLocalRotation(t.angle);
+    sr->element()->SetLocalScale(t.scale);
+    sr->color = t.tint;
+    sr->order = order++;
+    sprites.push_back(sr);
+  }
+  // Controls: a scaled picture, a turned one, and scaled ones in a scroll
+  // view, one inside it and one across its edge.
+  auto pattern = [&](Element* parent, const char* name, Vec2 pos, Vec2 size) {
+    auto* img = Ui(parent, name, {0, 0}, pos, size)->Add<Image>();
+    img->sprite = "test/pattern";
+    return img;
+  };
+  pattern(canvas, "Wide", {120, 200}, {150, 61});
+  Image* turned = pattern(canvas, "TurnedControl", {400, 200}, {90, 70});
+  turned->element()->SetLocalRotation(21);
+  Element* view = Ui(canvas, "View", {0, 0}, {270, 80}, {200, 100});
+  Element* content = Ui(view, "Content", {0.5f, 0.5f}, {0, 0}, {200, 100});
+  view->Add<ScrollView>()->content = content;
+  pattern(content, "InView", {30, 40}, {37, 29});
+  pattern(content, "AcrossView", {180, 50}, {70, 55});
+  Run();
+
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  struct Out {
+    SDL_Window* win;
+    SDL_Renderer* r;
+    std::unique_ptr<sdl::SceneDrawer> drawer;
+    std::vector<uint32_t> px = std::vector<uint32_t>(540 * 960);
+  } kept, plain;
+  for (Out* o : {&kept, &plain}) {
+    o->win = SDL_CreateWindow("kept copies", 0, 0, 540, 960, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(o->win, nullptr) << SDL_GetError();
+    o->r = SDL_CreateRenderer(o->win, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(o->r, nullptr) << SDL_GetError();
+    o->drawer = std::make_unique<sdl::SceneDrawer>(o->r);
+  }
+  plain.drawer->SetCopyCache(false);
+  // Every sprite drawn every frame, none from the kept world layer.
+  for (Out* o : {&kept, &plain}) o->drawer->SetLayerCache(false);
+  auto frame = [&](const std::string& what) {
+    for (Out* o : {&kept, &plain}) {
+      o->drawer->Draw(*engine);
+      SDL_RenderFlush(o->r);
+      ASSERT_EQ(SDL_RenderReadPixels(o->r, nullptr, SDL_PIXELFORMAT_ARGB8888, o->px.data(), 540 * 4), 0)
+          << SDL_GetError();
+    }
+    int differ = 0, first = -1;
+    for (size_t i = 0; i < kept.px.size(); ++i)
+      if (kept.px[i] != plain.px[i] && differ++ == 0) first = static_cast<int>(i);
+    EXPECT_EQ(differ, 0) << what << ": first at x " << first % 540 << ", y " << first / 540;
+  };
+  frame("first frame");
+  frame("second frame, the stretches kept");
+  frame("third frame, the turns kept");
+  frame("fourth frame, all from kept copies");
+  for (int step = 1; step <= 4; ++step) {
+    for (size_t i = 0; i < sprites.size(); i += 2)
+      sprites[i]->element()->SetLocalRotation(sprites[i]->element()->local_rotation() + 3.7f * step);
+    sprites[4]->color.a = 0.2f * step;
+    turned->element()->SetLocalPosition(turned->element()->local_position() - Vec3{1.5f, 0, 0});
+    frame("step " + std::to_string(step) + ", half of them turned on");
+    frame("step " + std::to_string(step) + ", still");
+    frame("step " + std::to_string(step) + ", still, a third frame");
+  }
   for (Out* o : {&kept, &plain}) {
     o->drawer.reset();
     SDL_DestroyRenderer(o->r);
@@ -612,6 +720,33 @@ TEST_F(RenderTest, SoundHandlesStayTheirOwn) {
   EXPECT_TRUE(audio.Playing(b));
   audio.Stop(b);
   EXPECT_FALSE(audio.Playing(b));
+
+  // A long loop streams; a second one while it plays takes a channel. Each
+  // handle stops only its own sound, and a stale stream handle nothing.
+  int music = audio.Play("sounds/long", true, 0.6f);
+  ASSERT_GE(music, 0);
+  EXPECT_TRUE(sdl::MixerAudio::Streamed(music));
+  int second = audio.Play("sounds/long", true, 0.6f);
+  ASSERT_GE(second, 0);
+  EXPECT_FALSE(sdl::MixerAudio::Streamed(second));
+  EXPECT_FALSE(sdl::MixerAudio::Streamed(audio.Play("sounds/long", false, 1))) << "played once: from memory";
+  audio.SetVolume(music, 0);
+  EXPECT_TRUE(audio.Playing(music)) << "muted, still playing";
+  audio.Stop(second);
+  EXPECT_TRUE(audio.Playing(music));
+  audio.Stop(music);
+  EXPECT_FALSE(audio.Playing(music));
+  int again = audio.Play("sounds/long", true, 0.6f);
+  ASSERT_TRUE(sdl::MixerAudio::Streamed(again));
+  ASSERT_NE(again, music);
+  audio.Stop(music);
+  audio.SetVolume(music, 0);
+  EXPECT_TRUE(audio.Playing(again)) << "a stale handle leaves the new stream alone";
+  audio.PauseAll(true);
+  audio.PauseAll(false);
+  EXPECT_TRUE(audio.Playing(again));
+  audio.Stop(again);
+  EXPECT_FALSE(audio.Playing(again));
 }
 
 // The window's events become the engine's: the mouse as finger 0 with y flipped,

@@ -266,6 +266,30 @@ TEST(Levels, TwoMergesMakeLevelOneAndTheNewLevelPanelWaitsForTheMotoPanel) {
   EXPECT_EQ(app.level, 1);
 }
 
+// The answer is kept between frames: every change that can alter it counts,
+// an empty panel's own (it holds nothing but itself) too.
+TEST(Levels, PanelShownFollowsShowingHidingRemovalAndANewPanel) {
+  GameHarness g(test::WelcomedSave());
+  g.Start();
+  Element* holder = g.engine().Adopt(std::make_unique<Element>("Holder"), nullptr);
+  Element* panel = g.engine().Adopt(std::make_unique<Element>("Panel_Probe"), holder);
+  EXPECT_TRUE(ManagementApp::PanelShown("Panel_Probe"));
+  panel->SetActive(false);
+  EXPECT_FALSE(ManagementApp::PanelShown("Panel_Probe"));
+  panel->SetActive(true);
+  holder->SetActive(false);
+  EXPECT_FALSE(ManagementApp::PanelShown("Panel_Probe")) << "a hidden parent hides it";
+  holder->SetActive(true);
+  EXPECT_TRUE(ManagementApp::PanelShown("Panel_Probe"));
+  g.engine().Destroy(panel);
+  EXPECT_FALSE(ManagementApp::PanelShown("Panel_Probe"));
+  g.Run(0.1);
+  EXPECT_FALSE(ManagementApp::PanelShown("Panel_Probe"));
+  g.engine().Adopt(std::make_unique<Element>("Panel_Probe"), nullptr);
+  EXPECT_TRUE(ManagementApp::PanelShown("Panel_Probe"));
+  EXPECT_FALSE(ManagementApp::PanelShown("Panel_NoSuchPanel"));
+}
+
 TEST(Currencies, ScrewsCounterCountsUpAndMissionAlertIsRaisedOnce) {
   auto save = test::WelcomedSave();
   save["others"] += "|GuideMission:1|ScrewsSave:12";

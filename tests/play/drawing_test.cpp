@@ -1,0 +1,78 @@
+// The busy board as a window draws it: the kept world layer and the kept
+// turned and scaled copies give the pixels of drawing everything anew.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sdl_internal.h"
+#include "tests/play/play_support.h"
+
+namespace motos::test {
+namespace {
+
+// The benchmarks' busy board (15 motos, 10 riding), a save dump.
+std::map<std::string, std::string> BusySave() {
+  std::map<std::string, std::string> saved;
+  std::ifstream in(std::string(MOTOS_SOURCE_DIR) + "/bench/fixtures/busy_board.txt");
+  std::string line;
+  while (std::getline(in, line))
+    if (auto tab = line.find('\t'); tab != std::string::npos) saved[line.substr(0, tab)] = line.substr(tab + 1);
+  return saved;
+}
+
+TEST(Drawing, KeptLayersAndCopiesDrawTheBusyBoardAlike) {
+  auto saved = BusySave();
+  ASSERT_GT(saved.size(), 3u) << "no busy board fixture";
+  GameHarness g(saved);
+  g.Start();
+  g.Run(2);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  const int w = g.engine().screen_w(), h = g.engine().screen_h();
+  struct Out {
+    SDL_Window* win = nullptr;
+    SDL_Renderer* r = nullptr;
+    std::unique_ptr<sdl::SceneDrawer> drawer;
+    std::vector<uint32_t> px;
+  } kept, plain;
+  for (Out* o : {&kept, &plain}) {
+    o->win = SDL_CreateWindow("busy board", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(o->win, nullptr) << SDL_GetError();
+    o->r = SDL_CreateRenderer(o->win, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(o->r, nullptr) << SDL_GetError();
+    o->drawer = std::make_unique<sdl::SceneDrawer>(o->r);
+    o->px.resize(static_cast<size_t>(w) * h);
+  }
+  plain.drawer->SetLayerCache(false);
+  plain.drawer->SetCopyCache(false);
+  // Riders through bends and straights, coins, pulses and the counter: two
+  // seconds of frames, each drawn both ways.
+  int differing_frames = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    g.engine().StepFrames(1);
+    for (Out* o : {&kept, &plain}) {
+      o->drawer->Draw(g.engine());
+      SDL_RenderFlush(o->r);
+      ASSERT_EQ(SDL_RenderReadPixels(o->r, nullptr, SDL_PIXELFORMAT_ARGB8888, o->px.data(), w * 4), 0)
+          << SDL_GetError();
+    }
+    if (kept.px != plain.px) {
+      size_t i = 0;
+      while (kept.px[i] == plain.px[i]) ++i;
+      if (differing_frames++ < 3)
+        ADD_FAILURE() << "frame " << frame << ": first differing pixel at x " << i % w << ", y " << i / w;
+    }
+  }
+  EXPECT_EQ(differing_frames, 0);
+  for (Out* o : {&kept, &plain}) {
+    o->drawer.reset();
+    SDL_DestroyRenderer(o->r);
+    SDL_DestroyWindow(o->win);
+  }
+}
+
+}  // namespace
+}  // namespace motos::test
