@@ -180,7 +180,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       if (!value(&c.data_dir) || c.data_dir.empty()) return fail("--data-dir needs a folder");
     } else if (a == "--lang") {
       if (!value(&c.lang) || c.lang.empty()) return fail("--lang needs a locale or language tag such as de_DE or ja");
-      if (!Device::ValidLocale(c.lang))
+      if (!ValidLocale(c.lang))
         return fail("--lang: '" + c.lang + "' is not a locale or language tag (e.g. ja_JP.UTF-8, zh-TW, he)");
     } else if (a == "--installer") {
       if (!value(&c.installer)) return fail("--installer needs a package name");

@@ -42,8 +42,6 @@ constexpr const char kUsage[] =
 constexpr std::uintmax_t kMaxImportBytes = 16u << 20;
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
-constexpr const char* kDumpedKeys[] = {"moto", "slot", "money", "others", "services", kBoxQueueKey};
-
 struct Command {
   std::string name;
   std::string data_dir;
@@ -140,7 +138,7 @@ int Dump(const fs::path& store_path, const SaveToolConfig& config, std::ostream&
     return it == store->texts.end() ? std::string() : it->second;
   };
   std::string dump;
-  for (const char* key : kDumpedKeys) {
+  for (const char* key : kStoredTextKeys) {
     const std::string text = text_of(key);
     // No boxes waiting (or a save older than the queue): the five lines as ever.
     if (key == std::string_view(kBoxQueueKey) && text.empty()) continue;
@@ -178,7 +176,7 @@ int Verify(const fs::path& store_path, const SaveToolConfig& config, std::ostrea
     err << "verify: FAILED" << kUnchanged << "\n";
     return 1;
   }
-  for (const char* key : kDumpedKeys) {
+  for (const char* key : kStoredTextKeys) {
     const bool queue = key == std::string_view(kBoxQueueKey);
     if (auto f = failed.find(key); f != failed.end()) {
       ++bad_texts;

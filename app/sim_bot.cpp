@@ -357,7 +357,7 @@ bool SimBot::WorkShop() {
     for (int n = 1; n <= 42; ++n) {
       Element* entry = ShownElement("buy_Moto" + std::to_string(n));
       if (!entry) continue;
-      Element* button = entry->Child(5);
+      Element* button = entry->FindChild("Button_Buy_Moto");
       if (!ButtonLive(button)) continue;
       MotoStatus status = ToMotoStatus(ValueOr(app->moto_status, MotoKey(n, "Status"), 0));
       if (status == MotoStatus::kVideo && !WantsVideo()) continue;
@@ -376,7 +376,7 @@ bool SimBot::WorkShop() {
     if (!equipment_tab_) {
       equipment_tab_ = TapUi("Button_Shop_Equipment");
       if (equipment_tab_) return true;
-    } else if (Element* entry = ShownElement("buy_" + next->itemName); entry && TapElement(entry->Child(4))) {
+    } else if (Element* entry = ShownElement("buy_" + next->itemName); entry && TapElement(entry->FindChild("Button_Buy_Equipment"))) {
       ++purchases;
       return true;
     }

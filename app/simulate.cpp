@@ -70,7 +70,7 @@ SimRow ReadRow(const std::string& style, int minute) {
   r.highest_model = app->unlock_motos;
   for (size_t i = 1; i <= app->list_motos.size(); ++i) {
     int s = ValueOr(app->moto_status, MotoKey(static_cast<int>(i), "Status"), 0);
-    if (s >= 2) ++r.models_unlocked;
+    if (ToMotoStatus(s) >= MotoStatus::kMoney) ++r.models_unlocked;  // for sale
   }
   r.level = app->level;
   r.screws = app->screws_save;

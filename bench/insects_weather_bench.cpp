@@ -12,6 +12,7 @@
 
 #include "board/inventory.h"
 #include "board/movement.h"
+#include "board/timed_events.h"
 #include "core/game_store.h"
 #include "core/management_app.h"
 #include "platform/engine.h"
@@ -71,7 +72,7 @@ struct Scene {
         if (Movement::StartRiding(ref.Get(), false, 2)) ++riders;
     engine->StepFrames(1);
     if (!busy) return;
-    app->StartTimedEvent(6);  // a swarm of mosquitoes
+    timed_events::Start(*app, 6);  // a swarm of mosquitoes
     engine->StepSeconds(5.2);
     app->meteorology_name = "Rain";
     app->ShowParticle("Particle_Meteorology_Rain", nullptr, 0, 0, 0, "", 0, 0);

@@ -196,7 +196,7 @@ void DragDrop::RunMotos(Element* moto, Element* copy, Element* start_line) {
   mm->moto_running = copy;
   mm->running = true;
   if (managementApp->turbo_factor > 1)
-    if (Element* flame = copy->Child(0)) {
+    if (Element* flame = copy->FindChild("flame")) {
       flame->SetActive(true);
       if (auto* ps = flame->GetInChildren<ParticleSystem>()) ps->Play();
     }

@@ -128,7 +128,7 @@ void MovementInsects::OnTap() {
       up->SetPosition(element()->Position());
       // The first offer's pickup hurries at once; the offer marks itself shown.
       if (!app->first_offer_shown)
-        if (Element* hurry = up->Child(0)) hurry->SetActive(true);
+        if (Element* hurry = up->FindChild("Turbo2Up_Hurry")) hurry->SetActive(true);
     }
     PrepareOffer();
     app->insect_killed = true;

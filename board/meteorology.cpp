@@ -66,7 +66,7 @@ Routine ManagementMeteorology::LifeCycle() {
 }
 
 Routine ManagementMeteorology::DelayDeactivate() {
-  Element* splash = element()->Child(0);
+  Element* splash = element()->FindChild("meteorology_splash");
   for (;;) {
     auto* anim = splash ? splash->Get<Animator>() : nullptr;
     if (!anim || !anim->Playing()) break;
@@ -93,7 +93,7 @@ void ManagementMeteorology::OnTap() {
         Log("weather: no board to pay the cleared patch into");
     }
   }
-  if (Element* splash = element()->Child(0)) {
+  if (Element* splash = element()->FindChild("meteorology_splash")) {
     splash->SetActive(true);
     if (auto* anim = splash->Get<Animator>()) {
       anim->phase = 0;

@@ -6,8 +6,7 @@ namespace motos {
 
 class Element;
 
-// A moto's body layers (children 1, 2 and 3) take a material; a moto drawn
-// as a single picture takes it on its own picture.
+// A board moto's picture takes a material (see-through while its copy rides).
 void SetBodyMaterial(Element* moto, const std::string& material);
 
 }  // namespace motos

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "board/drag_drop.h"
 #include "board/inventory.h"
 #include "board/management_moto.h"
+#include "board/sprint.h"
 #include "core/management_app.h"
 #include "platform/controls.h"
 #include "platform/physics.h"
@@ -73,13 +75,8 @@ void Movement::BeginRiding(Element* copy, bool on_start, float animation_speed) 
     m->SetEnabled(true);
   }
   // The copy is not dragged: its touches only sprint it.
-  for (auto& c : copy->components())
-    if (std::string_view(c->TypeName()) == "DragDrop") c->SetEnabled(false);
-  bool has_sprint = false;
-  for (auto& c : copy->components())
-    if (std::string_view(c->TypeName()) == "Sprint") has_sprint = true;
-  if (!has_sprint)
-    if (const ComponentType* sprint = ComponentRegistry::Get().Find("Sprint")) copy->AttachComponent(sprint->make());
+  for (DragDrop* drag : copy->GetAll<DragDrop>()) drag->SetEnabled(false);
+  if (!copy->Get<Sprint>()) copy->Add<Sprint>();
   if (auto* anim = copy->Get<Animator>()) {
     anim->speed = animation_speed;
     anim->loop = true;

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "board/panel_controls.h"
 #include "board/inventory.h"
 #include "board/management_moto.h"
 #include "core/management_app.h"
 #include "platform/particles.h"
 #include "services/localization.h"
 #include "services/norvane_ads.h"
+#include "ui/panel_controls.h"
 
 namespace motos {
 
@@ -48,23 +48,11 @@ namespace {
 const Color kGrey{0.5f, 0.5f, 0.5f, 1};
 
 
-// A panel button on or off; `attention` is its looping animation, which
-// starts afresh when it comes back.
-void SetButton(const ElementRef& ref, bool on, bool attention = false) {
-  Element* e = ref.Get();
-  if (!e) return;
-  if (auto* b = e->Get<Button>()) b->interactable = on;
-  if (!attention) return;
-  if (auto* a = e->Get<Animator>()) {
-    if (!on) a->phase = 0;
-    a->SetEnabled(on);
-  }
-}
 
 // A screen hand shows while its image and animation are on.
 
 void ShowFlame(Element* copy, bool on) {
-  Element* flame = copy->Child(0);
+  Element* flame = copy->FindChild("flame");
   if (!flame) return;
   flame->SetActive(on);
   if (on)
@@ -305,7 +293,7 @@ void TurboUp::Start() { StartRoutine(Life()); }
 
 Routine TurboUp::Life() {
   co_await WaitRealtime(5);
-  if (Element* hint = element()->Child(0)) hint->SetActive(true);
+  if (Element* hint = element()->FindChild("Turbo2Up_Hurry")) hint->SetActive(true);
   co_await WaitRealtime(5);
   E().Destroy(element());
 }

@@ -34,6 +34,16 @@ struct GameHooks {
   // guide: a pointer hand over what the player should touch (ManagementApp::PointerTo).
   std::function<void(Element* hand, const std::string& mode, Vec3 from, Vec3 to)> pointer_to;
   std::function<Element*(const std::string& mode, Vec3 from, Vec3 to)> new_pointer;
+  // game: an effect by name (ManagementApp::ShowParticle); the copy it leaves, or null.
+  std::function<Element*(const std::string& name, Element* reference, int amount, int less_amount,
+                         float revenue_amount, const std::string& revenue_letter, float position_x,
+                         float position_y)>
+      show_particle;
+  // game: the riders' income per second from the board, and its display.
+  std::function<void()> set_money_per_sec;
+  std::function<void()> display_money_per_sec;
+  // game: back to the loading scene, the board and the money emptied.
+  std::function<void(bool save)> restart_game;
 
   void RefreshMotoList() const {
     if (refresh_moto_list) refresh_moto_list();

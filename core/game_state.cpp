@@ -24,6 +24,13 @@ std::string GuideKey(std::string_view name) { return "Guide" + std::string(name)
 
 std::string_view GuideStepName(GuideStep step) { return GuideStepNames()[static_cast<std::size_t>(step)]; }
 
+std::optional<GuideStep> GuideStepNamed(std::string_view name) {
+  const auto names = GuideStepNames();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<GuideStep>(i);
+  return std::nullopt;
+}
+
 const std::string& GuideKey(GuideStep step) {
   static const std::array<std::string, kGuideSteps> keys = [] {
     std::array<std::string, kGuideSteps> k;

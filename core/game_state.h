@@ -68,6 +68,8 @@ enum class GuideStep : int {
 };
 inline constexpr int kGuideSteps = static_cast<int>(GuideStep::kMeteorology5) + 1;
 std::string_view GuideStepName(GuideStep step);
+// The step of a name ("Store" -> kStore); nullopt for a name of no step.
+std::optional<GuideStep> GuideStepNamed(std::string_view name);
 const std::string& GuideKey(GuideStep step);  // "Guide" + its name, made once
 std::string FidelityKey(std::string_view day);        // "Fidelity" + day
 

@@ -28,8 +28,6 @@ PrefStoreOpenResult OpenGameStore(const std::string& data_dir) {
 
 namespace {
 
-constexpr const char* kDumpedKeys[] = {"moto", "slot", "money", "others", "services", kBoxQueueKey};
-
 bool IsSavedKey(std::string_view key) {
   for (const char* k : kSavedTextKeys)
     if (key == k) return true;
@@ -46,7 +44,7 @@ ReadReport CheckStoredText(std::string_view key, std::string_view text) {
 
 bool SaveDumpText(const PrefStore& store, std::string* dump, std::string* why) {
   dump->clear();
-  for (const char* key : kDumpedKeys) {
+  for (const char* key : kStoredTextKeys) {
     const std::string text = store.GetString(key);
     // No boxes waiting (or a save older than the queue): the five lines as ever.
     if (key == std::string_view(kBoxQueueKey) && text.empty()) continue;

@@ -1,9 +1,11 @@
 // The process's encrypted preference store, opened once before the first scene.
 #pragma once
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
 
+#include "core/box_queue_text.h"
 #include "core/saved_game.h"
 #include "platform/pref_store.h"
 
@@ -11,6 +13,12 @@ namespace motos {
 
 // The store file inside the player's data folder.
 inline constexpr const char kStoreFileName[] = "motos.db";
+
+// The store's keys of the saved game, in the dump's order: the five texts,
+// then the box queue.
+inline constexpr const char* kStoredTextKeys[] = {kSavedTextKeys[0], kSavedTextKeys[1], kSavedTextKeys[2],
+                                                  kSavedTextKeys[3], kSavedTextKeys[4], kBoxQueueKey};
+static_assert(std::size(kStoredTextKeys) == kSavedTexts + 1);
 
 PrefStore& GameStore();
 // Opens DIR/motos.db with the build's password and salt. A damaged store is

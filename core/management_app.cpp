@@ -98,6 +98,52 @@ bool ManagementApp::PanelShown(const char* name) {
   return k->shown;
 }
 
+// The director beside this manager wires the seams when it wakes, right after.
+void ManagementApp::Awake() {
+  Log("awake management");
+  scene_loaded_at = Time().realtime;
+  if (!E().device().InternetReachable()) airplane_started = true;
+}
+
+void ManagementApp::OnApplicationPause(bool paused) {
+  Log(std::string("OnApplicationPause ") + BoolToText(paused));
+  if (paused) SetPlayerPrefData();
+}
+
+void ManagementApp::OnApplicationQuit() {
+  Log("OnApplicationQuit");
+  SetPlayerPrefData();
+}
+
+void ManagementApp::CheckInternet() {
+  const char* name = !E().device().InternetReachable() ? "Panel_Connection"
+                     : airplane_started                 ? "Panel_ResetGame"
+                                                        : "Panel_Screw";
+  for (Element* e : E().FindAllNamed(name)) e->SetActive(true);
+}
+
+// ------------------------------------------------------ the director's work --
+
+void ManagementApp::RestartGame(bool save) {
+  if (hooks.restart_game) hooks.restart_game(save);
+}
+
+void ManagementApp::SetMoneyPerSec() {
+  if (hooks.set_money_per_sec) hooks.set_money_per_sec();
+}
+
+void ManagementApp::DisplayMoneyPerSec() {
+  if (hooks.display_money_per_sec) hooks.display_money_per_sec();
+}
+
+Element* ManagementApp::ShowParticle(const std::string& name, Element* reference, int amount, int less_amount,
+                                     float revenue_amount, const std::string& revenue_letter, float position_x,
+                                     float position_y) {
+  if (!hooks.show_particle) return nullptr;
+  return hooks.show_particle(name, reference, amount, less_amount, revenue_amount, revenue_letter, position_x,
+                             position_y);
+}
+
 void ManagementApp::DrawFaded(Element* e, std::initializer_list<const char*> children, bool stop_button) {
   if (!e) return;
   if (stop_button)
@@ -122,11 +168,11 @@ void ManagementApp::SetPlayerPrefData() {
     if (pay_pending) pay_pending();
     SavedTexts t = PrepareSave(*this, program, NowUtc(), Time().time);
     PrefStore& store = GameStore();
-    store.SetString("moto", t.moto);
-    store.SetString("slot", t.slot);
-    store.SetString("money", t.money);
-    store.SetString("others", t.others);
-    store.SetString("services", t.services);
+    store.SetString(SavedTextKey(SavedText::kMoto), t.moto);
+    store.SetString(SavedTextKey(SavedText::kSlot), t.slot);
+    store.SetString(SavedTextKey(SavedText::kMoney), t.money);
+    store.SetString(SavedTextKey(SavedText::kOthers), t.others);
+    store.SetString(SavedTextKey(SavedText::kServices), t.services);
     // In the same transaction, so the boxes and the board they wait for are saved together.
     program.box_queue_data = BoxQueueText(waiting_boxes ? waiting_boxes() : std::vector<BoxRequest>{});
     store.SetString(kBoxQueueKey, program.box_queue_data);
@@ -296,9 +342,7 @@ void ManagementApp::IncrementMotoMoney(const std::string& model, const std::stri
   moto_price[pkey] = raised->value;
   moto_letter[lkey] = raised->letter;
   if (Element* entry = E().FindAmongAll("buy_" + model)) {
-    Element* sixth = entry->Child(5);
-    Element* label = sixth ? sixth->Child(1) : nullptr;
-    if (label)
+    if (Element* label = entry->FindChild("Button_Buy_Moto/Text_Currency_Moto"))
       if (auto* t = label->Get<Text>())
         if (auto d = PriceForDisplay(raised->value, raised->letter, discount_factor, Program().final_letters))
           t->text = d->text;
@@ -390,7 +434,7 @@ void ManagementApp::SetRouletteAlert() {
   Element* b = ButtonRoulette.Get();
   if (Guide(GuideStep::kRoulette) == 1) {
     bool on = roulette_pending_videos > 0;
-    if (b && b->Child(0)) b->Child(0)->SetActive(on);
+    if (Element* alert = b ? b->FindChild("Image_Alert") : nullptr) alert->SetActive(on);
     if (Element* g = BrightRoulette.Get()) g->SetActive(on);
   } else {
     DrawFaded(b, {}, true);
@@ -402,7 +446,7 @@ void ManagementApp::SetFidelityAlert() {
   for (auto& d : list_fidelitydays)
     if (ValueOr(fidelity_reward_status, FidelityKey(d), 0) == 1) ready = true;
   Element* b = ButtonFidelity.Get();
-  if (b && b->Child(0)) b->Child(0)->SetActive(ready);
+  if (Element* alert = b ? b->FindChild("Image_Alert") : nullptr) alert->SetActive(ready);
   if (Element* g = BrightFidelity.Get()) g->SetActive(ready);
 }
 void ManagementApp::TransformPosition(Element* e) {
@@ -462,18 +506,6 @@ void ManagementApp::RateUs() {
 // ------------------------------------------------------------------ hands --
 
 bool ManagementApp::CheckTouchOnUI() { return Engine::Exists() && E().CheckTouchOnUI(); }
-
-bool ManagementApp::ScreenHandShowing(Element* hand) {
-  auto* image = hand ? hand->Get<Image>() : nullptr;
-  return image && image->enabled() && hand->ActiveInHierarchy();
-}
-
-void ManagementApp::ShowScreenHand(Element* hand, bool on) {
-  if (!hand) return;
-  if (on && !hand->active_self()) hand->SetActive(true);
-  if (auto* image = hand->Get<Image>()) image->SetEnabled(on);
-  if (auto* animation = hand->Get<Animator>()) animation->SetEnabled(on);
-}
 
 void ManagementApp::PointerTo(Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
   if (hooks.pointer_to) hooks.pointer_to(hand, mode, from, to);

@@ -1,11 +1,11 @@
-// The game manager: holds the whole game state on "pista2", starts the game,
-// runs the per-frame timers, and owns money jobs, currencies, levels, effects,
-// saving and the store link.
+// The game manager: holds the whole game state on "pista2" and owns money
+// jobs, currencies, levels, saving and the store link.
 //
-// Declared here because every subsystem reads it through "pista2". What only
-// needs the state (money, currencies, levels, saving, store links) is defined
-// in core/management_app.cpp; what wires the subsystems together (start-up,
-// main loop, effects that create board and screen objects) lives in game/.
+// Declared here because every subsystem reads it through "pista2". It works
+// on the state only; what wires the subsystems together (start-up, main loop,
+// effects that create board and screen objects, the restart) is the
+// GameDirector beside it (game/game_director.h), which the lower layers reach
+// through the hooks.
 #pragma once
 #include <functional>
 #include <string>
@@ -54,10 +54,8 @@ class ManagementApp : public Behaviour, public GameState {
   // The higher layers' typed calls, filled by game/ at creation.
   GameHooks hooks;
 
-  // Engine calls: creation (connection check), scene start, every frame, app events.
+  // Engine calls: creation (connection check), app events (both save).
   void Awake() override;
-  void Start() override;
-  void Update() override;
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
 
@@ -68,6 +66,7 @@ class ManagementApp : public Behaviour, public GameState {
   void RemoveMoney(const std::string& letter, float amount);
   void AddMoneyPerSec(const std::string& letter, float amount);
   void RemoveMoneyPerSec(const std::string& letter, float amount);
+  // The riders' income per second and its display (the director's, through the hooks).
   void SetMoneyPerSec();
   void DisplayMoney();
   void DisplayMoneyPerSec();
@@ -87,14 +86,11 @@ class ManagementApp : public Behaviour, public GameState {
   // lap, sale and reward already earned; start-up connects it to the board.
   std::function<void()> pay_pending;
 
-  // Main loop and app events.
+  // Back to the loading scene (the director's, through the hooks); the scene's buttons call it here.
   void RestartGame(bool save);
-  // The insect and weather timer's event for a draw of 1..10, and its routines.
-  void StartTimedEvent(int draw);
-  Routine CreateInsects(std::string name);
-  Routine CheckInsects(std::string name);
-  Routine CreateMeteorology();
   void CheckInternet();
+  // A save that failed for want of space, tried again every kSaveRetrySeconds.
+  void RetryFailedSave();
   // Whether a panel of that name is present and shown.
   static bool PanelShown(const char* name);
 
@@ -108,9 +104,6 @@ class ManagementApp : public Behaviour, public GameState {
   void DelayPointer();
   // Whether the first touch is over a screen control: board objects ignore it then.
   static bool CheckTouchOnUI();
-  // A screen hand counts as showing while its image is switched on.
-  static bool ScreenHandShowing(Element* hand);
-  static void ShowScreenHand(Element* hand, bool on);
   // The seconds between two hints: kEarlyHintSeconds in the early tutorial, next_pointer_secs after it.
   int PointerPeriod() const;
   static constexpr int kEarlyHintSeconds = 2;
@@ -126,6 +119,7 @@ class ManagementApp : public Behaviour, public GameState {
   void SetFlagAlert();
   void SetRouletteAlert();
   void SetFidelityAlert();
+  // The effect of that name (the director's, through the hooks); the copy it leaves, or null.
   Element* ShowParticle(const std::string& name, Element* reference, int amount, int less_amount,
                         float revenue_amount, const std::string& revenue_letter, float position_x, float position_y);
   void TransformPosition(Element* e);
@@ -151,18 +145,11 @@ class ManagementApp : public Behaviour, public GameState {
   // (also when a browser's storage stops taking the save).
   void ShowSaveProblem();
 
- private:
-  void PlaceInterface();
-  // The screen size the controls were last placed for (a window can be resized).
-  int placed_w = 0, placed_h = 0;
-  bool garbage_home_known = false;
-  Vec3 garbage_home;
-  void LockUnreachedControls();
-  void StartMusic(bool mute_for_turbo);
-  Routine NewLevelRoutine();
-  Routine LevelParticlesRoutine(int n, float x, float y);
+  // The text of the first element of that name, when it has a Text.
   void SetText(const char* element, const std::string& text);
-  void RetryFailedSave();
+
+ private:
+  Routine NewLevelRoutine();
   void SaveProblemGone();
   bool save_problem_shown_ = false;
   static constexpr double kSaveRetrySeconds = 10;

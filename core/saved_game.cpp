@@ -21,46 +21,28 @@ constexpr std::size_t kMaxNameLength = 64;
 constexpr std::size_t kMaxValueLength = 64;
 // Rejected names are quoted in logs cut to this length.
 constexpr std::size_t kShownNameLength = 48;
-// World coordinates of the track lie within a few units of the origin.
-constexpr float kMaxPosition = 1000.0f;
-constexpr int kMaxMinuteCount = 2 * 366 * 24 * 60;
 
 // ------------------------------------------------------- entry tables ----
 
-struct Target {
-  GameState* state;
-  ProgramState* program;
-  UtcTime now;
-  // The saved minute count, resolved once the last connection date is read too.
-  std::optional<int64_t> saved_minute_count = std::nullopt;
-};
-
-// Stores the value and gives nullptr, or gives the reason it was refused.
-using Apply = std::function<const char*(std::string_view value, Target& target)>;
-
+// The reader's index of a key table; the names it points into live as long
+// as the table, which is made once.
 class EntryTable {
  public:
-  void Add(std::string name, Apply apply) {
-    names_.push_back(std::move(name));
-    applies_.push_back(std::move(apply));
+  EntryTable() = default;
+  explicit EntryTable(const std::vector<SavedKey>& keys) : keys_(&keys) {
+    index_.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) index_.emplace(keys[i].name, i);
   }
-  // Index of the names; done once all names are in place, since the views
-  // point into the stored strings.
-  void Seal() {
-    index_.reserve(names_.size());
-    for (std::size_t i = 0; i < names_.size(); ++i) index_.emplace(names_[i], i);
-  }
-  std::size_t size() const { return names_.size(); }
-  const Apply* Find(std::string_view name, std::size_t& slot) const {
+  std::size_t size() const { return keys_ ? keys_->size() : 0; }
+  const SavedKey* Find(std::string_view name, std::size_t& slot) const {
     auto it = index_.find(name);
     if (it == index_.end()) return nullptr;
     slot = it->second;
-    return &applies_[it->second];
+    return &(*keys_)[it->second];
   }
 
  private:
-  std::vector<std::string> names_;
-  std::vector<Apply> applies_;
+  const std::vector<SavedKey>* keys_ = nullptr;
   std::unordered_map<std::string_view, std::size_t> index_;
 };
 
@@ -84,7 +66,7 @@ void Reject(ReadReport& report, std::string_view name, const char* reason) {
 
 // Splits at "|" and ":" in one pass; each entry costs a bounded amount of
 // work beyond its length, so the whole read is linear in the text.
-ReadReport ReadEntries(std::string_view text, const EntryTable& table, Target& target) {
+ReadReport ReadEntries(std::string_view text, const EntryTable& table, SavedTarget& target) {
   ReadReport report;
   if (text.empty()) return report;
   std::vector<char> seen(table.size(), 0);
@@ -104,14 +86,14 @@ ReadReport ReadEntries(std::string_view text, const EntryTable& table, Target& t
       const std::string_view name = entry.substr(0, colon);
       const std::string_view value = entry.substr(colon + 1);
       std::size_t slot = 0;
-      const Apply* apply = name.size() <= kMaxNameLength ? table.Find(name, slot) : nullptr;
-      if (!apply) {
+      const SavedKey* key = name.size() <= kMaxNameLength ? table.Find(name, slot) : nullptr;
+      if (!key) {
         Reject(report, name, "unknown name");
       } else if (seen[slot]) {
         Reject(report, name, "repeated name");
       } else {
         seen[slot] = 1;
-        const char* why = value.size() > kMaxValueLength ? "value too long" : (*apply)(value, target);
+        const char* why = value.size() > kMaxValueLength ? "value too long" : key->Read(value, target);
         if (why) {
           Reject(report, name, why);
         } else {
@@ -125,296 +107,14 @@ ReadReport ReadEntries(std::string_view text, const EntryTable& table, Target& t
   return report;
 }
 
-// ------------------------------------------------------ value parsers ----
-
-template <class M>
-Apply IntInto(M member, std::string key, int lo, int hi) {
-  return [member, key = std::move(key), lo, hi](std::string_view v, Target& t) -> const char* {
-    const auto x = ParseInt32(v);
-    if (!x) return "not an integer";
-    if (*x < lo || *x > hi) return "integer out of range";
-    (t.state->*member)[key] = *x;
-    return nullptr;
-  };
-}
-
-template <class M>
-Apply FloatInto(M member, std::string key, float lo, float hi) {
-  return [member, key = std::move(key), lo, hi](std::string_view v, Target& t) -> const char* {
-    const auto x = ParseFloat(v);
-    if (!x) return "not a number";
-    if (!(*x >= lo && *x <= hi)) return "number out of range";
-    (t.state->*member)[key] = *x;
-    return nullptr;
-  };
-}
-
-const char* ReadIntField(std::string_view v, int& field, int lo, int hi) {
-  const auto x = ParseInt32(v);
-  if (!x) return "not an integer";
-  if (*x < lo || *x > hi) return "integer out of range";
-  field = *x;
-  return nullptr;
-}
-
-const char* ReadFloatField(std::string_view v, float& field, float lo, float hi) {
-  const auto x = ParseFloat(v);
-  if (!x) return "not a number";
-  if (!(*x >= lo && *x <= hi)) return "number out of range";
-  field = *x;
-  return nullptr;
-}
-
-const char* ReadDoubleField(std::string_view v, double& field) {
-  const auto x = ParseDouble(v);
-  if (!x) return "not a number";
-  // Kept below the largest double so its 15-digit text reads back.
-  if (!(*x >= 0 && *x <= 1e300)) return "number out of range";
-  field = *x;
-  return nullptr;
-}
-
-const char* ReadBoolField(std::string_view v, bool& field) {
-  const auto x = ParseBool(v);
-  if (!x) return "not True or False";
-  field = *x;
-  return nullptr;
-}
-
-const char* ReadModelField(std::string_view v, std::string& field) {
-  if (MotoNumber(v) == 0) return "not a model name";
-  field = std::string(v);
-  return nullptr;
-}
-
-const LetterNames& StandardNames() {
-  static const LetterNames names = LetterNames::Standard();
-  return names;
-}
-
-// ------------------------------------------------------------- tables ----
-
-const EntryTable& MotoTable() {
-  static const EntryTable table = [] {
-    EntryTable t;
-    for (int n = 1; n <= kMotoModels; ++n) {
-      t.Add(MotoKey(n, "Status"), IntInto(&GameState::moto_status, MotoKey(n, "Status"), 0, kMaxMotoStatus));
-      t.Add(MotoKey(n, "Letter"), [key = MotoKey(n, "Letter")](std::string_view v, Target& tg) -> const char* {
-        if (!StandardNames().Contains(v)) return "not a group name";
-        tg.state->moto_letter[key] = std::string(v);
-        return nullptr;
-      });
-      // A price below 1 of its group only arises on display; the stored,
-      // undiscounted price moves to the next group at 1000.
-      t.Add(MotoKey(n, "Price"),
-            FloatInto(&GameState::moto_price, MotoKey(n, "Price"), 1e-3f, 999.9999f));
-    }
-    t.Seal();
+// The reader's index of one text's keys, made once.
+const EntryTable& TableOf(SavedText text) {
+  static const std::array<EntryTable, kSavedTexts> tables = [] {
+    std::array<EntryTable, kSavedTexts> t;
+    for (SavedText text : kAllSavedTexts) t[static_cast<int>(text)] = EntryTable(SavedKeys(text));
     return t;
   }();
-  return table;
-}
-
-const EntryTable& SlotTable() {
-  static const EntryTable table = [] {
-    EntryTable t;
-    for (int n = 1; n <= ProgramState::max_slots; ++n) {
-      t.Add(SlotKey(n, "Status"), IntInto(&GameState::slot_status, SlotKey(n, "Status"), 0, 1));
-      t.Add(SlotKey(n, "Moto"), [key = SlotKey(n, "Moto")](std::string_view v, Target& tg) -> const char* {
-        if (!v.empty() && MotoNumber(v) == 0) return "not a model name";
-        tg.state->slot_moto[key] = std::string(v);
-        return nullptr;
-      });
-      t.Add(SlotKey(n, "MotoRunning"),
-            IntInto(&GameState::slot_moto_running, SlotKey(n, "MotoRunning"), 0, 1));
-      const std::pair<const char*, KeyedMap<float> GameState::*> places[] = {
-          {"MotoPositionX", &GameState::slot_moto_position_x},
-          {"MotoPositionY", &GameState::slot_moto_position_y},
-          {"MotoTargetPositionX", &GameState::slot_moto_target_position_x},
-          {"MotoTargetPositionY", &GameState::slot_moto_target_position_y}};
-      for (const auto& [field, member] : places)
-        t.Add(SlotKey(n, field), FloatInto(member, SlotKey(n, field), -kMaxPosition, kMaxPosition));
-      t.Add(SlotKey(n, "MotoPercentage"),
-            FloatInto(&GameState::slot_moto_percentage, SlotKey(n, "MotoPercentage"), 0.0f, 1.0f));
-    }
-    for (int n = 1; n <= ProgramState::max_lines; ++n)
-      t.Add(LineKey(n), IntInto(&GameState::line_status, LineKey(n), 0, 1));
-    t.Seal();
-    return t;
-  }();
-  return table;
-}
-
-const EntryTable& MoneyTable() {
-  static const EntryTable table = [] {
-    EntryTable t;
-    const LetterNames& names = StandardNames();
-    for (int total = 0; total < 2; ++total) {
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string name = std::string(total ? "MoneySaveTotal" : "MoneySave") + names.NameAt(i);
-        t.Add(name, [i, total](std::string_view v, Target& tg) -> const char* {
-          // Plain digits, as the writer writes a group: no sign.
-          if (v.empty() || v.front() == '+' || v.front() == '-') return v.empty() ? "not an integer" : "a group is written without a sign";
-          const auto x = ParseInt32(v);
-          if (!x) return "not an integer";
-          if (*x < 0 || *x > 999) return "group out of 0..999";
-          LetterMoney& amount = total ? tg.program->money_letters_total : tg.program->money_letters;
-          amount.SetGroupAt(i, *x);
-          return nullptr;
-        });
-      }
-    }
-    t.Seal();
-    return t;
-  }();
-  return table;
-}
-
-// The single-value entries of the "others" text, in the order they are
-// written: each with its reader and its writer, so the two cannot drift.
-struct OthersEntry {
-  const char* key;
-  Apply read;
-  std::function<std::string(const GameState&, const ProgramState&)> write;
-};
-
-const std::vector<OthersEntry>& OthersEntries() {
-  static const std::vector<OthersEntry> entries = [] {
-    std::vector<OthersEntry> t;
-    using F = float GameState::*;
-    using D = double GameState::*;
-    using I = int GameState::*;
-    using B = bool GameState::*;
-    using S = std::string GameState::*;
-    auto add_float = [&](const char* name, F field, float lo, float hi) {
-      t.push_back({name,
-                   [field, lo, hi](std::string_view v, Target& tg) {
-                     return ReadFloatField(v, tg.state->*field, lo, hi);
-                   },
-                   [field](const GameState& s, const ProgramState&) { return FloatToText(s.*field); }});
-    };
-    auto add_double = [&](const char* name, D field) {
-      t.push_back({name, [field](std::string_view v, Target& tg) { return ReadDoubleField(v, tg.state->*field); },
-                   [field](const GameState& s, const ProgramState&) { return DoubleToText(s.*field); }});
-    };
-    auto add_int = [&](const char* name, I field, int lo, int hi) {
-      t.push_back({name,
-                   [field, lo, hi](std::string_view v, Target& tg) {
-                     return ReadIntField(v, tg.state->*field, lo, hi);
-                   },
-                   [field](const GameState& s, const ProgramState&) { return IntToText(s.*field); }});
-    };
-    auto add_bool = [&](const char* name, B field) {
-      t.push_back({name, [field](std::string_view v, Target& tg) { return ReadBoolField(v, tg.state->*field); },
-                   [field](const GameState& s, const ProgramState&) { return std::string(BoolToText(s.*field)); }});
-    };
-    auto add_model = [&](const char* name, S field, bool only_over_default) {
-      t.push_back({name,
-                   [field, only_over_default](std::string_view v, Target& tg) -> const char* {
-                     std::string model;
-                     if (const char* why = ReadModelField(v, model)) return why;
-                     // Start-up's correction may have set the box models already; those win.
-                     if (!only_over_default || tg.state->*field == "Moto1") tg.state->*field = model;
-                     return nullptr;
-                   },
-                   [field](const GameState& s, const ProgramState&) { return s.*field; }});
-    };
-    auto add_setting = [&](const char* name, int ProgramState::*field) {
-      t.push_back({name, [field](std::string_view v, Target& tg) { return ReadIntField(v, tg.program->*field, 0, 1); },
-                   [field](const GameState&, const ProgramState& p) { return IntToText(p.*field); }});
-    };
-    constexpr int kMaxInt = 2147483647;
-    constexpr float kMaxFactor = 1000.0f;
-    const float kMaxFloat = 3.4e38f;
-    add_float("VelocityFactor", &GameState::velocity_factor, 1e-6f, kMaxFactor);
-    add_float("EarningFactor", &GameState::earning_factor, 1e-6f, kMaxFactor);
-    add_float("DiscountFactor", &GameState::discount_factor, 1e-6f, kMaxFactor);
-    // Written as minutes since the year before's start; read back as minutes
-    // away once the last connection date is read too (ReadOthersText).
-    t.push_back({"TotalMinutes",
-                 [](std::string_view v, Target& tg) -> const char* {
-                   int saved = 0;
-                   if (const char* why = ReadIntField(v, saved, 0, kMaxMinuteCount - 1)) return why;
-                   tg.saved_minute_count = saved;
-                   return nullptr;
-                 },
-                 [](const GameState& s, const ProgramState&) { return IntToText(s.total_minutes); }});
-    add_float("TurboFactor", &GameState::turbo_factor, 1e-6f, kMaxFactor);
-    add_float("TurboTime", &GameState::turbo_time, 0.0f, kMaxFloat);
-    add_int("ScrewsSave", &GameState::screws_save, 0, kMaxInt);
-    add_double("ScrewsSaveTotal", &GameState::screws_save_total);
-    add_int("WheelsSave", &GameState::wheels_save, 0, kMaxInt);
-    add_double("WheelsSaveTotal", &GameState::wheels_save_total);
-    add_model("LastBuyed", &GameState::last_buyed, false);
-    add_int("Level", &GameState::level, 0, kMaxInt);
-    add_float("LevelProgress", &GameState::level_progress, 0.0f, 1.0f);
-    add_setting("SettingsMusic", &ProgramState::settings_music);
-    add_setting("SettingsSounds", &ProgramState::settings_sounds);
-    add_int("UnlockMotos", &GameState::unlock_motos, 0, kMotoModels);
-    add_double("MergesDone", &GameState::merges_done);
-    add_double("VideosSeen", &GameState::videos_seen);
-    add_double("SmashedInsects", &GameState::smashed_insects);
-    add_double("SprintsDone", &GameState::sprints_done);
-    add_model("FreeBox", &GameState::free_box, true);
-    add_model("RewardedBox", &GameState::rewarded_box, true);
-    add_model("MoneyBox", &GameState::money_box, true);
-    add_int("MissionUnlock", &GameState::mission_unlock, 0, kMaxInt);
-    add_int("MissionMerge", &GameState::mission_merge, 0, kMaxInt);
-    add_int("MissionSmash", &GameState::mission_smash, 0, kMaxInt);
-    add_int("MissionWatch", &GameState::mission_watch, 0, kMaxInt);
-    add_bool("ExchangeLine1", &GameState::exchange_line1);
-    add_bool("ExchangeLine2", &GameState::exchange_line2);
-    add_bool("ExchangeSlot1", &GameState::exchange_slot1);
-    add_bool("ExchangeSlot2", &GameState::exchange_slot2);
-    add_bool("ExchangeSlot3", &GameState::exchange_slot3);
-    add_int("RoulettePendingVideos", &GameState::roulette_pending_videos, 0, 3);
-    t.push_back({"LastConnectionDate",
-                 [](std::string_view v, Target& tg) -> const char* {
-                   // Empty is how a save says "never set". An unreadable date is reported
-                   // but still handed on: the daily rules replace it by today and grant
-                   // nothing, rather than treating it as long ago.
-                   if (v.empty()) {
-                     tg.state->last_connection_date.reset();
-                     return nullptr;
-                   }
-                   tg.state->last_connection_date = std::string(v);
-                   return ParseShortDate(v) ? nullptr : "not a month/day/year date";
-                 },
-                 [](const GameState& s, const ProgramState&) { return s.last_connection_date.value_or(""); }});
-    return t;
-  }();
-  return entries;
-}
-
-const EntryTable& OthersTable() {
-  static const EntryTable table = [] {
-    EntryTable t;
-    for (const OthersEntry& e : OthersEntries()) t.Add(e.key, e.read);
-    for (const std::string& day : FidelityDayNames())
-      t.Add(FidelityKey(day), IntInto(&GameState::fidelity_reward_status, FidelityKey(day), 0, 2));
-    for (const std::string& name : EquipmentNames())
-      t.Add(EquipmentKey(name), IntInto(&GameState::equipment, EquipmentKey(name), 0, 1));
-    for (const std::string& name : GuideNames())
-      t.Add(GuideKey(name), IntInto(&GameState::guide, GuideKey(name), 0, 1));
-    // Our own entry, after the lists; a save without it has not shown the first offer.
-    t.Add("FirstOfferShown",
-          [](std::string_view v, Target& tg) { return ReadBoolField(v, tg.state->first_offer_shown); });
-    t.Seal();
-    return t;
-  }();
-  return table;
-}
-
-const EntryTable& ServicesTable() {
-  static const EntryTable table = [] {
-    EntryTable t;
-    t.Add("PlayTime", [](std::string_view v, Target& tg) { return ReadDoubleField(v, tg.program->play_time); });
-    t.Add("Ads", [](std::string_view v, Target& tg) { return ReadBoolField(v, tg.program->ads); });
-    t.Add("Played", [](std::string_view v, Target& tg) { return ReadDoubleField(v, tg.program->played_seconds); });
-    t.Seal();
-    return t;
-  }();
-  return table;
+  return tables[static_cast<int>(text)];
 }
 
 // ------------------------------------------------------------ writing ----
@@ -468,82 +168,37 @@ void LogReadReport(std::string_view text_key, const ReadReport& report) {
 
 // ------------------------------------------------------------ writers ----
 
-std::string SetPrefsMoto(const GameState& state) {
-  EntryWriter w(state.list_motos.size() * 48);
-  const auto catalogue = MotoCatalogue();
-  for (const std::string& model : state.list_motos) {
-    const int n = MotoNumber(model);
-    // A key the record lacks is written as the catalogue has it, so the text
-    // always reads back whole.
-    const int status = n ? catalogue[n - 1].status : 0;
-    const std::string letter = n ? std::string(catalogue[n - 1].letter) : std::string();
-    const float price = n ? ParseFloat(catalogue[n - 1].price).value_or(1.0f) : 1.0f;
-    w.Add(model + "Status", IntToText(ValueOr(state.moto_status, model + "Status", status)));
-    w.Add(model + "Letter", ValueOr(state.moto_letter, model + "Letter", letter));
-    w.Add(model + "Price", FloatToText(ValueOr(state.moto_price, model + "Price", price)));
-  }
+namespace {
+
+// A text as its table writes it; `reserve` is about its usual length.
+std::string WriteText(SavedText text, const GameState& state, const ProgramState& program, std::size_t reserve) {
+  EntryWriter w(reserve);
+  for (const SavedKey& key : SavedKeys(text)) w.Add(key.name, key.Write(state, program));
   return w.Take();
 }
 
-std::string SetPrefsSlot(const GameState& state) {
-  EntryWriter w(4096);
-  for (int n = 1; n <= ProgramState::max_slots; ++n) {
-    const std::string status = SlotKey(n, "Status");
-    w.Add(status, IntToText(ValueOr(state.slot_status, status, n <= ProgramState::min_slots ? 1 : 0)));
-    const std::string moto = SlotKey(n, "Moto");
-    w.Add(moto, ValueOr(state.slot_moto, moto, std::string()));
-    const std::string running = SlotKey(n, "MotoRunning");
-    w.Add(running, IntToText(ValueOr(state.slot_moto_running, running, 0)));
-    const std::pair<const char*, const KeyedMap<float>*> places[] = {
-        {"MotoPositionX", &state.slot_moto_position_x},
-        {"MotoPositionY", &state.slot_moto_position_y},
-        {"MotoTargetPositionX", &state.slot_moto_target_position_x},
-        {"MotoTargetPositionY", &state.slot_moto_target_position_y},
-        {"MotoPercentage", &state.slot_moto_percentage}};
-    for (const auto& [field, map] : places) {
-      const std::string key = SlotKey(n, field);
-      w.Add(key, FloatToText(ValueOr(*map, key, 0.0f)));
-    }
-  }
-  for (int n = 1; n <= ProgramState::max_lines; ++n) {
-    const std::string key = LineKey(n);
-    w.Add(key, IntToText(ValueOr(state.line_status, key, n <= ProgramState::min_lines ? 1 : 0)));
-  }
-  return w.Take();
+// The writers that take no game state still walk the same tables.
+const GameState& NoState() {
+  static const GameState state;
+  return state;
 }
+
+}  // namespace
+
+std::string SetPrefsMoto(const GameState& state) { return WriteText(SavedText::kMoto, state, Program(), 42 * 48); }
+
+std::string SetPrefsSlot(const GameState& state) { return WriteText(SavedText::kSlot, state, Program(), 4096); }
 
 std::string SetPrefsMoney(const ProgramState& program) {
-  const LetterNames& names = program.final_letters;
-  EntryWriter w(names.size() * 40);
-  for (std::size_t i = 0; i < names.size(); ++i)
-    w.Add("MoneySave" + names.NameAt(i), IntToText(program.money_letters.GroupAt(i)));
-  for (std::size_t i = 0; i < names.size(); ++i)
-    w.Add("MoneySaveTotal" + names.NameAt(i), IntToText(program.money_letters_total.GroupAt(i)));
-  return w.Take();
+  return WriteText(SavedText::kMoney, NoState(), program, LetterNames::kStandardSize * 40);
 }
 
 std::string SetPrefsOthers(const GameState& s, const ProgramState& program) {
-  EntryWriter w(2048);
-  for (const OthersEntry& e : OthersEntries()) w.Add(e.key, e.write(s, program));
-  for (const std::string& day : s.list_fidelitydays) {
-    const std::string key = FidelityKey(day);
-    w.Add(key, IntToText(ValueOr(s.fidelity_reward_status, key, 0)));
-  }
-  for (const std::string& name : s.list_equipment) {
-    const std::string key = EquipmentKey(name);
-    w.Add(key, IntToText(ValueOr(s.equipment, key, 0)));
-  }
-  for (const std::string& name : s.list_guide) {
-    const std::string key = GuideKey(name);
-    w.Add(key, IntToText(ValueOr(s.guide, key, 0)));
-  }
-  w.Add("FirstOfferShown", BoolToText(s.first_offer_shown));
-  return w.Take();
+  return WriteText(SavedText::kOthers, s, program, 2048);
 }
 
 std::string SetPrefsServices(const ProgramState& program) {
-  return "PlayTime:" + DoubleToText(program.play_time) + "|Ads:" + BoolToText(program.ads) +
-         "|Played:" + DoubleToText(program.played_seconds);
+  return WriteText(SavedText::kServices, NoState(), program, 64);
 }
 
 SavedTexts PrepareSave(GameState& state, ProgramState& program, UtcTime now, double process_seconds) {
@@ -569,22 +224,16 @@ SavedTexts PrepareSave(GameState& state, ProgramState& program, UtcTime now, dou
   return texts;
 }
 
-std::vector<std::string_view> OthersSingleKeys() {
-  std::vector<std::string_view> keys;
-  for (const OthersEntry& e : OthersEntries()) keys.push_back(e.key);
-  return keys;
-}
-
 // ------------------------------------------------------------ readers ----
 
 ReadReport ReadMotoText(std::string_view text, GameState& state) {
-  Target target{&state, nullptr, {}};
-  return ReadEntries(text, MotoTable(), target);
+  SavedTarget target{&state, nullptr};
+  return ReadEntries(text, TableOf(SavedText::kMoto), target);
 }
 
 ReadReport ReadSlotText(std::string_view text, GameState& state) {
-  Target target{&state, nullptr, {}};
-  return ReadEntries(text, SlotTable(), target);
+  SavedTarget target{&state, nullptr};
+  return ReadEntries(text, TableOf(SavedText::kSlot), target);
 }
 
 ReadReport ReadMoneyText(std::string_view text, ProgramState& program) {
@@ -594,15 +243,15 @@ ReadReport ReadMoneyText(std::string_view text, ProgramState& program) {
   program.money_letters = LetterMoney::Zero(program.final_letters);
   program.money_letters_total = LetterMoney::Zero(program.final_letters);
   program.money_persec_letters = LetterMoney::Zero(program.final_letters);
-  Target target{nullptr, &program, {}};
-  ReadReport report = ReadEntries(text, MoneyTable(), target);
+  SavedTarget target{nullptr, &program};
+  ReadReport report = ReadEntries(text, TableOf(SavedText::kMoney), target);
   if (report.accepted == 0) FreshMoney(program);
   return report;
 }
 
 ReadReport ReadOthersText(std::string_view text, GameState& state, ProgramState& program, UtcTime now) {
-  Target target{&state, &program, now};
-  ReadReport report = ReadEntries(text, OthersTable(), target);
+  SavedTarget target{&state, &program};
+  ReadReport report = ReadEntries(text, TableOf(SavedText::kOthers), target);
   if (target.saved_minute_count) {
     std::optional<CivilDate> last;
     if (state.last_connection_date) last = ParseShortDate(*state.last_connection_date);
@@ -614,8 +263,8 @@ ReadReport ReadOthersText(std::string_view text, GameState& state, ProgramState&
 }
 
 ReadReport ReadServicesText(std::string_view text, ProgramState& program) {
-  Target target{nullptr, &program, {}};
-  return ReadEntries(text, ServicesTable(), target);
+  SavedTarget target{nullptr, &program};
+  return ReadEntries(text, TableOf(SavedText::kServices), target);
 }
 
 ReadReport CheckSavedText(std::string_view key, std::string_view text) {
@@ -623,11 +272,16 @@ ReadReport CheckSavedText(std::string_view key, std::string_view text) {
   LetterNames names;
   ProgramState program(names);
   const UtcTime now = floor<seconds>(system_clock::now());
-  if (key == "moto") return ReadMotoText(text, state);
-  if (key == "slot") return ReadSlotText(text, state);
-  if (key == "money") return ReadMoneyText(text, program);
-  if (key == "others") return ReadOthersText(text, state, program, now);
-  if (key == "services") return ReadServicesText(text, program);
+  for (SavedText t : kAllSavedTexts) {
+    if (key != SavedTextKey(t)) continue;
+    switch (t) {
+      case SavedText::kMoto: return ReadMotoText(text, state);
+      case SavedText::kSlot: return ReadSlotText(text, state);
+      case SavedText::kMoney: return ReadMoneyText(text, program);
+      case SavedText::kOthers: return ReadOthersText(text, state, program, now);
+      case SavedText::kServices: return ReadServicesText(text, program);
+    }
+  }
   ReadReport report;
   Reject(report, key, "unknown saved text");
   return report;
@@ -762,16 +416,14 @@ std::string FillMotoKeys(GameState& state) {
   state.list_motos = MotoNames();
   state.video_moto = "Moto1";
   std::string highest;
+  for (const std::string& model : state.list_motos)
+    if (ValueOr(state.moto_status, model + "Status", 0) != ToInt(MotoStatus::kLocked)) highest = model;  // as saved
+  for (const SavedKey& key : SavedKeys(SavedText::kMoto)) key.Fill(state);
   const auto catalogue = MotoCatalogue();
   for (int n = 1; n <= kMotoModels; ++n) {
-    const MotoCatalogueEntry& e = catalogue[n - 1];
     const std::string& model = state.list_motos[n - 1];
-    auto [status, added] = state.moto_status.try_emplace(model + "Status", e.status);
-    if (!added && status->second != 0) highest = model;
-    state.moto_letter.try_emplace(model + "Letter", std::string(e.letter));
-    state.moto_price.try_emplace(model + "Price", ParseFloat(e.price).value_or(1.0f));
-    state.moto_screws[model + "Screws"] = e.screws;
-    if (status->second == ToInt(MotoStatus::kVideo)) state.video_moto = model;
+    state.moto_screws[model + "Screws"] = catalogue[n - 1].screws;
+    if (state.moto_status.at(model + "Status") == ToInt(MotoStatus::kVideo)) state.video_moto = model;
   }
   return highest;
 }
@@ -793,18 +445,7 @@ bool ApplyUnlockCorrection(GameState& state, std::string_view highest_unlocked) 
 }
 
 void FillSlotKeys(GameState& s) {
-  for (int n = 1; n <= ProgramState::max_slots; ++n) {
-    s.slot_status.try_emplace(SlotKey(n, "Status"), n <= ProgramState::min_slots ? 1 : 0);
-    s.slot_moto.try_emplace(SlotKey(n, "Moto"), std::string());
-    s.slot_moto_running.try_emplace(SlotKey(n, "MotoRunning"), 0);
-    s.slot_moto_position_x.try_emplace(SlotKey(n, "MotoPositionX"), 0.0f);
-    s.slot_moto_position_y.try_emplace(SlotKey(n, "MotoPositionY"), 0.0f);
-    s.slot_moto_target_position_x.try_emplace(SlotKey(n, "MotoTargetPositionX"), 0.0f);
-    s.slot_moto_target_position_y.try_emplace(SlotKey(n, "MotoTargetPositionY"), 0.0f);
-    s.slot_moto_percentage.try_emplace(SlotKey(n, "MotoPercentage"), 0.0f);
-  }
-  for (int n = 1; n <= ProgramState::max_lines; ++n)
-    s.line_status.try_emplace(LineKey(n), n <= ProgramState::min_lines ? 1 : 0);
+  for (const SavedKey& key : SavedKeys(SavedText::kSlot)) key.Fill(s);
 }
 
 void FreshMoney(ProgramState& program) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "core/saved_keys.h"
 
 namespace motos {
 
@@ -64,7 +65,6 @@ std::string SetPrefsServices(const ProgramState& program);
 struct SavedTexts {
   std::string moto, slot, money, others, services;
 };
-inline constexpr const char* kSavedTextKeys[5] = {"moto", "slot", "money", "others", "services"};
 
 // Steps of a save that touch the state: total_minutes becomes the minute
 // count of `now`, play_time grows by the process's running seconds, the five
@@ -86,10 +86,6 @@ ReadReport ReadServicesText(std::string_view text, ProgramState& program);
 
 // Runs the reader of one store key on scratch state; for the save tool.
 ReadReport CheckSavedText(std::string_view key, std::string_view text);
-// The single-value keys of the "others" text, in the order they are written
-// (the per-day, per-upgrade and per-step keys follow them); the reader reads
-// the same list.
-std::vector<std::string_view> OthersSingleKeys();
 
 // ------------------------------------------------------- minute counts ----
 
@@ -102,6 +98,8 @@ int SaveMinuteCount(UtcTime now);
 // time as it now is), and when no year back to kMinuteYearsBack fits the
 // value (a real count always lies within the year after its base year).
 inline constexpr int kMinuteYearsBack = 4;
+// A count lies within two (leap) years of its base.
+inline constexpr int kMaxMinuteCount = 2 * 366 * 24 * 60;
 inline constexpr int64_t kClockBackMinutes = 365 * 24 * 60 / 2;
 int MinutesSinceSave(int64_t saved, UtcTime now);
 

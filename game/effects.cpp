@@ -9,13 +9,15 @@
 #include "board/management_moto.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
+#include "game/game_director.h"
 #include "platform/particles.h"
 #include "services/localization.h"
 #include "ui/popup_text.h"
 
 namespace motos {
 
-void ManagementApp::SetMoneyPerSec() {
+void GameDirector::SetMoneyPerSec() {
+  if (!app_) return;
   ProgramState& p = Program();
   for (size_t i = 0; i < p.final_letters.size(); ++i) p.money_persec_letters.SetGroupAt(i, 0);
   // The riders' incomes per second, from the motos on the board.
@@ -23,32 +25,35 @@ void ManagementApp::SetMoneyPerSec() {
   for (auto& [id, ref] : Inventory::Wide().motos)
     if (Element* m = ref.Get())
       if (auto* mm = m->Get<ManagementMoto>(); mm && mm->running) {
-        LetterValue v = IncomePerSecond(mm->revenue_persec_amount, mm->revenue_persec_letter);
+        LetterValue v = app_->IncomePerSecond(mm->revenue_persec_amount, mm->revenue_persec_letter);
         AccumulateIncrement(incs, v.letter, v.value);
       }
   JobParams params;
   params.money_letters_temp = incs;
-  ExecuteJob("AddMoneyPerSec", std::move(params));
+  app_->ExecuteJob("AddMoneyPerSec", std::move(params));
   DisplayMoneyPerSec();
 }
-void ManagementApp::DisplayMoneyPerSec() {
-  SetText("display_money_persec", FormatMoney(Program().money_persec_letters, decimal_separator) + " " + Tr("sec"));
+void GameDirector::DisplayMoneyPerSec() {
+  if (!app_) return;
+  app_->SetText("display_money_persec",
+                FormatMoney(Program().money_persec_letters, app_->decimal_separator) + " " + Tr("sec"));
 }
 // --------------------------------------------------------------- effects --
 
-Routine ManagementApp::LevelParticlesRoutine(int n, float x, float y) {
-  while (PanelShown("Panel_NewLevel") || PanelShown("Panel_NewMoto")) co_await WaitRealtime(1);
-  if (Element* copy = E().Instantiate(particle_level)) {
+Routine GameDirector::LevelParticlesRoutine(int n, float x, float y) {
+  while (ManagementApp::PanelShown("Panel_NewLevel") || ManagementApp::PanelShown("Panel_NewMoto"))
+    co_await WaitRealtime(1);
+  if (Element* copy = E().Instantiate(app_->particle_level)) {
     copy->SetPosition({x, y, 0});
     if (auto* ps = copy->Get<ParticleSystem>()) {
       ps->angles = {ps->angles.x + x * 10, ps->angles.y - y * 10};
-      ps->SetTarget(particle_level_collision.Get());
+      ps->SetTarget(app_->particle_level_collision.Get());
       ps->Play(n);
     }
     if (auto* mp = copy->Get<ManagementParticle>()) mp->amount = n;
   }
   co_await WaitRealtime(0.5);
-  AddLevel(static_cast<float>(n) / 10.f);
+  app_->AddLevel(static_cast<float>(n) / 10.f);
 }
 
 namespace {
@@ -86,9 +91,11 @@ std::optional<Effect> EffectNamed(std::string_view name) {
 
 }  // namespace
 
-Element* ManagementApp::ShowParticle(const std::string& name, Element* reference, int amount, int less_amount,
-                                     float revenue_amount, const std::string& revenue_letter, float position_x,
-                                     float position_y) {
+Element* GameDirector::ShowParticle(const std::string& name, Element* reference, int amount, int less_amount,
+                                    float revenue_amount, const std::string& revenue_letter, float position_x,
+                                    float position_y) {
+  if (!app_) return nullptr;
+  const ManagementApp& app = *app_;
   const std::optional<Effect> effect = EffectNamed(name);
   if (!effect) return nullptr;
   auto sound = [](Element* copy) {
@@ -113,49 +120,50 @@ Element* ManagementApp::ShowParticle(const std::string& name, Element* reference
   };
   switch (*effect) {
     case Effect::kMoneyEndLine:
-      return E().Instantiate(particle_money_endline);
+      return E().Instantiate(app.particle_money_endline);
     case Effect::kPopupTextMoney:
-      if (Element* copy = E().Instantiate(popup_text_money, E().Find("Canvas"))) {
+      if (Element* copy = E().Instantiate(app.popup_text_money, E().Find("Canvas"))) {
         if (auto* t = copy->GetInChildren<Text>(true)) t->text = "+" + FloatToText(revenue_amount) + " " + revenue_letter;
         if (auto* p = copy->Get<ManagementParticle>()) p->DisplayPopupText("playable", reference);
       }
       return nullptr;
     case Effect::kMotoContainer:
-      return E().Instantiate(particle_moto_container);
+      return E().Instantiate(app.particle_moto_container);
     case Effect::kInsectsDeathBig:
-      sound(at_reference(particle_insects_death_big, false));
+      sound(at_reference(app.particle_insects_death_big, false));
       return nullptr;
     case Effect::kInsectsDeathSmall:
-      sound(at_reference(particle_insects_death_small, false));
+      sound(at_reference(app.particle_insects_death_small, false));
       return nullptr;
     case Effect::kMoneyCircle:
-      sound(at_reference(particle_money_circle, true));
+      sound(at_reference(app.particle_money_circle, true));
       return nullptr;
     case Effect::kStarCircle:
-      sound(at_reference(particle_star_circle, true));
+      sound(at_reference(app.particle_star_circle, true));
       return nullptr;
     case Effect::kMotoMerge:
-      sound(at_reference(particle_moto_merge, true));
+      sound(at_reference(app.particle_moto_merge, true));
       return nullptr;
     case Effect::kTurboCircle:
-      sound(at_reference(particle_turbo_circle, true));
+      sound(at_reference(app.particle_turbo_circle, true));
       return nullptr;
     case Effect::kScrewsCircle:
-      sound(at_reference(particle_screws_circle, true));
+      sound(at_reference(app.particle_screws_circle, true));
       return nullptr;
     case Effect::kMotoOpenBox:
-      sound(at_reference(particle_moto_open_box, true));
+      sound(at_reference(app.particle_moto_open_box, true));
       return nullptr;
     case Effect::kLevel:
-      StartRoutine(LevelParticlesRoutine(amount, position_x, position_y));
+      // On the manager, as every effect routine: it ends with the manager.
+      app_->StartRoutine(LevelParticlesRoutine(amount, position_x, position_y));
       return nullptr;
     case Effect::kRain:
-      return weather(particle_meteorology_rain);
+      return weather(app.particle_meteorology_rain);
     case Effect::kSnow:
-      return weather(particle_meteorology_snow);
+      return weather(app.particle_meteorology_snow);
     case Effect::kMoneyDisplay:
-      if (Element* copy = E().Instantiate(particle_money_display))
-        if (auto* ps = copy->Get<ParticleSystem>()) ps->SetTarget(particle_money_collision.Get());
+      if (Element* copy = E().Instantiate(app.particle_money_display))
+        if (auto* ps = copy->Get<ParticleSystem>()) ps->SetTarget(app.particle_money_collision.Get());
       return nullptr;
   }
   return nullptr;

@@ -2,6 +2,7 @@
 #include "game/game_hooks.h"
 
 #include "core/management_app.h"
+#include "game/game_director.h"
 #include "guide/dialogue.h"
 #include "guide/pointer_hints.h"
 #include "platform/engine.h"
@@ -11,15 +12,24 @@
 
 namespace motos {
 
-void WireGameHooks(ManagementApp& app) {
+void WireGameHooks(ManagementApp& app, GameDirector& director) {
   GameHooks& hooks = app.hooks;
-  // The manager owns its hooks, so they may hold it.
-  hooks.pointer_to = [&app](Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
-    hints::PointerTo(app, hand, mode, from, to);
+  // The manager owns its hooks, so they may hold it; the director lives on the
+  // same element, so as long.
+  PointerHints* hints = &director.hints();
+  hooks.pointer_to = [hints](Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
+    hints->PointerTo(hand, mode, from, to);
   };
-  hooks.new_pointer = [&app](const std::string& mode, Vec3 from, Vec3 to) {
-    return hints::NewPointer(app, mode, from, to);
+  hooks.new_pointer = [hints](const std::string& mode, Vec3 from, Vec3 to) {
+    return hints->NewPointer(mode, from, to);
   };
+  hooks.show_particle = [&director](const std::string& name, Element* reference, int amount, int less_amount,
+                                    float revenue_amount, const std::string& revenue_letter, float x, float y) {
+    return director.ShowParticle(name, reference, amount, less_amount, revenue_amount, revenue_letter, x, y);
+  };
+  hooks.set_money_per_sec = [&director] { director.SetMoneyPerSec(); };
+  hooks.display_money_per_sec = [&director] { director.DisplayMoneyPerSec(); };
+  hooks.restart_game = [&director](bool save) { director.RestartGame(save); };
   hooks.refresh_moto_list = [] {
     if (Element* list = E().FindAmongAll("Content_Shop_Moto"))
       if (auto* shop = list->Get<ShopScrollListMoto>()) shop->Refresh();

@@ -4,9 +4,11 @@
 
 namespace motos {
 
+class GameDirector;
 class ManagementApp;
 
-// Fills the manager's hooks; they call into the shop and the guide.
-void WireGameHooks(ManagementApp& app);
+// Fills the manager's hooks; they call into the shop, the guide and the
+// director beside the manager.
+void WireGameHooks(ManagementApp& app, GameDirector& director);
 
 }  // namespace motos

@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "core/saved_game.h"
 #include "core/wall_clock.h"
+#include "game/game_director.h"
 #include "game/game_hooks.h"
 #include "guide/animated_init.h"
 #include "shop/bonification.h"
@@ -35,33 +36,40 @@ void BeforeFirstSceneLoaded(const std::string& data_dir) {
   p.installer_name = ManagementApp::GetInstallerName(E().device().installer_package());
   OpenGameStore(data_dir);
   PrefStore& store = GameStore();
-  for (const char* key : {"moto", "slot", "money", "others"})
-    if (!store.HasKey(key)) store.SetString(key, "");
-  if (!store.HasKey("services")) {
-    store.SetString("services", "");
+  for (SavedText text : {SavedText::kMoto, SavedText::kSlot, SavedText::kMoney, SavedText::kOthers})
+    if (!store.HasKey(SavedTextKey(text))) store.SetString(SavedTextKey(text), "");
+  if (!store.HasKey(SavedTextKey(SavedText::kServices))) {
+    store.SetString(SavedTextKey(SavedText::kServices), "");
     store.Save();
     return;
   }
   store.Save();
-  std::string services = store.GetString("services");
+  std::string services = store.GetString(SavedTextKey(SavedText::kServices));
   if (services.empty()) return;
-  LogReadReport("services", ReadServicesText(services, p));
+  LogReadReport(SavedTextKey(SavedText::kServices), ReadServicesText(services, p));
 }
 
 void AfterFirstSceneLoaded() { Log("After first Scene loaded"); }
 
 // ---------------------------------------------------------------- stage 2 --
 
-void ManagementApp::Awake() {
-  Log("awake management");
-  WireGameHooks(*this);
-  scene_loaded_at = Time().realtime;
-  if (!E().device().InternetReachable()) airplane_started = true;
+MOTOS_REGISTER(GameDirector) {}
+
+// Right after the manager's own creation, so every behaviour that wakes later
+// finds the seams filled.
+void GameDirector::Awake() {
+  app_ = element()->Get<ManagementApp>();
+  if (!app_) {
+    Log("game director: no game manager on \"" + element()->name + "\"");
+    return;
+  }
+  hints_ = std::make_unique<PointerHints>(*app_);
+  WireGameHooks(*app_, *this);
 }
 
 // ---------------------------------------------------------------- stage 3 --
 
-void ManagementApp::PlaceInterface() {
+void GameDirector::PlaceInterface() {
   float ratio = static_cast<float>(E().screen_w()) / static_cast<float>(E().screen_h());
   float side = ratio > 0.7f ? 1.0f : ratio > 0.61f ? 0.95f : 0.9f;
   struct Place {
@@ -83,20 +91,22 @@ void ManagementApp::PlaceInterface() {
     }
   if (Element* g = E().FindAmongAll("garbage")) {
     // From its place in the scene each time, so placing again does not add up.
-    if (!garbage_home_known) {
-      garbage_home = g->Position();
-      garbage_home_known = true;
+    if (!garbage_home_known_) {
+      garbage_home_ = g->Position();
+      garbage_home_known_ = true;
     }
-    g->SetPosition(garbage_home);
-    TransformPosition(g);
+    g->SetPosition(garbage_home_);
+    app_->TransformPosition(g);
   }
-  placed_w = E().screen_w();
-  placed_h = E().screen_h();
+  placed_w_ = E().screen_w();
+  placed_h_ = E().screen_h();
 }
 
-void ManagementApp::LockUnreachedControls() {
-  if (Guide(GuideStep::kStore) == 0) DrawFaded(E().FindAmongAll("Button_Shop"), {"Image_Shop", "Text_Shop"}, true);
-  if (Guide(GuideStep::kLastBuyed) == 0) {
+void GameDirector::LockUnreachedControls() {
+  const ManagementApp& app = *app_;
+  const auto fade = &ManagementApp::DrawFaded;
+  if (app.Guide(GuideStep::kStore) == 0) fade(E().FindAmongAll("Button_Shop"), {"Image_Shop", "Text_Shop"}, true);
+  if (app.Guide(GuideStep::kLastBuyed) == 0) {
     Element* b = E().FindAmongAll("Button_LastBuyed");
     if (b) {
       if (auto* btn = b->Get<Button>()) btn->interactable = false;
@@ -109,25 +119,25 @@ void ManagementApp::LockUnreachedControls() {
       if (auto* i = b->Get<Image>()) i->material = "Materials/TransparencyUI";
     }
   }
-  if (Guide(GuideStep::kWheels) == 0) DrawFaded(E().FindAmongAll("Box_wheels"), {"icon", "display_wheels"}, true);
-  if (Guide(GuideStep::kScrews) == 0)
+  if (app.Guide(GuideStep::kWheels) == 0) fade(E().FindAmongAll("Box_wheels"), {"icon", "display_wheels"}, true);
+  if (app.Guide(GuideStep::kScrews) == 0)
     if (Element* b = E().FindAmongAll("Box_screws"))
       if (auto* btn = b->Get<Button>()) btn->interactable = false;
-  if (Guide(GuideStep::kTurbo) == 0) DrawFaded(E().FindAmongAll("Button_Turbo"), {"Image_Turbo", "Text_Turbo"}, true);
-  if (Guide(GuideStep::kMenu) == 0)
+  if (app.Guide(GuideStep::kTurbo) == 0) fade(E().FindAmongAll("Button_Turbo"), {"Image_Turbo", "Text_Turbo"}, true);
+  if (app.Guide(GuideStep::kMenu) == 0)
     if (Element* b = E().FindAmongAll("Box_level"))
       if (auto* btn = b->Get<Button>()) btn->interactable = false;
-  if (Guide(GuideStep::kGarbage) == 0)
+  if (app.Guide(GuideStep::kGarbage) == 0)
     if (Element* g = E().FindAmongAll("garbage")) g->SetActive(false);
 }
 
-void ManagementApp::StartMusic(bool mute_for_turbo) {
+void GameDirector::StartMusic(bool mute_for_turbo) {
   Element* m = E().FindAmongAll("music");
   if (!m) return;
   auto* a = m->Get<AudioSource>();
   if (!a) return;
   a->Play();
-  a->SetMute(Program().settings_music == 0 || (mute_for_turbo && turbo_time > 0));
+  a->SetMute(Program().settings_music == 0 || (mute_for_turbo && app_->turbo_time > 0));
 }
 
 namespace {
@@ -141,7 +151,9 @@ void RestoreBoxQueue(Inventory& inventory, std::string_view text) {
 }
 }  // namespace
 
-void ManagementApp::Start() {
+void GameDirector::Start() {
+  if (!app_) return;
+  ManagementApp& app = *app_;
   Log("start management");
   if (auto* ads = NorvaneAds::Get()) ads->BannerAd();
   ProgramState& program = Program();
@@ -150,9 +162,9 @@ void ManagementApp::Start() {
   Log("reading the saved game");
   Log("playerpref_data:" + program.playerpref_data);
   PrefStore& store = GameStore();
-  StoreTexts texts{store.GetString("moto"), store.GetString("slot"), store.GetString("money"),
-                   store.GetString("others")};
-  const LoadOutcome loaded = LoadSavedGame(*this, program, texts, now);
+  auto text = [&](SavedText t) { return store.GetString(SavedTextKey(t)); };
+  StoreTexts texts{text(SavedText::kMoto), text(SavedText::kSlot), text(SavedText::kMoney), text(SavedText::kOthers)};
+  const LoadOutcome loaded = LoadSavedGame(app, program, texts, now);
   // The board: slot objects, their motos and riders, then the unlock bar.
   Inventory* inventory = element()->Get<Inventory>();
   if (inventory) {
@@ -161,31 +173,31 @@ void ManagementApp::Start() {
     RestoreBoxQueue(*inventory, loaded.choice.source == SavedTextSource::kMemoryCopy ? program.box_queue_data
                                                                                       : store.GetString(kBoxQueueKey));
     // Both live on "pista2": the board goes with this manager.
-    waiting_boxes = [inventory] { return inventory->BoxesToSave(); };
-    pay_pending = [inventory] { inventory->PayPendingNow(); };
+    app.waiting_boxes = [inventory] { return inventory->BoxesToSave(); };
+    app.pay_pending = [inventory] { inventory->PayPendingNow(); };
   }
-  DisplayMoney();
+  app.DisplayMoney();
   SetMoneyPerSec();
-  DisplayEarning();
-  DisplaySpeed();
-  DisplayDiscount();
+  app.DisplayEarning();
+  app.DisplaySpeed();
+  app.DisplayDiscount();
   // A turbo that was running when the game closed goes on.
-  if (turbo_time > 0)
-    if (Turbo* turbo = Turbo::Find()) turbo->ApplyTurboTime(turbo_time);
-  SetText("display_screws", IntToText(screws_save));
-  SetText("display_wheels", IntToText(wheels_save));
-  DailyOutcome daily = ApplyDailyRules(*this, now);
+  if (app.turbo_time > 0)
+    if (Turbo* turbo = Turbo::Find()) turbo->ApplyTurboTime(app.turbo_time);
+  app.SetText("display_screws", IntToText(app.screws_save));
+  app.SetText("display_wheels", IntToText(app.wheels_save));
+  DailyOutcome daily = ApplyDailyRules(app, now);
   for (auto& line : daily.log) Log(line);
-  SetFidelityAlert();
+  app.SetFidelityAlert();
   // The offline bonus panel, when time away and riders say so.
-  if (auto minutes = OfflineBonusMinutes(*this, Inventory::IsMotosRunning()))
+  if (auto minutes = OfflineBonusMinutes(app, Inventory::IsMotosRunning()))
     if (Element* panel = E().FindAmongAll("Panel_Bonification")) {
       if (auto* b = panel->Get<Bonification>()) b->minutes = *minutes;
       panel->SetActive(true);
     }
-  DisplayLevel();
-  SetFlagAlert();
-  SetRouletteAlert();
+  app.DisplayLevel();
+  app.SetFlagAlert();
+  app.SetRouletteAlert();
   LockUnreachedControls();
   // The last-bought button waits, switched off in the scene, for the state read above.
   if (Element* b = E().FindAmongAll("Button_LastBuyed"))
@@ -195,14 +207,14 @@ void ManagementApp::Start() {
     if (Element* b = E().FindAmongAll(name))
       for (auto* c : b->GetAll<MusicSound>()) c->SetEnabled(true);
   E().analytics().CustomEvent("gameStart", {{"language", E().device().SystemLanguage()},
-                                            {"level", static_cast<long long>(level)},
-                                            {"motos", static_cast<long long>(unlock_motos)},
-                                            {"merge", merges_done},
-                                            {"videos", videos_seen}});
-  if (Guide(GuideStep::kWelcome) != 0) {
-    if (inventory && Guide(GuideStep::kMerge) == 0 && Guide(GuideStep::kWelcome) == 1)
+                                            {"level", static_cast<long long>(app.level)},
+                                            {"motos", static_cast<long long>(app.unlock_motos)},
+                                            {"merge", app.merges_done},
+                                            {"videos", app.videos_seen}});
+  if (app.Guide(GuideStep::kWelcome) != 0) {
+    if (inventory && app.Guide(GuideStep::kMerge) == 0 && app.Guide(GuideStep::kWelcome) == 1)
       for (int i = 0; i < 2; ++i) inventory->Allocate("Moto1", "Box5", "", 0, false, false);
-    if (airplane_started)
+    if (app.airplane_started)
       if (Element* p = E().FindAmongAll("Panel_Connection")) p->SetActive(true);
     StartMusic(true);
   } else {
@@ -216,7 +228,7 @@ void ManagementApp::Start() {
     element()->Add<AnimatedInit>();
     StartMusic(false);
   }
-  ShowSaveProblem();
+  app.ShowSaveProblem();
 }
 
 }  // namespace motos

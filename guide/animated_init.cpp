@@ -7,6 +7,7 @@
 #include "board/management_box.h"
 #include "board/management_moto.h"
 #include "board/start_line.h"
+#include "board/timed_events.h"
 #include "core/management_app.h"
 #include "core/saved_game.h"
 #include "platform/analytics.h"
@@ -268,8 +269,8 @@ Routine AnimatedInit::CreateInsects() {
   ManagementApp* app = managementApp;
   app->insect_reward = true;
   app->insects.clear();
-  app->StartRoutine(app->CreateInsects("Avispa"));
-  app->StartRoutine(app->CheckInsects("Avispa"));
+  app->StartRoutine(timed_events::CreateInsects(*app, "Avispa"));
+  app->StartRoutine(timed_events::CheckInsects(*app, "Avispa"));
   co_await WaitRealtime(5);
   while (!app->insects.empty()) {
     Element* wasp = nullptr;
@@ -319,7 +320,7 @@ Routine AnimatedInit::ApplyingTurbo() {
   for (auto& [id, ref] : Inventory::Wide().motos)
     if (auto* mm = Inventory::RecordOf(ref.Get()))
       if (Element* copy = mm->running ? mm->moto_running.Get() : nullptr) {
-        if (Element* flame = copy->Child(0)) {
+        if (Element* flame = copy->FindChild("flame")) {
           flame->SetActive(true);
           if (auto* ps = flame->GetInChildren<ParticleSystem>()) ps->Play();
         }
@@ -328,7 +329,7 @@ Routine AnimatedInit::ApplyingTurbo() {
   animated_init = E().FindAmongAll("Animated_Init");
   if (Element* stage = animated_init.Get()) {
     stage->SetActive(true);
-    if (auto* voice = SoundOf(stage->Child(1))) {
+    if (auto* voice = SoundOf(stage->FindChild("Animated_Init_Rider"))) {
       voice->Play();
       // The character's tune takes the music's place, and is as quiet when music is off.
       if (Program().settings_music == 1)
@@ -349,16 +350,16 @@ Routine AnimatedInit::CreateMeteorology() {
   co_await WaitRealtime(24);
   co_await WaitUntil([this] { return applying_turbo; });
   managementApp->meteorology_name = "Snow";
-  weather_ = managementApp->StartRoutine(managementApp->CreateMeteorology());
-  Element* character = animated_init ? animated_init->Child(1) : nullptr;
+  weather_ = managementApp->StartRoutine(timed_events::CreateMeteorology(*managementApp));
+  Element* character = animated_init ? animated_init->FindChild("Animated_Init_Rider") : nullptr;
   if (character) {
     if (auto* anim = character->Get<Animator>()) anim->SetEnabled(false);
     if (auto* voice = SoundOf(character)) voice->Stop();
   }
   if (Program().settings_music == 1) MuteMusic(false);
   co_await WaitRealtime(1.5);
-  if (Element* c = animated_init ? animated_init->Child(1) : nullptr)
-    if (Element* shiver = c->Child(0)) {
+  if (Element* c = animated_init ? animated_init->FindChild("Animated_Init_Rider") : nullptr)
+    if (Element* shiver = c->FindChild("Animated_Init_Brr")) {
       shiver->SetActive(true);
       if (Program().settings_sounds == 1)
         if (auto* sound = SoundOf(shiver)) sound->Play();
@@ -433,12 +434,12 @@ Routine AnimatedInit::StopAnimatedInit() {
   ManagementApp& app = *managementApp;
   pinned_ = E().FindAmongAll("Canvas_UI_PINNED");
   if (Element* p = pinned_.Get()) p->SetActive(false);
-  Element* closing = animated_init ? animated_init->Child(0) : nullptr;
+  Element* closing = animated_init ? animated_init->FindChild("Animated_Init_Closing") : nullptr;
   if (closing) {
     closing->SetActive(true);
     if (Program().settings_sounds == 0)
-      for (int i = 0; i < 2; ++i)
-        if (auto* sound = SoundOf(closing->Child(i))) sound->SetMute(true);
+      for (const char* card : {"Animated_Init_Welcome", "Animated_Init_Ready"})
+        if (auto* sound = SoundOf(closing->FindChild(card))) sound->SetMute(true);
   }
   app.turbo_factor = 1;
   ClearBoard();
@@ -450,11 +451,12 @@ Routine AnimatedInit::StopAnimatedInit() {
 
   // The welcome card: its button puts it away early, else it goes by itself.
   co_await ShowCard(1, 4);
-  if (Element* c = animated_init ? animated_init->Child(0) : nullptr) {
-    if (Element* part = c->Child(0)) part->SetActive(false);
-    if (Element* part = c->Child(1)) part->SetActive(true);
+  if (Element* c = animated_init ? animated_init->FindChild("Animated_Init_Closing") : nullptr) {
+    if (Element* part = c->FindChild("Animated_Init_Welcome")) part->SetActive(false);
+    if (Element* part = c->FindChild("Animated_Init_Ready")) part->SetActive(true);
   }
-  if (Element* character = animated_init ? animated_init->Child(1) : nullptr) character->SetActive(false);
+  if (Element* character = animated_init ? animated_init->FindChild("Animated_Init_Rider") : nullptr)
+    character->SetActive(false);
   // The counters of a new game.
   FreshMoney(Program());
   app.DisplayMoney();

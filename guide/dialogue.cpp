@@ -78,6 +78,66 @@ void GuideControls::FindMissing(ManagementApp* app) {
   if (!button_roulette && app) button_roulette = app->ButtonRoulette;
 }
 
+bool GuideControls::BringIn(ManagementApp& app, const std::string& step, bool show) {
+  const std::optional<GuideStep> named = GuideStepNamed(step);
+  if (!named) return false;
+  auto bring = [&](Element* control, std::initializer_list<const char*> children) {
+    if (!control) return;
+    if (show) control->SetActive(true);
+    guide::Unfade(control, children);
+  };
+  auto enable_button = [](Element* control) {
+    if (auto* b = control ? control->Get<Button>() : nullptr) b->interactable = true;
+  };
+  Element* hand = nullptr;
+  switch (*named) {
+    case GuideStep::kStore:
+      bring(button_store.Get(), {"Image_Shop", "Text_Shop"});
+      hand = E().FindAmongAll("UIPointerHand_Shop");
+      break;
+    case GuideStep::kTurbo:
+      bring(button_turbo.Get(), {"Image_Turbo", "Text_Turbo"});
+      hand = E().FindAmongAll("UIPointerHand_Turbo");
+      break;
+    case GuideStep::kLastBuyed:
+      bring(button_lastbuyed.Get(),
+            {"Image_LastBuyed_Background", "Image_LastBuyed_Moto", "Image_LastBuyed", "Text_LastBuyed"});
+      hand = E().FindAmongAll("UIPointerHand_LastBuyed");
+      break;
+    case GuideStep::kWheels:
+      // Always on the screen: only its faded look goes.
+      guide::Unfade(box_wheels.Get(), {"icon", "display_wheels"});
+      hand = E().FindAmongAll("UIPointerHand_Wheels");
+      break;
+    case GuideStep::kScrews:
+      enable_button(box_screws.Get());
+      hand = E().FindAmongAll("UIPointerHand_Screws");
+      break;
+    case GuideStep::kMenu:
+      enable_button(box_level.Get());
+      hand = E().FindAmongAll("UIPointerHand_Level");
+      break;
+    case GuideStep::kMission:
+      bring(button_flag.Get(), {});
+      app.SetFlagAlert();
+      hand = E().FindAmongAll("UIPointerHand_Mission");
+      break;
+    case GuideStep::kRoulette:
+      bring(button_roulette.Get(), {});
+      app.SetRouletteAlert();
+      hand = E().FindAmongAll("UIPointerHand_Roulette");
+      break;
+    case GuideStep::kMeteorology:
+      // The first weather comes at once.
+      if (app.Guide(GuideStep::kMeteorology2) == 0) app.next_insect = 0;
+      return true;
+    default:
+      return false;
+  }
+  if (hand) app.PointerTo(hand, "static", {}, {});
+  return true;
+}
+
 namespace guide {
 
 bool MarkStep(ManagementApp& app, const std::string& step) {
@@ -151,53 +211,16 @@ void Dialogue::GuideViewed(const std::string& step) {
   ManagementApp* app = managementApp;
   if (!app) return;
   guide::MarkStep(*app, step);
-  auto hand_at = [&](Element* control, int child) {
-    if (Element* hand = control ? control->Child(child) : nullptr) app->PointerTo(hand, "static", {}, {});
-  };
-  auto named_hand = [&](const char* name) {
-    if (Element* hand = E().FindAmongAll(name)) app->PointerTo(hand, "static", {}, {});
-  };
-  auto enable_button = [](Element* control) {
-    if (auto* b = control ? control->Get<Button>() : nullptr) b->interactable = true;
-  };
-  if (step == "Store") {
-    guide::Unfade(button_store.Get(), {"Image_Shop", "Text_Shop"});
-    named_hand("UIPointerHand_Shop");
-  } else if (step == "Turbo") {
-    guide::Unfade(button_turbo.Get(), {"Image_Turbo", "Text_Turbo"});
-    named_hand("UIPointerHand_Turbo");
-  } else if (step == "Wheels") {
-    guide::Unfade(box_wheels.Get(), {"icon", "display_wheels"});
-    hand_at(box_wheels.Get(), 2);
-  } else if (step == "Screws") {
-    enable_button(box_screws.Get());
-    hand_at(box_screws.Get(), 2);
-  } else if (step == "Menu") {
-    enable_button(box_level.Get());
-    hand_at(box_level.Get(), 3);
-  } else if (step == "LastBuyed") {
-    guide::Unfade(button_lastbuyed.Get(),
-                  {"Image_LastBuyed_Background", "Image_LastBuyed_Moto", "Image_LastBuyed", "Text_LastBuyed"});
-    hand_at(button_lastbuyed.Get(), 4);
-  } else if (step == "Mission") {
-    guide::Unfade(button_flag.Get(), {});
-    app->SetFlagAlert();
-    hand_at(button_flag.Get(), 0);
-  } else if (step == "Roulette") {
-    guide::Unfade(button_roulette.Get(), {});
-    app->SetRouletteAlert();
-    hand_at(button_roulette.Get(), 1);
-  } else if (step == "Garbage") {
-    Element* trash = button_garbage.Get();
-    if (trash) trash->SetActive(true);
-    if (inventory) inventory->CheckNoPossibleMovement();
-    if (trash) {
-      Vec3 at = trash->Position();
-      app->NewPointer("static", at, at);
-    }
-  } else if (step == "Meteorology") {
-    // The first weather comes at once.
-    if (app->Guide(GuideStep::kMeteorology2) == 0) app->next_insect = 0;
+  if (step != GuideStepName(GuideStep::kGarbage)) {
+    BringIn(*app, step, false);
+    return;
+  }
+  Element* trash = button_garbage.Get();
+  if (trash) trash->SetActive(true);
+  if (inventory) inventory->CheckNoPossibleMovement();
+  if (trash) {
+    Vec3 at = trash->Position();
+    app->NewPointer("static", at, at);
   }
 }
 

@@ -26,6 +26,11 @@ struct GuideControls {
   ElementRef panel_level;       // the level panel, hidden while a presenter shows
 
   void FindMissing(ManagementApp* app);
+  // What a step brings in, the same from its bubble and from its page: its
+  // control comes back from the faded drawing (`show` also shows it, as a
+  // page does) and a hand points at it. The trash's step is each caller's
+  // own; false for it and for a step that brings in nothing.
+  bool BringIn(ManagementApp& app, const std::string& step, bool show);
   template <class T>
   static void Describe(TypeBuilder<T>& t) {
     t.template Field<ElementRef>("button_store", &T::button_store)

@@ -44,54 +44,14 @@ void ManagementGuide::GuideViewed(const std::string& step) {
   ManagementApp* app = managementApp;
   if (!app) return;
   guide::MarkStep(*app, step);
-  auto hand = [&](const char* name) {
-    if (Element* h = E().FindAmongAll(name)) app->PointerTo(h, "static", {}, {});
-  };
-  auto enable_button = [](Element* control) {
-    if (auto* b = control ? control->Get<Button>() : nullptr) b->interactable = true;
-  };
   // A page brings its control in whole: shown, and no longer drawn faded, so
   // the player can use it at once.
-  auto show = [](Element* control, std::initializer_list<const char*> children) {
-    if (!control) return;
-    control->SetActive(true);
-    guide::Unfade(control, children);
-  };
-  if (step == "Store") {
-    show(button_store.Get(), {"Image_Shop", "Text_Shop"});
-    hand("UIPointerHand_Shop");
-  } else if (step == "Turbo") {
-    show(button_turbo.Get(), {"Image_Turbo", "Text_Turbo"});
-    hand("UIPointerHand_Turbo");
-  } else if (step == "LastBuyed") {
-    show(button_lastbuyed.Get(),
-         {"Image_LastBuyed_Background", "Image_LastBuyed_Moto", "Image_LastBuyed", "Text_LastBuyed"});
-    hand("UIPointerHand_LastBuyed");
-  } else if (step == "Wheels") {
-    guide::Unfade(box_wheels.Get(), {"icon", "display_wheels"});
-    hand("UIPointerHand_Wheels");
-  } else if (step == "Screws") {
-    enable_button(box_screws.Get());
-    hand("UIPointerHand_Screws");
-  } else if (step == "Menu") {
-    enable_button(box_level.Get());
-    hand("UIPointerHand_Level");
-  } else if (step == "Mission") {
-    show(button_flag.Get(), {});
-    app->SetFlagAlert();
-    hand("UIPointerHand_Mission");
-  } else if (step == "Roulette") {
-    show(button_roulette.Get(), {});
-    app->SetRouletteAlert();
-    hand("UIPointerHand_Roulette");
-  } else if (step == "Garbage") {
-    if (Element* trash = button_garbage.Get()) {
-      trash->SetActive(true);
-      Vec3 at = trash->Position();
-      app->NewPointer("static", at, at);
-    }
-  } else if (step == "Meteorology") {
-    if (app->Guide(GuideStep::kMeteorology2) == 0) app->next_insect = 0;
+  if (step != GuideStepName(GuideStep::kGarbage)) {
+    BringIn(*app, step, true);
+  } else if (Element* trash = button_garbage.Get()) {
+    trash->SetActive(true);
+    Vec3 at = trash->Position();
+    app->NewPointer("static", at, at);
   }
   Close();
 }

@@ -6,6 +6,7 @@
 #include "board/inventory.h"
 #include "board/management_moto.h"
 #include "board/movement.h"
+#include "ui/panel_controls.h"
 #include "board/start_line.h"
 #include "board/turbo.h"
 #include "guide/pointer_hints.h"
@@ -39,7 +40,7 @@ Routine FlickerPointer(ElementRef hand) {
   if (IsCreatedHand(h))
     E().Destroy(h);
   else
-    ManagementApp::ShowScreenHand(h, false);
+    ShowScreenHand(h, false);
 }
 
 Routine SlidePointer(ElementRef hand, Vec3 to) {
@@ -62,34 +63,32 @@ Routine SlidePointer(ElementRef hand, Vec3 to) {
 
 }  // namespace
 
-namespace hints {
-
-void PointerTo(ManagementApp& app, Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
+void PointerHints::PointerTo(Element* hand, const std::string& mode, Vec3 from, Vec3 to) {
   if (!hand) return;
   if (IsCreatedHand(hand))
     hand->SetPosition(from);
   else
-    ManagementApp::ShowScreenHand(hand, true);
+    ShowScreenHand(hand, true);
   // The routines run on the game manager: they end with its scene.
   if (mode == "static")
-    app.StartRoutine(FlickerPointer(hand));
+    app_.StartRoutine(FlickerPointer(hand));
   else if (mode == "dynamic")
-    app.StartRoutine(SlidePointer(hand, to));
+    app_.StartRoutine(SlidePointer(hand, to));
 }
 
-Element* NewPointer(ManagementApp& app, const std::string& mode, Vec3 from, Vec3 to) {
+Element* PointerHints::NewPointer(const std::string& mode, Vec3 from, Vec3 to) {
   Element* hand = E().Instantiate("Icons/PointerHand");
   if (!hand) {
     Log("no pointer hand template \"Icons/PointerHand\"");
     return nullptr;
   }
-  PointerTo(app, hand, mode, from, to);
+  PointerTo(hand, mode, from, to);
   return hand;
 }
 
 // ------------------------------------------------------------- hint cycle --
 
-bool PairHint(ManagementApp& app) {
+bool PointerHints::PairHint() {
   const auto& motos = Inventory::Wide().motos;
   for (auto a = motos.begin(); a != motos.end(); ++a) {
     ManagementMoto* first = Inventory::RecordOf(a->second.Get());
@@ -98,15 +97,15 @@ bool PairHint(ManagementApp& app) {
       if (b == a) continue;
       ManagementMoto* second = Inventory::RecordOf(b->second.Get());
       if (!second || second->real_name != first->real_name) continue;
-      NewPointer(app, "dynamic", SlotPosition(first->slot_occupied), SlotPosition(second->slot_occupied));
+      NewPointer("dynamic", SlotPosition(first->slot_occupied), SlotPosition(second->slot_occupied));
       return true;
     }
   }
   return false;
 }
 
-bool RideHint(ManagementApp& app, bool need_run_step) {
-  if (need_run_step && app.Guide(GuideStep::kRun) != 1) return false;
+bool PointerHints::RideHint(bool need_run_step) {
+  if (need_run_step && app_.Guide(GuideStep::kRun) != 1) return false;
   Element* line = E().Find("start_line");
   auto* start_line = line ? line->Get<StartLine>() : nullptr;
   if (!start_line || !start_line->Check()) return false;
@@ -115,20 +114,20 @@ bool RideHint(ManagementApp& app, bool need_run_step) {
   for (auto& [id, ref] : Inventory::Wide().motos) {
     ManagementMoto* moto = Inventory::RecordOf(ref.Get());
     if (!moto || moto->running) continue;
-    NewPointer(app, "dynamic", SlotPosition(moto->slot_occupied), arrow->Position());
+    NewPointer("dynamic", SlotPosition(moto->slot_occupied), arrow->Position());
     return true;
   }
   return false;
 }
 
-void LaterHints(ManagementApp& app) {
-  Inventory* inventory = app.element()->Get<Inventory>();
+void PointerHints::LaterHints() {
+  Inventory* inventory = app_.element()->Get<Inventory>();
   if (!inventory) inventory = FindInventory();
   // With no move left the board shows its own trash guide and hand.
   if (!inventory || inventory->CheckNoPossibleMovement()) return;
-  if (Element* shop = E().FindAmongAll("UIPointerHand_Shop")) PointerTo(app, shop, "static", {}, {});
+  if (Element* shop = E().FindAmongAll("UIPointerHand_Shop")) PointerTo(shop, "static", {}, {});
   if (Turbo::Wide().time_amount <= 0)
-    if (Element* turbo = E().FindAmongAll("UIPointerHand_Turbo")) PointerTo(app, turbo, "static", {}, {});
+    if (Element* turbo = E().FindAmongAll("UIPointerHand_Turbo")) PointerTo(turbo, "static", {}, {});
   for (auto& [id, ref] : Inventory::Wide().motos) {
     ManagementMoto* moto = Inventory::RecordOf(ref.Get());
     Element* copy = moto && moto->running ? moto->moto_running.Get() : nullptr;
@@ -138,10 +137,9 @@ void LaterHints(ManagementApp& app) {
     // The ride carries the hand along; a sprint tap removes it.
     if (Element* old = ride->pointer_hand.Get()) E().Destroy(old);
     Vec3 at = copy->Position();
-    ride->pointer_hand = NewPointer(app, "static", at, at);
+    ride->pointer_hand = NewPointer("static", at, at);
     return;
   }
 }
 
-}  // namespace hints
 }  // namespace motos

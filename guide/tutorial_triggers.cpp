@@ -3,19 +3,19 @@
 // the insects come in one by one as the collection grows.
 #include <cmath>
 
+#include "ui/panel_controls.h"
 #include "core/management_app.h"
 #include "guide/pointer_hints.h"
 #include "guide/dialogue.h"
 
 namespace motos {
-namespace hints {
-
 // Runs every frame of the early tutorial: the model count, a field, is
 // asked before the guide's steps, each a look-up by text.
-void EarlyTutorialTriggers(ManagementApp& app) {
-  auto hand = [&app](const char* name) {
+void PointerHints::EarlyTutorialTriggers() {
+  ManagementApp& app = app_;
+  auto hand = [this](const char* name) {
     Element* h = E().FindAmongAll(name);
-    if (h && !ManagementApp::ScreenHandShowing(h)) PointerTo(app, h, "static", {}, {});
+    if (h && !ScreenHandShowing(h)) PointerTo(h, "static", {}, {});
   };
   if (app.unlock_motos > 1 && app.Guide(GuideStep::kStore) == 0) guide::OpenDialogue("Store", "Store");
   if (app.Guide(GuideStep::kStore) == 1 && app.Guide(GuideStep::kStore2) == 0 && app.Guide(GuideStep::kTurbo) != 1) hand("UIPointerHand_Shop");
@@ -33,5 +33,4 @@ void EarlyTutorialTriggers(ManagementApp& app) {
   if (app.Guide(GuideStep::kTurbo) == 1 && app.Guide(GuideStep::kTurbo2) == 0) hand("UIPointerHand_Turbo");
 }
 
-}  // namespace hints
 }  // namespace motos

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/language.h"
+
 namespace motos {
 
 struct DeviceOptions {
@@ -16,10 +18,10 @@ struct DeviceOptions {
 class Device {
  public:
   explicit Device(DeviceOptions o = {});
-  // The system language as a code ("en", "he", "zh") and as its English
-  // name ("English", "Hebrew", "ChineseTraditional"; "Unknown" when unknown).
-  const std::string& language_code() const { return code_; }
-  const std::string& SystemLanguage() const { return language_; }
+  // The system language, and its English name as the platform reports it
+  // ("English", "Hebrew", "ChineseTraditional"; "Unknown" when unknown).
+  Language language() const { return language_; }
+  std::string SystemLanguage() const { return std::string(LanguageName(language_)); }
   const std::string& installer_package() const { return opts_.installer; }
   const std::string& package_id() const { return opts_.package_id; }
   bool InternetReachable() const { return !opts_.offline; }
@@ -35,21 +37,14 @@ class Device {
   // set their own to see a refused scheme.
   std::function<bool(const std::string&)> opener;
 
-  // From a POSIX locale or a language tag ("ja_JP.UTF-8", "zh-Hant-TW", "he"):
-  // the language code ("en" for C, POSIX and what is not a locale) and the name.
-  static std::string CodeFromLocale(const std::string& locale);
-  static std::string LanguageFromLocale(const std::string& locale);
   // The locale or language the environment names: LANGUAGE's first known
   // entry unless the locale is C or POSIX, else LC_ALL, LC_MESSAGES, LANG.
   static std::string LanguageFromEnvironment(const std::string& language, const std::string& lc_all,
                                              const std::string& lc_messages, const std::string& lang);
-  // Whether a text has the form of a locale or a language tag.
-  static bool ValidLocale(const std::string& locale);
 
  private:
   DeviceOptions opts_;
-  std::string code_;
-  std::string language_;
+  Language language_ = Language::kEnglish;
   std::vector<std::string> links_;
 };
 

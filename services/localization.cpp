@@ -21,20 +21,21 @@ LocalizationManager* LocalizationManager::instance = nullptr;
 
 namespace {
 
-const std::map<std::string, std::string>& LanguageTable() {
-  static const std::map<std::string, std::string> t = {
-      {"Arabic", "ar"},         {"Catalan", "ca"},
-      {"Chinese", "zh-CN"},     {"ChineseSimplified", "zh-CN"},
-      {"ChineseTraditional", "zh-TW"}, {"Dutch", "nl-NL"},
-      {"English", "en-GB"},     {"French", "fr-FR"},
-      {"German", "de-DE"},      {"Greek", "el-GR"},
-      {"Hebrew", "iw-IL"},      {"Indonesian", "id"},
-      {"Italian", "it-IT"},     {"Japanese", "ja-JP"},
-      {"Korean", "ko-KR"},      {"Norwegian", "no-NO"},
-      {"Polish", "pl-PL"},      {"Portuguese", "pt-PT"},
-      {"Russian", "ru-RU"},     {"Spanish", "es-ES"},
-      {"Swedish", "sv-SE"},     {"Thai", "th"},
-      {"Turkish", "tr-TR"},     {"Vietnamese", "vi"}};
+// The file each language reads; a language not listed reads English's.
+const std::map<Language, std::string>& LanguageTable() {
+  static const std::map<Language, std::string> t = {
+      {Language::kArabic, "ar"},         {Language::kCatalan, "ca"},
+      {Language::kChinese, "zh-CN"},     {Language::kChineseSimplified, "zh-CN"},
+      {Language::kChineseTraditional, "zh-TW"}, {Language::kDutch, "nl-NL"},
+      {Language::kEnglish, "en-GB"},     {Language::kFrench, "fr-FR"},
+      {Language::kGerman, "de-DE"},      {Language::kGreek, "el-GR"},
+      {Language::kHebrew, "iw-IL"},      {Language::kIndonesian, "id"},
+      {Language::kItalian, "it-IT"},     {Language::kJapanese, "ja-JP"},
+      {Language::kKorean, "ko-KR"},      {Language::kNorwegian, "no-NO"},
+      {Language::kPolish, "pl-PL"},      {Language::kPortuguese, "pt-PT"},
+      {Language::kRussian, "ru-RU"},     {Language::kSpanish, "es-ES"},
+      {Language::kSwedish, "sv-SE"},     {Language::kThai, "th"},
+      {Language::kTurkish, "tr-TR"},     {Language::kVietnamese, "vi"}};
   return t;
 }
 
@@ -80,7 +81,7 @@ bool ParseLanguageItems(const std::string& text, std::unordered_map<std::string,
   return true;
 }
 
-std::string LocalizationManager::CodeFor(const std::string& system_language) {
+std::string LocalizationManager::CodeFor(Language system_language) {
   auto it = LanguageTable().find(system_language);
   return it == LanguageTable().end() ? "en-GB" : it->second;
 }
@@ -96,8 +97,8 @@ const std::vector<std::string>& LocalizationManager::Codes() {
 
 bool LocalizationManager::RightToLeftDevice() {
   if (!Engine::Exists()) return false;
-  const std::string& lang = E().device().SystemLanguage();
-  return lang == "Hebrew" || lang == "Arabic";
+  const Language lang = E().device().language();
+  return lang == Language::kHebrew || lang == Language::kArabic;
 }
 
 LocalizationManager* LocalizationManager::Create() {
@@ -112,9 +113,9 @@ LocalizationManager* LocalizationManager::Create() {
 void LocalizationManager::Awake() {
   if (!instance) {
     instance = this;
-    const std::string& lang = E().device().SystemLanguage();
+    const Language lang = E().device().language();
     bool known = LanguageTable().count(lang) > 0;
-    Log("SystemLanguage: " + (known ? lang : std::string("Other language")));
+    Log("SystemLanguage: " + (known ? E().device().SystemLanguage() : std::string("Other language")));
     code = CodeFor(lang);
     StartRoutine(LoadLocalizedText("localizedText_" + code + ".json"));
   } else if (instance != this) {

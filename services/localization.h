@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/behaviour.h"
+#include "platform/language.h"
 
 namespace motos {
 
@@ -29,9 +30,9 @@ class LocalizationManager : public Behaviour {
   // Fills the table from "localizedText_" + code + ".json" of the data folder.
   Routine LoadLocalizedText(std::string file_name);
 
-  // A system language name ("Hebrew", "ChineseTraditional") -> its file's code;
-  // "en-GB" for every language the game does not ship.
-  static std::string CodeFor(const std::string& system_language);
+  // The device's language -> its file's code (Hebrew: "iw-IL"); "en-GB" for
+  // every language the game does not ship.
+  static std::string CodeFor(Language system_language);
   // The 23 codes of the shipped files.
   static const std::vector<std::string>& Codes();
   // Whether the device reads right to left (Hebrew, Arabic).

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <regex>
 
-#include "board/panel_controls.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
 #include "platform/scene.h"
 #include "platform/table_reader.h"
 #include "services/localization.h"
 #include "shop/last_buyed.h"
+#include "ui/panel_controls.h"
 
 namespace motos {
 

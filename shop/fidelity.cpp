@@ -108,12 +108,14 @@ void Fidelity::FitWideScreen() {
   if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Fidelity", "Button_Fidelity_Cerrar"})
     if (Element* x = element()->FindChild(name)) x->MoveLocalY(10);
-  if (Element* days = element()->FindChild("Panel_Days"))
-    for (int i = 0; i < days->ChildCount(); ++i) {
-      Element* row = days->Child(i);
+  if (Element* days = element()->FindChild("Panel_Days")) {
+    float lift = 0;
+    for (auto& row : days->children()) {
+      lift += 10;
       row->SetLocalScale({1, 0.9f});
-      row->MoveLocalY(10.f * static_cast<float>(i + 1));
+      row->MoveLocalY(lift);
     }
+  }
 }
 
 // ----------------------------------------------------------------- claim --

@@ -9,6 +9,7 @@
 #include "platform/particles.h"
 #include "services/norvane_ads.h"
 #include "shop/panel_support.h"
+#include "ui/panel_controls.h"
 
 namespace motos {
 
@@ -126,14 +127,6 @@ int ExchangeIndex(const std::string& name) {
 
 bool& Flag(ManagementApp& app, int i) {
   return kExchangeRows[i].flag ? app.*kExchangeRows[i].flag : Program().ads;
-}
-
-void SetButton(Element* e, bool on) {
-  if (auto* b = e ? e->Get<Button>() : nullptr) b->interactable = on;
-}
-
-void SetText(Element* e, const std::string& s) {
-  if (auto* t = e ? e->Get<Text>() : nullptr) t->text = s;
 }
 
 void SetShown(Element* e, bool on) {

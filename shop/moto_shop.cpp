@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "board/panel_controls.h"
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
@@ -14,6 +13,7 @@
 #include "services/localization.h"
 #include "services/moto_names.h"
 #include "services/norvane_ads.h"
+#include "ui/panel_controls.h"
 #include "ui/popup_text.h"
 
 namespace motos {
@@ -85,18 +85,6 @@ void EnableAttention(Element* button, bool on) {
     a->visual_alpha = 1;
     a->visual_offset = {};
   }
-}
-
-void ShowScreenHand(Element* hand, bool on) {
-  if (!hand) return;
-  if (on && !hand->active_self()) hand->SetActive(true);
-  if (auto* i = hand->Get<Image>()) i->SetEnabled(on);
-  if (auto* a = hand->Get<Animator>()) a->SetEnabled(on);
-}
-
-bool ScreenHandShowing(Element* hand) {
-  auto* i = hand ? hand->Get<Image>() : nullptr;
-  return i && i->enabled() && hand->ActiveInHierarchy();
 }
 
 // -------------------------------------------------------------- the lists --
@@ -393,7 +381,7 @@ void ShopButtonMoto::Setup(const Item& it) {
   auto* curImage = cur ? cur->Get<Image>() : nullptr;
   if (cur) cur->SetLocalScale({1, 1});
   Show(blockImage, false);
-  switch (static_cast<MotoStatus>(s)) {
+  switch (ToMotoStatus(s)) {
     case MotoStatus::kLocked:
       SetSprite(iconImage, item.itemImageBlack);
       [[fallthrough]];
@@ -552,7 +540,7 @@ void ShopButtonMoto::ShowBought(const std::string& clip, bool /*stretch*/) {
   if (Element* proto = PlusMoto.Get()) {
     if (Element* fx = E().Clone(proto, element())) {
       fx->name = "PlusMoto";
-      if (Element* pic = fx->Child(1)) {
+      if (Element* pic = fx->FindChild("Image_PlusMoto")) {
         if (auto* i = pic->Get<Image>()) i->sprite = item.itemImage;
       }
       fx->SetActive(true);

@@ -43,11 +43,6 @@ void SetAttentionAnimation(Element* button, const std::string& path);
 // Switches the button's animation on or off; off puts it back to its first frame.
 void EnableAttention(Element* button, bool on);
 
-// Screen hands ("pointerHand", "Image_Shop_Cerrar_PointerHand"): shown by
-// enabling their image and animation, hidden by disabling both.
-void ShowScreenHand(Element* hand, bool on);
-bool ScreenHandShowing(Element* hand);
-
 class ShopScrollList : public Behaviour {
  public:
   ManagementApp* managementApp = nullptr;

@@ -1,7 +1,7 @@
 #include "shop/new_level.h"
 
-#include "board/panel_controls.h"
 #include "platform/data_error.h"
+#include "ui/panel_controls.h"
 
 #include <fstream>
 #include <sstream>

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "board/panel_controls.h"
 #include "core/management_app.h"
 #include "platform/analytics.h"
 #include "services/norvane_ads.h"
+#include "ui/panel_controls.h"
 
 namespace motos {
 

@@ -153,7 +153,11 @@ void Roulette::FitWideScreen() {
   if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Roulette", "Button_Roulette_Cerrar"})
     if (Element* x = E().FindAmongAll(name)) x->MoveLocalY(10);
-  for (int i = 2; i < element()->ChildCount(); ++i) element()->Child(i)->MoveLocalY(37.5f);
+  // Everything on the panel's picture moves down; the dim and the picture stay.
+  const Element* dim = element()->FindChild("Image_Dim");
+  const Element* picture = element()->FindChild("Image_Panel_Roulette");
+  for (auto& c : element()->children())
+    if (c.get() != dim && c.get() != picture) c->MoveLocalY(37.5f);
 }
 
 void Roulette::DisplayMoney() {

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "board/panel_controls.h"
 #include "board/inventory.h"
 #include "core/management_app.h"
 #include "core/number_text.h"
 #include "platform/particles.h"
 #include "services/norvane_ads.h"
+#include "ui/panel_controls.h"
 
 namespace motos {
 
@@ -90,8 +90,8 @@ void VideoRewarded::OnEnable() {
     app->guide[GuideKey(GuideStep::kInsects2)] = 1;
   }
   if (wide_fit_.Begin(element()))
-    for (int i = 0; i < 2; ++i)
-      if (Element* c = element()->Child(i)) c->MoveLocalY(10);
+    for (const char* name : {"Image_Dim", "Image_Panel_Video"})
+      if (Element* c = element()->FindChild(name)) c->MoveLocalY(10);
 }
 
 void VideoRewarded::ShowAmount() {

@@ -112,7 +112,14 @@ void Wheel::FitWideScreen() {
   if (!wide_fit_.Begin(element())) return;
   for (const char* name : {"Title_Wheel", "Button_Wheel_Cerrar"})
     if (Element* x = E().FindAmongAll(name)) x->MoveLocalY(10);
-  for (int i = 2; i < element()->ChildCount(); ++i) element()->Child(i)->MoveLocalY(10.f * (i + 1));
+  // The rows on the panel's picture step down, each a little more than the one above.
+  const Element* dim = element()->FindChild("Image_Dim");
+  const Element* picture = element()->FindChild("Image_Panel_Wheel");
+  float step = 0;
+  for (auto& c : element()->children()) {
+    step += 10;
+    if (c.get() != dim && c.get() != picture) c->MoveLocalY(step);
+  }
 }
 
 void Wheel::SetEntry(const std::string& text) {

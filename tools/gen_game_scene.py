@@ -192,7 +192,9 @@ def world():
             "particle_money_collision": "@Box_money", "particle_level_collision": "@Box_level",
             "panel_dialogue_insects": "@Panel_Dialogue_Insects",
             "panel_dialogue_meteorology": "@Panel_Dialogue_Meteorology",
-        }] + [c for p in PARTS for c in part(p, "pista2")]),
+        },
+            # Right after the manager: it wires the seams before the board wakes.
+            {"type": "GameDirector"}] + [c for p in PARTS for c in part(p, "pista2")]),
         el("garbage", [{"type": "SpriteRenderer", "sprite": "garbage/garbage_closed", "size": [0.8, 0.8], "order": 5},
                        {"type": "BoxCollider", "size": [0.8, 0.8], "is_trigger": True},
                        {"type": "Garbage", "openSprite": "garbage/garbage_open",

@@ -6,12 +6,12 @@
 
 #include "core/game_store.h"
 #include "core/management_app.h"
+#include "core/number_text.h"
 #include "core/wall_clock.h"
 #include "platform/save_transfer.h"
 #include "services/localization.h"
-#include "core/number_text.h"
-#include "services/localization.h"
 #include "services/norvane_ads.h"
+#include "ui/panel_controls.h"
 
 namespace motos {
 
@@ -74,11 +74,6 @@ MOTOS_REGISTER(Menu) {
 }
 
 namespace {
-
-void SetTextOf(const ElementRef& e, const std::string& s) {
-  if (Element* el = e.Get())
-    if (auto* t = el->Get<Text>()) t->text = s;
-}
 
 Toggle* ToggleOf(const ElementRef& e) {
   Element* el = e.Get();
@@ -183,10 +178,11 @@ void Menu::FitWideScreen() {
     if (Element* p = page->parent()) page->size = {p->size.x, p->size.y * 1.07f};
     page->anchor = {0.5f, (-0.05f + 1.02f) / 2};
     page->SetLocalPosition({0, 0, page->local_position().z});
-    for (int i = 0; i < page->ChildCount(); ++i) {
-      Element* c = page->Child(i);
+    float rows = 0;
+    for (auto& c : page->children()) {
+      ++rows;
       c->SetLocalScale(child_scale);
-      c->MoveLocalY(lift_by_number ? lift * static_cast<float>(i + 1) : lift);
+      c->MoveLocalY(lift_by_number ? lift * rows : lift);
     }
   };
   stretch(element()->FindChild("Panel_Menu_Profile"), {1, 0.98f}, 3, true);
@@ -223,17 +219,17 @@ void Menu::ShowStatistics() {
   ManagementApp* app = App();
   if (!app) return;
   const ProgramState& program = Program();
-  SetTextOf(totalCoinsEarned, FormatMoney(program.money_letters_total, app->decimal_separator));
-  SetTextOf(unlockMotos, IntToText(app->unlock_motos));
-  SetTextOf(totalWheelsEarned, DoubleToText(app->wheels_save_total));
-  SetTextOf(totalScrewsEarned, DoubleToText(app->screws_save_total));
-  SetTextOf(mergesDone, DoubleToText(app->merges_done));
-  SetTextOf(videosSeen, DoubleToText(app->videos_seen));
-  SetTextOf(smashedInsects, DoubleToText(app->smashed_insects));
-  SetTextOf(sprintsDone, DoubleToText(app->sprints_done));
-  SetTextOf(levelReached, IntToText(app->level));
+  SetText(totalCoinsEarned, FormatMoney(program.money_letters_total, app->decimal_separator));
+  SetText(unlockMotos, IntToText(app->unlock_motos));
+  SetText(totalWheelsEarned, DoubleToText(app->wheels_save_total));
+  SetText(totalScrewsEarned, DoubleToText(app->screws_save_total));
+  SetText(mergesDone, DoubleToText(app->merges_done));
+  SetText(videosSeen, DoubleToText(app->videos_seen));
+  SetText(smashedInsects, DoubleToText(app->smashed_insects));
+  SetText(sprintsDone, DoubleToText(app->sprints_done));
+  SetText(levelReached, IntToText(app->level));
   // What was saved, and the part of this run not saved yet.
-  SetTextOf(playTime, PlayTimeText(program.played_seconds + std::max(0.0, Time().time - program.played_counted)));
+  SetText(playTime, PlayTimeText(program.played_seconds + std::max(0.0, Time().time - program.played_counted)));
 }
 
 void Menu::TickGuideMarks() {

@@ -90,14 +90,6 @@ TEST_F(SavedGameTest, FreshGameWritesTheDocumentedTexts) {
     EXPECT_NE(t.others.find(entry), std::string::npos) << entry;
   // The lists, then the one entry of our own: whether the first insect offer was shown.
   EXPECT_EQ(t.others.substr(t.others.size() - 42), "|GuideMeteorology5:0|FirstOfferShown:False");
-  // The single-value keys come first, in the one table's order.
-  std::vector<std::string_view> written;
-  for (std::size_t pos = 0; written.size() < OthersSingleKeys().size();) {
-    const std::size_t colon = t.others.find(':', pos);
-    written.push_back(std::string_view(t.others).substr(pos, colon - pos));
-    pos = t.others.find('|', colon) + 1;
-  }
-  EXPECT_EQ(written, OthersSingleKeys());
   EXPECT_EQ(CountEntries(t.others), 34u + 7 + 27 + 34 + 1);
 
   EXPECT_EQ(t.services, "PlayTime:1234.5|Ads:True|Played:234.5");
@@ -322,6 +314,72 @@ TEST_F(SavedGameTest, SaveAndReloadReproduceEveryField) {
   EXPECT_EQ(again.slot, saved.slot);
   EXPECT_EQ(again.money, saved.money);
   EXPECT_EQ(again.others, saved.others);
+}
+
+// The keys of a text, in written order.
+std::vector<std::string> KeysOf(const std::string& text) {
+  std::vector<std::string> keys;
+  for (std::size_t pos = 0; pos <= text.size() && !text.empty();) {
+    const std::size_t bar = std::min(text.find('|', pos), text.size());
+    const std::string entry = text.substr(pos, bar - pos);
+    keys.push_back(entry.substr(0, entry.find(':')));
+    pos = bar + 1;
+  }
+  return keys;
+}
+
+TEST_F(SavedGameTest, EachTextWritesAndReadsExactlyTheKeysOfItsTable) {
+  Game a;
+  a.Load({}, At(2026, 5, 1));
+  Scramble(a.state, a.program);
+  const SavedTexts saved = PrepareSave(a.state, a.program, At(2026, 5, 1, 8, 0), 0.5);
+  const std::string* texts[kSavedTexts] = {&saved.moto, &saved.slot, &saved.money, &saved.others, &saved.services};
+  Game b;
+  const ReadReport reports[kSavedTexts] = {
+      ReadMotoText(saved.moto, b.state), ReadSlotText(saved.slot, b.state), ReadMoneyText(saved.money, b.program),
+      ReadOthersText(saved.others, b.state, b.program, At(2026, 5, 1, 9, 0)), ReadServicesText(saved.services, b.program)};
+  for (SavedText text : kAllSavedTexts) {
+    const int i = static_cast<int>(text);
+    const std::vector<SavedKey>& table = SavedKeys(text);
+    std::vector<std::string> names;
+    for (const SavedKey& key : table) names.push_back(key.name);
+    // The writer writes every key of the table, in its order, and nothing else.
+    EXPECT_EQ(KeysOf(*texts[i]), names) << SavedTextKey(text);
+    // The reader takes every one of them.
+    EXPECT_TRUE(reports[i].Clean()) << SavedTextKey(text);
+    EXPECT_EQ(reports[i].accepted, table.size()) << SavedTextKey(text);
+    EXPECT_TRUE(CheckSavedText(SavedTextKey(text), *texts[i]).Clean()) << SavedTextKey(text);
+    // Each key reads into the field it writes from: a value read alone into
+    // a fresh game is written back the same.
+    for (const SavedKey& key : table) {
+      const std::string value = key.Write(a.state, a.program);
+      Game c;
+      c.Load({}, At(2026, 5, 1));
+      SavedTarget target{&c.state, &c.program};
+      ASSERT_EQ(key.Read(value, target), nullptr) << key.name << ":" << value;
+      // The minute count is resolved by start-up against the date, not kept as read.
+      if (key.name == "TotalMinutes") {
+        EXPECT_EQ(target.saved_minute_count, a.state.total_minutes);
+        continue;
+      }
+      EXPECT_EQ(key.Write(c.state, c.program), value) << key.name;
+    }
+  }
+}
+
+TEST_F(SavedGameTest, GuideStepsTheirNamesAndTheirSavedKeysAgree) {
+  // The "others" text lists the steps' keys in the enum's order.
+  std::vector<std::string> saved;
+  for (const SavedKey& key : SavedKeys(SavedText::kOthers))
+    if (key.name.rfind("Guide", 0) == 0) saved.push_back(key.name);
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(kGuideSteps));
+  for (int i = 0; i < kGuideSteps; ++i) {
+    const GuideStep step = static_cast<GuideStep>(i);
+    EXPECT_EQ(GuideKey(step), saved[i]);
+    EXPECT_EQ(GuideStepNamed(GuideStepName(step)), step) << GuideStepName(step);
+  }
+  for (const char* other : {"", "store", "Guide", "GuideStore", "Store ", "Meteorology6"})
+    EXPECT_FALSE(GuideStepNamed(other).has_value()) << other;
 }
 
 TEST_F(SavedGameTest, EmptyLetterAndMissingDateReadBack) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ui/panel_controls.h"
 #include "guide/dialogue.h"
 #include "guide/management_guide.h"
 #include "platform/analytics.h"
@@ -128,16 +129,16 @@ TEST(GuideSteps, DialogueRevealsItsControlWithItsHandAndMarksOnce) {
     }
     Element* hand = g.Any(c.hand);
     ASSERT_TRUE(hand);
-    EXPECT_TRUE(ManagementApp::ScreenHandShowing(hand));
+    EXPECT_TRUE(ScreenHandShowing(hand));
     EXPECT_EQ(g.Events("Guide" + std::string(c.step)), 1u);
     g.Run(2.2);
-    EXPECT_FALSE(ManagementApp::ScreenHandShowing(hand)) << "the hand blinks for 2 s";
+    EXPECT_FALSE(ScreenHandShowing(hand)) << "the hand blinks for 2 s";
     // A second look sends nothing, yet brings the control and the hand again.
     ManagementApp::DrawFaded(g.Any(c.control), {}, true);
     g.dialogue().GuideViewed(c.step);
     EXPECT_EQ(g.Events("Guide" + std::string(c.step)), 1u);
     EXPECT_TRUE(g.Reacts(c.control));
-    EXPECT_TRUE(ManagementApp::ScreenHandShowing(hand));
+    EXPECT_TRUE(ScreenHandShowing(hand));
   }
 }
 
@@ -210,7 +211,7 @@ TEST(MainLoopTriggers, OneRunTurboOrInsectsDialogueAFrameInOrder) {
     EXPECT_EQ(g.app().Guide("Store"), 1);
     EXPECT_TRUE(g.Shown("Panel_Dialogue_Store"));
     g.Run(2.5);
-    EXPECT_TRUE(ManagementApp::ScreenHandShowing(g.Any("UIPointerHand_Shop")));
+    EXPECT_TRUE(ScreenHandShowing(g.Any("UIPointerHand_Shop")));
   }
 }
 
@@ -269,7 +270,7 @@ TEST(GuidePages, APagePausesTheGameAndItsButtonRevealsAndResumes) {
   EXPECT_EQ(g.engine().clock().time_scale, 1);
   EXPECT_FALSE(g.Faded("Box_wheels"));
   EXPECT_TRUE(g.Reacts("Box_wheels"));
-  EXPECT_TRUE(ManagementApp::ScreenHandShowing(g.Any("UIPointerHand_Wheels")));
+  EXPECT_TRUE(ScreenHandShowing(g.Any("UIPointerHand_Wheels")));
   // GuideHidden leaves without marking.
   g.Any("Panel_Guide_Garbage")->SetActive(true);
   g.Any("Panel_Guide")->SetActive(true);

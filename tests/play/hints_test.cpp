@@ -6,6 +6,7 @@
 #include <set>
 
 #include "board/movement.h"
+#include "ui/panel_controls.h"
 #include "board/start_line.h"
 #include "tests/play/board_play.h"
 
@@ -127,14 +128,14 @@ TEST(HintCycle, EarlyPhaseWithoutPairOrRideShowsTheLastBoughtHandWithoutRestarti
     Element* hand = b.engine().FindAmongAll("UIPointerHand_LastBuyed");
     ASSERT_TRUE(hand);
     b.Run(4);
-    if (showing_before) ManagementApp::ShowScreenHand(hand, true);
+    if (showing_before) ShowScreenHand(hand, true);
     b.Run(1.2);
-    EXPECT_TRUE(ManagementApp::ScreenHandShowing(hand));
+    EXPECT_TRUE(ScreenHandShowing(hand));
     EXPECT_EQ(b.Count("PointerHand(Clone)"), 0u) << "no pair, no ride hint";
     EXPECT_EQ(b.app().Guide("Run"), 0);
     b.Run(2.5);
     // A blink started at 5 ends at 7; a hand that was showing is left as it is.
-    EXPECT_EQ(ManagementApp::ScreenHandShowing(hand), showing_before) << "at 7.7";
+    EXPECT_EQ(ScreenHandShowing(hand), showing_before) << "at 7.7";
   }
 }
 
@@ -163,8 +164,8 @@ TEST(HintCycle, LaterPhaseWithoutPairOrRideHintsShopTurboAndTheRider) {
   ASSERT_TRUE(copy);
   Board::RecordOn(1)->moto_running = copy;
   b.Run(5.2);
-  EXPECT_TRUE(ManagementApp::ScreenHandShowing(b.engine().FindAmongAll("UIPointerHand_Shop")));
-  EXPECT_TRUE(ManagementApp::ScreenHandShowing(b.engine().FindAmongAll("UIPointerHand_Turbo")));
+  EXPECT_TRUE(ScreenHandShowing(b.engine().FindAmongAll("UIPointerHand_Shop")));
+  EXPECT_TRUE(ScreenHandShowing(b.engine().FindAmongAll("UIPointerHand_Turbo")));
   Element* hand = copy->Get<Movement>()->pointer_hand.Get();
   ASSERT_TRUE(hand) << "the rider carries a hand";
   b.Run(0.5);

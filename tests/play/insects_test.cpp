@@ -14,6 +14,7 @@
 #include "board/inventory.h"
 #include "board/management_moto.h"
 #include "board/meteorology.h"
+#include "board/timed_events.h"
 #include "board/movement.h"
 #include "board/turbo.h"
 #include "core/management_app.h"
@@ -76,7 +77,7 @@ struct Game : Board {
 
 TEST(Swarm, TenInsectsOnePerHalfSecondWalkOutAndBackAndEscapeWithoutAReward) {
   Game g;
-  g.app().StartTimedEvent(7);  // a mosquito swarm
+  timed_events::Start(g.app(), 7);  // a mosquito swarm
   EXPECT_TRUE(g.app().insect_reward);
   EXPECT_TRUE(g.app().creating_insects);
   const float template_size = 1;
@@ -117,7 +118,7 @@ TEST(Swarm, TenInsectsOnePerHalfSecondWalkOutAndBackAndEscapeWithoutAReward) {
 
 TEST(Swarm, OneEscapedInsectMeansNoRewardInsect) {
   Game g;
-  g.app().StartTimedEvent(2);  // bees
+  timed_events::Start(g.app(), 2);  // bees
   g.Run(5.2);
   // Nine smashed, the tenth (the last made) left to fly home.
   for (int i = 0; i < 9; ++i) {
@@ -140,7 +141,7 @@ TEST(Swarm, OneEscapedInsectMeansNoRewardInsect) {
 
 TEST(Swarm, WhileTheGameIsPausedNoInsectIsMade) {
   Game g;
-  g.app().StartTimedEvent(1);
+  timed_events::Start(g.app(), 1);
   EXPECT_EQ(g.Live("Avispa"), 1u);
   g.engine().clock().time_scale = 0;
   g.Run(3);
@@ -161,7 +162,7 @@ TEST(Swarm, AllSmashedGivesTheRewardInsectItsPickupTurboAndTheOffer) {
   app.moto_letter["Moto3Letter"] = "K";
   VideoRewarded& offer = g.Offer("Panel_Video");
   offer.amount = -1;
-  app.StartTimedEvent(8);
+  timed_events::Start(app, 8);
   // The first tap: counts, the small burst, no offer.
   g.Run(0.1);
   ASSERT_TRUE(g.SmashOne("Mosquito"));
@@ -212,7 +213,7 @@ TEST(Swarm, SmashesCountForTheMissionAndTheStatisticsThroughASave) {
     Game g;
     g.app().mission_smash = 48;
     g.app().smashed_insects = 100;
-    g.app().StartTimedEvent(6);
+    timed_events::Start(g.app(), 6);
     g.Run(1.2);
     ASSERT_TRUE(g.SmashOne("Mosquito"));
     ASSERT_TRUE(g.SmashOne("Mosquito"));
@@ -233,7 +234,7 @@ TEST(SwarmTutorial, FirstInsectCarriesAHandAndTheSwarmsEndClosesTheDialogue) {
   ASSERT_NE(dialogue, nullptr);
   dialogue->parent()->SetActive(true);
   dialogue->SetActive(true);
-  g.app().StartTimedEvent(3);
+  timed_events::Start(g.app(), 3);
   Element* first = g.Clones("Abeja").front();
   Element* hand = first->Get<MovementInsects>()->pointer_hand.Get();
   ASSERT_NE(hand, nullptr);
@@ -337,7 +338,7 @@ TEST(Weather, TwentyPatchesByTheFifteenthSecondEachOnceInChildOrderFromARandomSt
     Game g;
     E().SeedRandom(seed);
     const double start = Time().realtime;
-    g.app().StartTimedEvent(5);  // snow
+    timed_events::Start(g.app(), 5);  // snow
     EXPECT_EQ(g.app().meteorology_name, "Snow");
     EXPECT_EQ(g.Clones("Particle_Meteorology_Snow").size(), 1u) << "the falling snow";
     std::vector<Element*> patches = Patches();
@@ -386,7 +387,7 @@ TEST(WeatherTutorial, FirstWeatherIsRainWithAHandAndItsEndClosesTheDialogue) {
   ASSERT_NE(dialogue, nullptr);
   dialogue->parent()->SetActive(true);
   dialogue->SetActive(true);
-  g.app().StartTimedEvent(1);  // a wasp draw
+  timed_events::Start(g.app(), 1);  // a wasp draw
   EXPECT_EQ(g.Live("Avispa"), 0u);
   EXPECT_EQ(g.app().meteorology_name, "Rain");
   ASSERT_EQ(g.Clones("Particle_Meteorology_Rain").size(), 1u);
@@ -418,7 +419,7 @@ TEST(Weather, APatchPaysTheVideoModelsPriceOnceAndNothingWithoutAPrice) {
   app.video_moto = "Moto5";
   app.moto_price["Moto5Price"] = 12.5f;
   app.moto_letter["Moto5Letter"] = "M";
-  app.StartTimedEvent(4);
+  timed_events::Start(app, 4);
   g.Run(15.5);
   std::vector<Element*> shown;
   for (Element* p : Patches())
@@ -443,7 +444,7 @@ TEST(Weather, APatchPaysTheVideoModelsPriceOnceAndNothingWithoutAPrice) {
 
 TEST(Weather, UntappedPatchesAreHintedAtFifteenSecondsAndGoneAtEighteen) {
   Game g;
-  g.app().StartTimedEvent(4);
+  timed_events::Start(g.app(), 4);
   g.Run(1.05);
   Element* first = nullptr;
   for (Element* p : Patches())
@@ -464,7 +465,7 @@ TEST(Weather, UntappedPatchesAreHintedAtFifteenSecondsAndGoneAtEighteen) {
 
 TEST(Weather, ATurboRiderCrawlsThroughAPatchAndCannotSprintThere) {
   Game g({"Moto10"});
-  g.app().StartTimedEvent(4);
+  timed_events::Start(g.app(), 4);
   g.Run(15.2);  // every patch out
   g.app().turbo_factor = 2;
   g.DragSlot(1, E().Find("start_line")->Position() + Vec3{0, 0.3f, 0});
@@ -583,7 +584,7 @@ TEST(InsectOffer, ClosedWithoutTheVideoGrantsNothingAndABoxRewardOfThreeQueuesOn
 // A whole swarm smashed as it comes, up to its reward insect; null when none came.
 Element* SmashSwarm(Game& g) {
   ManagementApp& app = g.app();
-  app.StartTimedEvent(8);
+  timed_events::Start(app, 8);
   g.Run(0.1);
   for (int i = 0; i < 40 && (app.creating_insects || !app.insects.empty()); ++i) {
     g.Run(0.25);

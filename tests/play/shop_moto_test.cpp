@@ -3,6 +3,7 @@
 // what closing the shop does.
 #include <gtest/gtest.h>
 
+#include "ui/panel_controls.h"
 #include "platform/ad_sdk.h"
 #include "platform/analytics.h"
 #include "platform/input_script.h"

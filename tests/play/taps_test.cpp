@@ -12,6 +12,7 @@
 
 #include "board/insects.h"
 #include "board/meteorology.h"
+#include "board/timed_events.h"
 #include "board/start_line.h"
 #include "platform/controls.h"
 #include "platform/element_listing.h"
@@ -163,9 +164,9 @@ TEST(Taps, EveryDrawnThingTakesItsTapAtEveryShape) {
     ASSERT_NE(line, nullptr);
     for (int n : {1, 2, 3}) w.DragSlot(n, line->Position());
     w.CheckFor("motos riding", 3, 0.5);
-    w.app().StartTimedEvent(5);  // snow: 20 patches over 15 s
+    timed_events::Start(w.app(), 5);  // snow: 20 patches over 15 s
     w.CheckFor("the weather", 17, 2);
-    w.app().StartTimedEvent(7);  // a mosquito swarm over the board
+    timed_events::Start(w.app(), 7);  // a mosquito swarm over the board
     w.CheckFor("a swarm", 12, 0.4);
     if (Element* up = w.engine().Instantiate("Icons/Turbo2Up")) up->SetPosition(test::Board::Centre(5));
     w.CheckFor("a pickup on the board", 0.5, 0.5);
@@ -205,7 +206,7 @@ TEST(Taps, PatchesPayAndInsectsOverTheBoardLeaveRidersAlone) {
       return list;
     };
     // Each patch is tapped where it is drawn as soon as nothing is drawn over it.
-    w.app().StartTimedEvent(5);  // snow
+    timed_events::Start(w.app(), 5);  // snow
     std::set<std::string> paid;
     for (int frame = 0; frame < 60 * 17; frame += 20) {
       w.engine().StepFrames(20);
@@ -222,7 +223,7 @@ TEST(Taps, PatchesPayAndInsectsOverTheBoardLeaveRidersAlone) {
     EXPECT_EQ(paid.size(), 20u);
     // Mosquitoes over the board: smash each where it is drawn, riders keep riding.
     w.Run(3);
-    w.app().StartTimedEvent(7);
+    timed_events::Start(w.app(), 7);
     int smashed_over_slots = 0;
     for (int frame = 0; frame < 60 * 12; frame += 20) {
       w.engine().StepFrames(20);

@@ -8,6 +8,7 @@
 #include "board/inventory.h"
 #include "board/management_moto.h"
 #include "board/movement.h"
+#include "ui/panel_controls.h"
 #include "core/letter_money.h"
 #include "platform/analytics.h"
 #include "tests/play/play_support.h"
@@ -109,7 +110,7 @@ struct NewPlayer {
     auto* b = e ? e->Get<Button>() : nullptr;
     return b && b->interactable;
   }
-  bool HandShowing(const std::string& name) { return ManagementApp::ScreenHandShowing(engine().FindAmongAll(name)); }
+  bool HandShowing(const std::string& name) { return ScreenHandShowing(engine().FindAmongAll(name)); }
   // The tutorial's analytics events, in the order sent.
   std::vector<std::string> GuideEvents() {
     std::vector<std::string> out;
@@ -158,7 +159,7 @@ TEST(Tutorial, NewPlayerIsLedFromTheFirstBoxesToTheInsects) {
   EXPECT_FALSE(p.Reacts("Button_Shop_Cerrar")) << "the first purchase comes first";
   Element* entry = p.engine().Find("buy_Moto1");
   ASSERT_TRUE(entry);
-  EXPECT_TRUE(ManagementApp::ScreenHandShowing(entry->FindChild("Image_PointerHand_Moto")));
+  EXPECT_TRUE(ScreenHandShowing(entry->FindChild("Image_PointerHand_Moto")));
   ASSERT_TRUE(p.Tap(entry->Child(5), "the Moto1 entry's buy button"));
   p.Run(0.3);
   EXPECT_TRUE(p.Reacts("Button_Shop_Cerrar"));

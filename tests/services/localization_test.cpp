@@ -87,12 +87,20 @@ TEST(LocalizationLanguage, DeviceLanguageChoosesTheFileAndIsLogged) {
       {"ar_EG", "Arabic", "ar", "Arabic"},
       {"th_TH", "Thai", "th", "Thai"},
       {"C", "English", "en-GB", "English"},
+      {"POSIX", "English", "en-GB", "English"},
+      {"en_US.UTF-8", "English", "en-GB", "English"},
+      {"in_ID", "Indonesian", "id", "Indonesian"},
+      {"nn_NO", "Norwegian", "no-NO", "Norwegian"},
+      {"zh_SG", "ChineseSimplified", "zh-CN", "ChineseSimplified"},
+      {"zh-MO", "ChineseTraditional", "zh-TW", "ChineseTraditional"},
+      {"sr_RS", "SerboCroatian", "en-GB", "Other language"},
+      {"ko_KR.UTF-8", "Korean", "ko-KR", "Korean"},
       {"xx_YY", "Unknown", "en-GB", "Other language"},
   };
   for (auto& c : cases) {
     LangDevice d(c.locale);
     EXPECT_EQ(d.engine->device().SystemLanguage(), c.language) << c.locale;
-    EXPECT_EQ(LocalizationManager::CodeFor(c.language), c.code) << c.locale;
+    EXPECT_EQ(LocalizationManager::CodeFor(d.engine->device().language()), c.code) << c.locale;
     d.StartManager();
     EXPECT_TRUE(LogContains(std::string("SystemLanguage: ") + c.logged)) << c.locale;
     auto texts = FileTexts(c.code);

@@ -62,7 +62,11 @@ std::map<std::string, std::string> TextsOf(long generation) {
   put(t.others, "ScrewsSave", std::to_string(generation));
   put(t.slot, "Slot1Moto", "Moto" + std::to_string(1 + generation % 42));
   put(t.money, "MoneySaveM", std::to_string(generation % 1000));
-  return {{"moto", t.moto}, {"slot", t.slot}, {"money", t.money}, {"others", t.others}, {"services", t.services}};
+  return {{SavedTextKey(SavedText::kMoto), t.moto},
+          {SavedTextKey(SavedText::kSlot), t.slot},
+          {SavedTextKey(SavedText::kMoney), t.money},
+          {SavedTextKey(SavedText::kOthers), t.others},
+          {SavedTextKey(SavedText::kServices), t.services}};
 }
 
 std::string ImportFile(const std::map<std::string, std::string>& texts) {
