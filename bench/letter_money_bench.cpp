@@ -26,13 +26,15 @@ const LetterNames& Names() {
 struct Workload {
   const char* balance_letter;  // balance and total start at 500 of it
   MoneyIncrements incomes;     // ten lap incomes
-  const char* price_letter;
+  std::string price_letter;  // a std::string, as the game's jobs hold it
   float price;
 };
 
-// Incomes two and three groups below the balance, so a run of millions of
-// iterations never carries out of the top group; the price roughly matches
-// the income so the balance stays where it started.
+// Incomes two and three groups below the balance; the price roughly matches
+// the income so the balance stays where it started. The total only grows:
+// at "ZZ" it would pass the top group after some 4 million steps (a timed
+// run makes that many), and from then on every payment would fill the
+// whole amount with 999s, so it starts again first (LetterMoneyRun).
 Workload MakeWorkload(bool zz) {
   const char* low = zz ? "ZW" : "B";
   const char* high = zz ? "ZX" : "T";
@@ -66,10 +68,13 @@ struct LetterMoneyRun {
   LetterMoney total;
   std::vector<GroupIncrement> indices;
   int price_index;
+  LetterMoney start;
+  std::size_t top = Names().size() - 1;
 
   LetterMoneyRun(const Workload& work, Path p) : w(work), path(p), resolved(p == Path::kIndex) {
     balance.Set(w.balance_letter, 500);
     total = balance;
+    start = total;
     indices = *ResolveIncrements(Names(), w.incomes);
     price_index = Names().IndexOf(w.price_letter);
   }
@@ -77,10 +82,8 @@ struct LetterMoneyRun {
   std::string Step() {
     if (path == Path::kJob) {
       PrepareIncrements(Names(), w.incomes, prepared);
-      MergeAddPrepared(balance, prepared);
-      NormalizeMoney(balance);
-      MergeAddPrepared(total, prepared);
-      NormalizeMoney(total);
+      AddPreparedNormalized(balance, prepared);
+      AddPreparedNormalized(total, prepared);
     } else if (resolved) {
       MergeAddMoneyAt(balance, indices);
       NormalizeMoney(balance);
@@ -98,6 +101,9 @@ struct LetterMoneyRun {
       else RemoveMoney(balance, w.price_letter, w.price);
       NormalizeMoney(balance);
     }
+    // Far from the top group: never within the few thousand steps that are
+    // compared with GMP and break_infinity.js.
+    if (total.GroupAt(top) >= 900) total = start;
     return FormatMoney(balance);
   }
 };
@@ -323,12 +329,26 @@ int PrintWorkload(bool zz, int steps) {
   return 0;
 }
 
+// N steps of the job path and nothing else, for callgrind: instructions per
+// step without the agreement check and the timing loop around them.
+//   letter_money_bench --steps Q|ZZ N
+int RunSteps(bool zz, int steps) {
+  const Workload w = MakeWorkload(zz);
+  LetterMoneyRun run(w, Path::kJob);
+  std::size_t sink = 0;
+  for (int k = 0; k < steps; ++k) sink += run.Step().size();
+  std::printf("%s after %d steps (%zu)\n", FormatMoney(run.balance).c_str(), steps, sink);
+  return 0;
+}
+
 }  // namespace
 }  // namespace motos
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--workload")
     return motos::PrintWorkload(std::string(argv[2]) == "ZZ", std::atoi(argv[3]));
+  if (argc == 4 && std::string(argv[1]) == "--steps")
+    return motos::RunSteps(std::string(argv[2]) == "ZZ", std::atoi(argv[3]));
   if (!motos::VariantsAgree()) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -3,8 +3,29 @@
 # Prints the median real and CPU time of each variant and how many times
 # faster (in CPU time) letter money is than each GMP variant.
 #   bench/run_letter_money.sh [path/to/letter_money_bench] [extra benchmark flags]
+# With --instructions, counts instead the instructions of one step of the
+# money job's path under callgrind (runs of 1,000 and 11,000 steps, the
+# difference over 10,000: start-up does not count), for each binary given:
+#   bench/run_letter_money.sh --instructions [letter_money_bench ...]
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+if [ "${1:-}" = "--instructions" ]; then
+  shift
+  BINS=("$@"); [ ${#BINS[@]} -eq 0 ] && BINS=("$ROOT/build/letter_money_bench")
+  command -v valgrind >/dev/null || { echo "valgrind is needed for --instructions" >&2; exit 1; }
+  tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+  printf "%-52s %-4s %14s\n" "instructions per step (callgrind)" size instructions
+  for b in "${BINS[@]}"; do
+    for z in Q ZZ; do
+      for n in 1000 11000; do
+        valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.$n" "$b" --steps "$z" "$n" >/dev/null 2>&1
+      done
+      ir() { awk '/^summary:|^totals:/ { print $2; exit }' "$1"; }
+      printf "%-52s %-4s %14.0f\n" "$b" "$z" "$(awk -v a="$(ir "$tmp/cg.1000")" -v c="$(ir "$tmp/cg.11000")" 'BEGIN { print (c - a) / 10000 }')"
+    done
+  done
+  exit 0
+fi
 BIN="${1:-$ROOT/build/letter_money_bench}"
 [ $# -gt 0 ] && shift
 if [ ! -x "$BIN" ]; then

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,34 +36,10 @@ void LetterNames::BuildStandard() {
   }
 }
 
-// The place of a name in the standard list, or -1 for a name not of its form.
-int LetterNames::StandardIndex(std::string_view name) {
-  switch (name.size()) {
-    case 0:
-      return 0;
-    case 1:
-      switch (name[0]) {
-        case 'K': return 1;
-        case 'M': return 2;
-        case 'B': return 3;
-        case 'T': return 4;
-        case 'Q': return 5;
-        default: return -1;
-      }
-    case 2: {
-      const unsigned x = static_cast<unsigned char>(name[0]) - 'A';
-      const unsigned y = static_cast<unsigned char>(name[1]) - 'A';
-      if (x >= 26 || y >= 26) return -1;
-      return static_cast<int>(6 + x * 26 + y);
-    }
-    default:
-      return -1;
-  }
-}
-
 void LetterNames::Clear() {
   standard_ = true;
   names_.clear();
+  packed_.clear();
   index_.clear();
   short_.clear();
   short_count_ = 0;
@@ -102,24 +77,24 @@ bool LetterNames::Append(std::string_view name) {
   if (IndexOf(name) >= 0) return false;
   int index = static_cast<int>(names_.size());
   uint64_t key;
-  if (Pack(name, key)) InsertShort(key, index);
-  else index_.emplace(std::string(name), index);
+  if (Pack(name, key)) {
+    InsertShort(key, index);
+    packed_.push_back(key);
+  } else {
+    index_.emplace(std::string(name), index);
+    packed_.push_back(kEmptyKey);
+  }
   names_.emplace_back(name);
   if (StandardIndex(name) != index) standard_ = false;
   return true;
 }
 
-const std::string& LetterNames::NameAt(std::size_t index) const {
+const std::string& LetterNames::NoName() {
   static const std::string kNone;
-  return index < names_.size() ? names_[index] : kNone;
+  return kNone;
 }
 
-int LetterNames::IndexOf(std::string_view name) const {
-  if (standard_) {
-    // Every name present has its standard place; one of another form is absent.
-    const int i = StandardIndex(name);
-    return i >= 0 && static_cast<std::size_t>(i) < names_.size() ? i : -1;
-  }
+int LetterNames::IndexOfListed(std::string_view name) const {
   uint64_t key;
   if (Pack(name, key)) {
     if (short_.empty()) return -1;
@@ -205,9 +180,8 @@ void LetterMoney::Reset() {
   LetterMoneyAccess::SetClean(*this);
 }
 
-void LetterMoney::EnsureSized() {
+void LetterMoney::Resize() {
   std::size_t n = names_->size();
-  if (groups_.size() == n) return;
   groups_.resize(n, 0);
   int last = static_cast<int>(n) - 1;
   top_ = std::min(top_, last);
@@ -249,7 +223,7 @@ bool LetterMoney::SetGroupAt(std::size_t index, int32_t value) {
 
 bool LetterMoney::IsZero() const { return TopIndex() < 0; }
 
-bool LetterMoney::IsNormalized() const {
+bool LetterMoney::CheckGroups() const {
   int hi = std::min(dirty_hi_, static_cast<int>(groups_.size()) - 1);
   for (int i = std::max(dirty_lo_, 0); i <= hi; ++i) {
     int32_t g = groups_[static_cast<std::size_t>(i)];
@@ -258,7 +232,7 @@ bool LetterMoney::IsNormalized() const {
   return true;
 }
 
-int LetterMoney::TopIndex() const {
+int LetterMoney::LowerTop() const {
   top_ = std::min(top_, static_cast<int>(groups_.size()) - 1);
   while (top_ >= 0 && groups_[static_cast<std::size_t>(top_)] == 0) --top_;
   return top_;
@@ -295,26 +269,38 @@ struct PriceGroups {
 PriceGroups MakePriceGroups(int i, Thousandths split) {
   PriceGroups p{};
   p.low = i > 0 ? i - 1 : 0;
-  int base = i - p.low;  // offset of group i within g
-  if (i > 0) p.g[0] = split.thousandths;
-  int64_t w = split.whole;
-  for (int k = 0; k < 4 && base + k < 5; ++k) {
-    p.g[base + k] = static_cast<int32_t>(w % 1000);
-    w /= 1000;
-  }
-  p.top = p.low;
-  for (int k = 4; k >= 0; --k) {
-    if (p.g[k] != 0) {
-      p.top = p.low + k;
-      break;
+  if (static_cast<uint32_t>(split.whole) < 1000) {  // most prices: one group and the thousandths
+    if (i == 0) {
+      p.g[0] = split.whole;
+      p.top = 0;
+    } else {
+      p.g[0] = split.thousandths;
+      p.g[1] = split.whole;
+      p.top = split.whole != 0 ? i : i - 1;  // i - 1 is also low, the place of a zero price
     }
+    return p;
   }
+  int at = 0;
+  if (i > 0) p.g[at++] = split.thousandths;
+  // A money split's whole part is never negative (below 2^31: four groups at
+  // most); most prices have one group.
+  uint32_t whole = static_cast<uint32_t>(split.whole);
+  do {
+    p.g[at++] = static_cast<int32_t>(whole % 1000);
+    whole /= 1000;
+  } while (whole != 0 && at < 5);
+  int top = at - 1;  // non-zero unless the whole part is 0
+  while (top > 0 && p.g[top] == 0) --top;
+  p.top = p.low + top;
   return p;
 }
 
-// amount >= price, for a normalised amount.
+// amount >= price, for a normalised amount: its top group is not zero, so
+// an amount whose top is above the price's is the larger.
 bool CoversPrice(const LetterMoney& amount, const PriceGroups& price) {
-  int top = std::max(amount.TopIndex(), price.top);
+  const int top = amount.TopIndex();
+  if (top > price.top) return true;
+  if (top < price.top) return price.At(price.top) == 0;  // a zero price
   for (int j = top; j >= price.low; --j) {
     int32_t a = amount.GroupAt(static_cast<std::size_t>(j));
     int32_t p = price.At(j);
@@ -362,8 +348,12 @@ inline bool MoneySplit(float value, Thousandths& out) {
   if (!(value >= 0.0f)) return false;  // negatives and NaN
   const uint32_t bits = BitCast<uint32_t>(value);
   if (g_split_memo.Find(bits, out)) return true;
-  if (!SplitCore(value, out) || out.whole < 0) return false;
-  g_split_memo.Keep(bits, out);
+  // Through a local, so that `out` (the caller's) never has its address
+  // taken and stays in registers on the remembered path.
+  Thousandths fresh;
+  if (!SplitCore(value, fresh) || fresh.whole < 0) return false;
+  g_split_memo.Keep(bits, fresh);
+  out = fresh;
   return true;
 }
 
@@ -601,36 +591,133 @@ MoneyStatus ApplySplit(LetterMoney& amount, const PreparedIncrements::Item* item
 
 }  // namespace
 
+namespace {
+
+// A lap's incomes land in two or three neighbouring groups: they are summed
+// once, per group, and each amount then gains the sums with the carry. The
+// sums are kept around the first increment's group (slot 0 is the group
+// below `base`); one outside that reach, or a large whole, and the amounts
+// add item by item instead. Small wholes, at most 256 of them: no sum can
+// pass 2^31 - 1000. 16 words, zeroed by a few stores; any window of
+// kSumGroups from a slot within reach lies inside.
+constexpr int kReach = 8;
+static_assert(kReach + PreparedIncrements::kSumGroups <= PreparedIncrements::kSumSlots);
+
+struct Gathered {
+  MoneyStatus status = MoneyStatus::Ok;
+  bool summed = true;
+  int lo = std::numeric_limits<int>::max();
+  int hi = -1;
+};
+
+// The pass of PrepareIncrements, on its own so that the items, the sums and
+// the increments are known not to overlap (nothing is read again after each
+// store). An unknown name wins over a bad value met before it.
+Gathered GatherIncrements(const LetterNames& names, const MoneyIncrement* __restrict in, std::size_t n,
+                          PreparedIncrements::Item* __restrict items, uint32_t* __restrict sums, int base) {
+  Gathered r;
+  const bool standard = names.IsStandard();
+  const std::size_t listed = names.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string& name = in[k].first;
+    int i;
+    if (standard) {
+      i = LetterNames::StandardIndex(name);
+      if (static_cast<std::size_t>(static_cast<unsigned>(i)) >= listed) i = -1;
+    } else {
+      i = names.IndexOf(name);
+    }
+    if (i < 0) {
+      r.status = MoneyStatus::UnknownLetter;
+      return r;
+    }
+    Thousandths t;
+    if (!MoneySplit(in[k].second, t)) {
+      r.status = MoneyStatus::BadValue;
+      t = Thousandths{};
+    }
+    items[k] = {i, t.whole, t.thousandths};
+    r.lo = std::min(r.lo, i);
+    r.hi = std::max(r.hi, i);
+    const unsigned slot = static_cast<unsigned>(i - base);
+    if (slot < kReach && static_cast<uint32_t>(t.whole) < (1u << 22)) {
+      sums[slot + 1] += static_cast<uint32_t>(t.whole);
+      sums[slot] += i > 0 ? static_cast<uint32_t>(t.thousandths) : 0u;
+    } else {
+      r.summed = false;
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
 MoneyStatus PrepareIncrements(const LetterNames& names, const MoneyIncrements& increments,
                               PreparedIncrements& out) {
   const std::size_t n = increments.size();
   PreparedIncrements::Item* items = out.Resize(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    int i = names.IndexOf(increments[k].first);
-    if (i < 0) {
-      out.Clear();
-      return MoneyStatus::UnknownLetter;
-    }
-    items[k].index = i;
+  const int base = n > 0 ? std::max(names.IndexOf(increments[0].first) - 3, 0) : 0;
+  const Gathered g = GatherIncrements(names, increments.data(), n, items, out.ZeroedSums(), base);
+  if (g.status != MoneyStatus::Ok) {
+    out.Clear();
+    return g.status;
   }
-  for (std::size_t k = 0; k < n; ++k) {
-    Thousandths t;
-    if (!MoneySplit(increments[k].second, t)) {
-      out.Clear();
-      return MoneyStatus::BadValue;
-    }
-    items[k].whole = t.whole;
-    items[k].thousandths = t.thousandths;
-  }
+  // The groups from the one below the lowest increment to the highest.
+  const int low = g.lo > 0 ? g.lo - 1 : 0;
+  const int count = g.summed && n > 0 && n <= 256 && g.hi - low < PreparedIncrements::kSumGroups ? g.hi - low + 1 : 0;
+  out.SetSummary(g.hi, low, count, count > 0 ? low - base + 1 : 0);
   return MoneyStatus::Ok;
 }
 
 MoneyStatus MergeAddPrepared(LetterMoney& amount, const PreparedIncrements& increments) {
   const std::size_t names = amount.names().size();
-  for (std::size_t k = 0; k < increments.size(); ++k)
-    if (increments.data()[k].index < 0 || static_cast<std::size_t>(increments.data()[k].index) >= names)
-      return MoneyStatus::UnknownLetter;
+  if (increments.max_index() >= 0) {
+    if (static_cast<std::size_t>(increments.max_index()) >= names) return MoneyStatus::UnknownLetter;
+  } else {
+    for (std::size_t k = 0; k < increments.size(); ++k)
+      if (increments.data()[k].index < 0 || static_cast<std::size_t>(increments.data()[k].index) >= names)
+        return MoneyStatus::UnknownLetter;
+  }
   return ApplySplit(amount, increments.data(), increments.size());
+}
+
+MoneyStatus AddPreparedNormalized(LetterMoney& amount, const PreparedIncrements& increments) {
+  const int count = increments.sums_count();
+  const int n = static_cast<int>(amount.names().size());
+  // The general way: a damaged amount (groups out of range), increments
+  // spread wide or large, or a name list they were not prepared with.
+  if (count == 0 || LetterMoneyAccess::DirtyLo(amount) <= LetterMoneyAccess::DirtyHi(amount) ||
+      increments.max_index() >= n) {
+    const MoneyStatus st = MergeAddPrepared(amount, increments);
+    return st != MoneyStatus::Ok ? st : NormalizeMoney(amount);
+  }
+  // Every group is in 0..999 and the sums are below 2^31 - 1000, so each
+  // step fits in 32 bits; the result is the one normalised form of the sum.
+  LetterMoneyAccess::EnsureSized(amount);
+  int32_t* g = LetterMoneyAccess::Groups(amount).data();
+  const uint32_t* sums = increments.sums();
+  const int low = increments.sums_low();
+  uint32_t carry = 0;
+  int32_t* at = g + low;
+  for (int k = 0; k < count; ++k) {
+    const uint32_t x = static_cast<uint32_t>(at[k]) + sums[k] + carry;
+    carry = x / 1000;
+    at[k] = static_cast<int32_t>(x - carry * 1000);
+  }
+  int j = low + count;
+  for (; carry != 0 && j < n; ++j) {
+    const uint32_t x = static_cast<uint32_t>(g[j]) + carry;
+    carry = x / 1000;
+    g[j] = static_cast<int32_t>(x - carry * 1000);
+  }
+  if (carry != 0) {
+    std::fill(g, g + n, 999);
+    LetterMoneyAccess::SetTop(amount, n - 1);
+    return MoneyStatus::CapacityExceeded;
+  }
+  // Only groups below j changed: j - 1 bounds the top from above.
+  LetterMoneyAccess::SetTop(amount, std::max(LetterMoneyAccess::Top(amount), j - 1));
+  return MoneyStatus::Ok;
 }
 
 MoneyStatus MergeAddMoneyAt(LetterMoney& amount, std::span<const GroupIncrement> increments) {
@@ -740,39 +827,95 @@ bool CheckPriceAt(const LetterMoney& amount, int32_t index, float price) {
   return CoversPrice(amount, p);
 }
 
+namespace {
+
+// "000" .. "999" as the bytes of a word, the first digit lowest.
+struct GroupDigits {
+  uint32_t w[1000] = {};
+  constexpr GroupDigits() {
+    for (uint32_t v = 0; v < 1000; ++v)
+      w[v] = ('0' + v / 100) | ('0' + v / 10 % 10) << 8 | ('0' + v % 10) << 16;
+  }
+};
+constexpr GroupDigits kGroupDigits;
+
+// Digits of a group without leading zeros, as a word's bytes; their count.
+uint32_t LeadDigits(int v, int& count) {
+  count = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+  return kGroupDigits.w[v] >> (8 * (3 - count));
+}
+
+// Bytes of a word, the lowest first, whatever the machine's byte order.
+template <class Word>
+void PutBytes(char* out, Word bytes, int count) {
+  for (int b = 0; b < count; ++b) out[b] = static_cast<char>(bytes >> (8 * b));
+}
+
+// The display text for a name of up to 7 bytes and a separator of one: at
+// most 15 bytes, composed in registers and written by whole words, so that
+// nothing is read back from a buffer written byte by byte (a stalled load)
+// and nothing is copied at a length known only at run time (a call).
+std::string ShortText(int high, int low, char separator, uint64_t packed) {
+  using u128 = unsigned __int128;
+  int lead;
+  u128 t = LeadDigits(high, lead);
+  t |= u128{static_cast<unsigned char>(separator)} << (8 * lead);
+  t |= u128{kGroupDigits.w[low]} << (8 * (lead + 1));
+  t |= u128{' '} << (8 * (lead + 4));
+  t |= u128{packed & 0x00ffffffffffffffull} << (8 * (lead + 5));
+  const std::size_t length = static_cast<std::size_t>(lead + 5) + (packed >> 56);
+#if defined(__GLIBCXX__)
+  // 15 bytes are this library's in-place capacity: no allocation.
+  std::string text(15, '\0');
+  char* p = text.data();
+#else
+  char p[16];
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t first = static_cast<uint64_t>(t), rest = static_cast<uint64_t>(t >> 56);
+    std::memcpy(p, &first, 8);
+    std::memcpy(p + 7, &rest, 8);
+  } else {
+    PutBytes(p, t, 15);
+  }
+#if defined(__GLIBCXX__)
+  text.resize(length);
+  return text;
+#else
+  return std::string(p, length);
+#endif
+}
+
+}  // namespace
+
 std::string FormatMoney(const LetterMoney& amount, std::string_view decimal_separator) {
   if (!amount.IsNormalized()) {
     LetterMoney copy = amount;
     NormalizeMoney(copy);
     return FormatMoney(copy, decimal_separator);
   }
-  int top = amount.TopIndex();
+  const int top = amount.TopIndex();
   if (top < 0) return "0";
-  // Built in one buffer and copied once: the money counter asks for this
-  // after every payment.
-  char buf[64];
-  char* out = std::to_chars(buf, buf + 16, amount.GroupAt(static_cast<std::size_t>(top))).ptr;
-  if (top == 0) return std::string(buf, out);
-  const std::string& name = amount.names().NameAt(static_cast<std::size_t>(top));
-  const std::size_t tail = decimal_separator.size() + 5 + name.size();
-  std::string text;
-  char* p = buf;
-  if (static_cast<std::size_t>(out - buf) + tail > sizeof buf) {
-    text.assign(buf, out);
-    text.resize(text.size() + tail);
-    p = text.data();
-    out = p + (text.size() - tail);
-  }
-  int low = amount.GroupAt(static_cast<std::size_t>(top - 1));
-  std::memcpy(out, decimal_separator.data(), decimal_separator.size());
-  out += decimal_separator.size();
-  *out++ = static_cast<char>('0' + low / 100);
-  *out++ = static_cast<char>('0' + low / 10 % 10);
-  *out++ = static_cast<char>('0' + low % 10);
-  *out++ = ' ';
-  std::memcpy(out, name.data(), name.size());
-  out += name.size();
-  if (p == buf) return std::string(buf, out);
+  // The money counter asks for this after every payment. The groups are
+  // 0..999 here.
+  const int high = amount.GroupAt(static_cast<std::size_t>(top));
+  int lead;
+  const uint32_t digits = LeadDigits(high, lead);
+  char buf[4];
+  PutBytes(buf, digits, lead);
+  if (top == 0) return std::string(buf, static_cast<std::size_t>(lead));
+  const int low = amount.GroupAt(static_cast<std::size_t>(top - 1));
+  uint64_t packed;
+  if (decimal_separator.size() == 1 && amount.names().ShortNameAt(static_cast<std::size_t>(top), packed))
+    return ShortText(high, low, decimal_separator[0], packed);
+  // Any name and separator.
+  std::string text(buf, static_cast<std::size_t>(lead));
+  text += decimal_separator;
+  char three[3];
+  PutBytes(three, kGroupDigits.w[low], 3);
+  text.append(three, 3);
+  text += ' ';
+  text += amount.names().NameAt(static_cast<std::size_t>(top));
   return text;
 }
 

@@ -30,6 +30,7 @@
 // runs while its caller waits).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,9 +67,50 @@ class LetterNames {
   std::size_t size() const { return names_.size(); }
   bool empty() const { return names_.empty(); }
   // Name at an index; "" for an index out of range (never throws).
-  const std::string& NameAt(std::size_t index) const;
-  // Position of a name, -1 when unknown.
-  int IndexOf(std::string_view name) const;
+  const std::string& NameAt(std::size_t index) const {
+    return index < names_.size() ? names_[index] : NoName();
+  }
+  // The name at an index, at most 7 bytes, for the display text: its bytes
+  // from the lowest, and its length in the top byte; false for a longer name
+  // or an index out of range.
+  bool ShortNameAt(std::size_t index, uint64_t& packed) const {
+    if (index >= packed_.size()) return false;
+    packed = packed_[index];
+    return packed != kEmptyKey;
+  }
+  // Every name so far is the standard one at its place.
+  bool IsStandard() const { return standard_; }
+  // The place a name has in the standard list, -1 for a name not of its form.
+  static int StandardIndex(std::string_view name) {
+    // "K".."Q" by their letter; -1 for other single letters.
+    static constexpr int8_t kSingle[26] = {-1, 3, -1, -1, -1, -1, -1, -1, -1, -1, 1, -1, 2,
+                                           -1, -1, -1, 5,  -1, -1, 4, -1, -1, -1, -1, -1, -1};
+    switch (name.size()) {
+      case 0:
+        return 0;
+      case 1: {
+        const unsigned x = static_cast<unsigned char>(name[0]) - unsigned{'A'};
+        return x < 26 ? kSingle[x] : -1;
+      }
+      case 2: {
+        const unsigned x = static_cast<unsigned char>(name[0]) - unsigned{'A'};
+        const unsigned y = static_cast<unsigned char>(name[1]) - unsigned{'A'};
+        return x < 26 && y < 26 ? static_cast<int>(6 + x * 26 + y) : -1;
+      }
+      default:
+        return -1;
+    }
+  }
+  // Position of a name, -1 when unknown. Inline for the standard list: every
+  // payment looks up a dozen names.
+  int IndexOf(std::string_view name) const {
+    if (standard_) {
+      // Every name present has its standard place; one of another form is absent.
+      const int i = StandardIndex(name);
+      return static_cast<unsigned>(i) < names_.size() ? i : -1;
+    }
+    return IndexOfListed(name);
+  }
   std::optional<std::size_t> Find(std::string_view name) const;
   bool Contains(std::string_view name) const { return IndexOf(name) >= 0; }
   const std::vector<std::string>& names() const { return names_; }
@@ -92,12 +134,14 @@ class LetterNames {
   void InsertShort(uint64_t key, int index);
 
   std::vector<std::string> names_;
+  std::vector<uint64_t> packed_;  // Pack() of each name, kEmptyKey when longer
   std::vector<ShortSlot> short_;  // names of up to 7 bytes
   std::size_t short_count_ = 0;
   // Every name so far is the standard one at its place ("", "K", ..., "ZZ"):
   // a name's index is then read off its letters.
   bool standard_ = true;
-  static int StandardIndex(std::string_view name);
+  int IndexOfListed(std::string_view name) const;
+  static const std::string& NoName();
   std::unordered_map<std::string, int, Hash, std::equal_to<>> index_;  // longer names
 };
 
@@ -181,9 +225,13 @@ class LetterMoney {
 
   bool IsZero() const;
   // Every group within 0..999.
-  bool IsNormalized() const;
+  bool IsNormalized() const { return dirty_hi_ < dirty_lo_ || CheckGroups(); }
   // Highest non-zero group, -1 when the amount is zero.
-  int TopIndex() const;
+  int TopIndex() const {
+    if (top_ >= 0 && static_cast<std::size_t>(top_) < groups_.size() && groups_[static_cast<std::size_t>(top_)] != 0)
+      return top_;
+    return LowerTop();
+  }
 
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, size()); }
@@ -193,7 +241,12 @@ class LetterMoney {
 
  private:
   friend struct LetterMoneyAccess;
-  void EnsureSized();
+  void EnsureSized() {
+    if (groups_.size() != names_->size()) Resize();
+  }
+  void Resize();
+  bool CheckGroups() const;
+  int LowerTop() const;
   void MarkWritten(std::size_t index, int32_t value);
 
   const LetterNames* names_;
@@ -247,10 +300,15 @@ class PreparedIncrements {
   };
   std::size_t size() const { return size_; }
   const Item* data() const { return heap_.empty() ? inline_ : heap_.data(); }
-  void Clear() { size_ = 0; heap_.clear(); }
+  void Clear() {
+    size_ = 0;
+    heap_.clear();
+    Forget();
+  }
   // Room for n items, uninitialised; size() becomes n.
   Item* Resize(std::size_t n) {
     size_ = n;
+    Forget();
     if (n <= kInline) {
       heap_.clear();
       return inline_;
@@ -259,11 +317,43 @@ class PreparedIncrements {
     return heap_.data();
   }
 
+  // What PrepareIncrements also works out once for every amount: the
+  // highest index, and when the increments fall within a few neighbouring
+  // groups and are small, their sums per group from `sums_low()` up.
+  static constexpr int kSumGroups = 8;
+  int max_index() const { return max_index_; }
+  int sums_low() const { return sums_low_; }
+  int sums_count() const { return sums_count_; }
+  const uint32_t* sums() const { return sums_ + sums_at_; }
+  // For PrepareIncrements: the sums are gathered in place (a copy read
+  // back right after the adds would stall on them), in kSumSlots words.
+  static constexpr int kSumSlots = 16;
+  uint32_t* ZeroedSums() {
+    std::fill(sums_, sums_ + kSumSlots, 0u);
+    return sums_;
+  }
+  // sums_count groups from sums_low; their sums from slot `at` of the buffer.
+  void SetSummary(int max_index, int sums_low, int sums_count, int at) {
+    max_index_ = max_index;
+    sums_low_ = sums_low;
+    sums_count_ = sums_count;
+    sums_at_ = at;
+  }
+
  private:
+  void Forget() {
+    max_index_ = -1;  // unknown: every index is checked
+    sums_count_ = 0;
+  }
   static constexpr std::size_t kInline = 16;
   Item inline_[kInline];
   std::vector<Item> heap_;
   std::size_t size_ = 0;
+  int max_index_ = -1;
+  int sums_low_ = 0;
+  int sums_count_ = 0;
+  int sums_at_ = 0;
+  uint32_t sums_[kSumSlots] = {};
 };
 // Every name is looked up before any value is split, as MergeAddMoney does:
 // UnknownLetter first, then BadValue. `out` is complete only on Ok.
@@ -272,6 +362,10 @@ MoneyStatus PrepareIncrements(const LetterNames& names, const MoneyIncrements& i
 // MergeAddMoney of prepared increments; the amount must be written in the
 // list they were prepared with. All or nothing.
 MoneyStatus MergeAddPrepared(LetterMoney& amount, const PreparedIncrements& increments);
+// MergeAddPrepared then NormalizeMoney, the first failure returned: the same
+// groups and status as the two calls, in one pass over the few groups a
+// payment touches when it can.
+MoneyStatus AddPreparedNormalized(LetterMoney& amount, const PreparedIncrements& increments);
 
 // Adds each increment without carrying: group L gains the whole part, the
 // group below L the thousandths (dropped for the units). All or nothing.

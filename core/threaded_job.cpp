@@ -147,18 +147,18 @@ namespace {
 
 // Add then normalise; the first failure wins.
 std::string AddAndNormalize(LetterMoney& amount, const MoneyIncrements& inc, const char* what) {
-  MoneyStatus st = MergeAddMoney(amount, inc);
-  if (st != MoneyStatus::Ok) return StatusError(what, st);
-  st = NormalizeMoney(amount);
+  // MergeAddMoney then NormalizeMoney, by the prepared path: the same
+  // statuses in the same order, the same groups.
+  PreparedIncrements prepared;
+  MoneyStatus st = PrepareIncrements(amount.names(), inc, prepared);
+  if (st == MoneyStatus::Ok) st = AddPreparedNormalized(amount, prepared);
   if (st != MoneyStatus::Ok) return StatusError(what, st);
   return {};
 }
 
 std::string AddPreparedAndNormalize(LetterMoney& amount, MoneyStatus prepared, const PreparedIncrements& inc,
                                     const char* what) {
-  MoneyStatus st = prepared == MoneyStatus::Ok ? MergeAddPrepared(amount, inc) : prepared;
-  if (st != MoneyStatus::Ok) return StatusError(what, st);
-  st = NormalizeMoney(amount);
+  const MoneyStatus st = prepared == MoneyStatus::Ok ? AddPreparedNormalized(amount, inc) : prepared;
   if (st != MoneyStatus::Ok) return StatusError(what, st);
   return {};
 }

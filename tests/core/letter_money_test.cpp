@@ -395,6 +395,121 @@ TEST_F(LetterMoneyTest, ArithmeticAgreesWithIntegers) {
   }
 }
 
+// A payment prepared once and added with its carry in one pass gives the
+// groups and status of the two-step way, whatever the amount: normalised,
+// damaged, empty, at the top of the list, and increments near together,
+// spread, large or many.
+TEST_F(LetterMoneyTest, PreparedAddMatchesAddThenNormalize) {
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> group(0, 999), pick(0, 99), count(0, 12);
+  const int n = static_cast<int>(names.size());
+  LetterNames short_list;
+  for (int j = 0; j < 8; ++j) short_list.Append(names.NameAt(static_cast<std::size_t>(j)));
+  int fast = 0, capacity = 0;
+  for (int k = 0; k < 40000; ++k) {
+    const int shape = pick(rng);
+    // The amount.
+    LetterMoney m = shape < 3 ? LetterMoney(names) : LetterMoney::Zero(names);
+    if (shape >= 90) m = LetterMoney::Zero(short_list);
+    const int top = shape % 7 == 0 ? n - 1 - pick(rng) % 4 : pick(rng) % 14;
+    const bool full = shape % 11 == 0;  // the top groups at 999: carries may leave the list
+    for (int j = 0; j <= top && m.size() > 0; ++j)
+      if (static_cast<std::size_t>(j) < m.names().size())
+        m.SetGroupAt(static_cast<std::size_t>(j), full && j + 3 >= top ? 999 : (pick(rng) < 70 ? group(rng) : 0));
+    if (shape % 13 == 0 && top >= 0) m.SetGroupAt(static_cast<std::size_t>(top / 2), 1000 + group(rng));  // damaged
+    if (shape % 17 == 0 && top >= 1) m.SetGroupAt(static_cast<std::size_t>(top - 1), -group(rng) - 1);
+    if (shape % 19 != 0) NormalizeMoney(m);  // mostly what the game holds: clean
+    // The increments, mostly near the amount's top.
+    MoneyIncrements inc;
+    const int items = shape == 50 ? 300 : count(rng);
+    const int base = std::max(0, top - 2 - pick(rng) % 4);
+    for (int i = 0; i < items; ++i) {
+      const int r = pick(rng);
+      const int at = r < 80 ? std::min(n - 1, base + pick(rng) % 3) : pick(rng) % n;
+      float v = static_cast<float>(group(rng) + group(rng) / 1000.0);
+      if (r % 9 == 0) v = static_cast<float>(group(rng)) * 4500.0f + 3.25f;  // whole past 2^22
+      if (r % 10 == 0) v = 0.0f;
+      if (r == 1) v = 2.1e9f;  // can overflow a group
+      inc.emplace_back(names.NameAt(static_cast<std::size_t>(at)), v);
+    }
+    PreparedIncrements prepared;
+    ASSERT_EQ(PrepareIncrements(names, inc, prepared), MoneyStatus::Ok) << k;
+    LetterMoney a = m, b = m, by_name = m;
+    MoneyStatus named = MergeAddMoney(by_name, inc);
+    if (named == MoneyStatus::Ok) named = NormalizeMoney(by_name);
+    for (int round = 0; round < 2; ++round) {  // a payment goes to the balance and the total
+      if (prepared.sums_count() > 0 && a.IsNormalized() && &a.names() == &names) ++fast;
+      const MoneyStatus got = AddPreparedNormalized(a, prepared);
+      MoneyStatus want = MergeAddPrepared(b, prepared);
+      if (want == MoneyStatus::Ok) want = NormalizeMoney(b);
+      ASSERT_EQ(got, want) << "case " << k << " round " << round;
+      ASSERT_EQ(a, b) << "case " << k << " round " << round;
+      ASSERT_EQ(a.TopIndex(), b.TopIndex()) << k;
+      ASSERT_EQ(a.IsNormalized(), b.IsNormalized()) << k;
+      ASSERT_EQ(FormatMoney(a), FormatMoney(b)) << k;
+      if (round == 0) {
+        ASSERT_EQ(got, named) << k;
+        ASSERT_EQ(a, by_name) << k;
+      }
+      if (got == MoneyStatus::CapacityExceeded) ++capacity;
+    }
+  }
+  EXPECT_GT(fast, 20000);  // the one-pass way was taken, not only the fallback
+  EXPECT_GT(capacity, 10);
+}
+
+TEST_F(LetterMoneyTest, PrepareReportsUnknownNamesBeforeBadValues) {
+  PreparedIncrements p;
+  EXPECT_EQ(PrepareIncrements(names, {{"K", -1.0f}, {"XYZ", 1.0f}}, p), MoneyStatus::UnknownLetter);
+  EXPECT_EQ(p.size(), 0u);
+  EXPECT_EQ(PrepareIncrements(names, {{"K", -1.0f}, {"M", 1.0f}}, p), MoneyStatus::BadValue);
+  EXPECT_EQ(p.size(), 0u);
+  ASSERT_EQ(PrepareIncrements(names, {{"K", 1.5f}, {"", 2.0f}}, p), MoneyStatus::Ok);
+  ASSERT_EQ(p.size(), 2u);
+  // Prepared with the standard list, added to an amount of a shorter one.
+  LetterNames two;
+  two.Append("");
+  LetterMoney m = LetterMoney::Zero(two);
+  EXPECT_EQ(AddPreparedNormalized(m, p), MoneyStatus::UnknownLetter);
+  EXPECT_EQ(m, LetterMoney::Zero(two));
+}
+
+// Prices of several groups (whole parts up to 2^31) and zero prices against
+// exact integers, for amounts below, at and above the price's top group.
+TEST_F(LetterMoneyTest, WidePricesAgreeWithIntegers) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> group(0, 999), letter(0, 6), pick(0, 9);
+  std::uniform_int_distribution<uint32_t> whole(0, 2147483000u);
+  for (int k = 0; k < 20000; ++k) {
+    const int i = letter(rng);
+    float price = pick(rng) == 0 ? 0.0f : static_cast<float>(whole(rng) >> (pick(rng) * 3));
+    if (i > 0 && pick(rng) < 5) price += static_cast<float>(group(rng) / 1000.0);
+    const auto split = SplitThousandths(price);
+    ASSERT_TRUE(split.has_value());
+    i128 pow = 1;
+    for (int j = 0; j < i; ++j) pow *= 1000;
+    const i128 p = split->whole * pow + (i > 0 ? split->thousandths * (pow / 1000) : 0);
+    LetterMoney m = LetterMoney::Zero(names);
+    const int top = std::max(0, i - 2 + pick(rng) % 7);
+    for (int j = 0; j <= top && j <= 11; ++j) m.SetGroupAt(static_cast<std::size_t>(j), pick(rng) ? group(rng) : 0);
+    if (pick(rng) == 0) {  // exactly the price
+      m = LetterMoney::Zero(names);
+      for (int j = 0; j < 12; ++j) m.SetGroupAt(static_cast<std::size_t>(j), static_cast<int32_t>(p / [j] {
+        i128 d = 1;
+        for (int t = 0; t < j; ++t) d *= 1000;
+        return d;
+      }() % 1000));
+    }
+    const i128 before = Value(m);
+    const char* name = names.NameAt(static_cast<std::size_t>(i)).c_str();
+    ASSERT_EQ(CheckPrice(m, name, price), before >= p) << k;
+    LetterMoney r = m;
+    const MoneyStatus st = RemoveMoney(r, name, price);
+    ASSERT_EQ(st, before >= p ? MoneyStatus::Ok : MoneyStatus::NotEnoughMoney) << k;
+    ASSERT_EQ(Value(r), before >= p ? before - p : before) << k;
+  }
+}
+
 // ---------------------------------------------------------------- format ----
 
 TEST_F(LetterMoneyTest, FormatTable) {
@@ -414,6 +529,15 @@ TEST_F(LetterMoneyTest, FormatTable) {
   };
   for (const auto& c : cases) EXPECT_EQ(FormatMoney(c.m), c.want);
   EXPECT_EQ(FormatMoney(Amount({{"K", 20}}), ","), "20,000 K");
+  // A separator of several bytes, a name longer than a word.
+  EXPECT_EQ(FormatMoney(Amount({{"K", 7}, {"", 5}}), "\u066b"), "7\u066b005 K");
+  LetterNames long_names;
+  long_names.Append("");
+  long_names.Append("Kilometres");
+  LetterMoney far = LetterMoney::Zero(long_names);
+  far.Set("Kilometres", 999);
+  far.Set("", 42);
+  EXPECT_EQ(FormatMoney(far), "999.042 Kilometres");
 }
 
 // ------------------------------------------------------- shown prices ----
