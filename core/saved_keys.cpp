@@ -70,32 +70,32 @@ const LetterNames& StandardNames() {
 template <class T>
 using StateMap = KeyedMap<T> GameState::*;
 
-SavedKey IntInMap(std::string name, StateMap<int> map, int lo, int hi, int fresh) {
+const char* ReadValue(std::string_view v, int& x, int lo, int hi) { return ReadInt(v, x, lo, hi); }
+const char* ReadValue(std::string_view v, float& x, float lo, float hi) { return ReadFloat(v, x, lo, hi); }
+std::string ValueText(int x) { return IntToText(x); }
+std::string ValueText(float x) { return FloatToText(x); }
+
+template <class T>
+SavedKey ValueInMap(std::string name, StateMap<T> map, T lo, T hi, T fresh) {
   return {std::move(name),
           [map, lo, hi](const std::string& key, std::string_view v, SavedTarget& t) {
-            int x = 0;
-            if (const char* why = ReadInt(v, x, lo, hi)) return why;
+            T x{};
+            if (const char* why = ReadValue(v, x, lo, hi)) return why;
             (t.state->*map)[key] = x;
             return static_cast<const char*>(nullptr);
           },
           [map, fresh](const std::string& key, const GameState& s, const ProgramState&) {
-            return IntToText(ValueOr(s.*map, key, fresh));
+            return ValueText(ValueOr(s.*map, key, fresh));
           },
           [map, fresh](const std::string& key, GameState& s) { (s.*map).try_emplace(key, fresh); }};
 }
 
+SavedKey IntInMap(std::string name, StateMap<int> map, int lo, int hi, int fresh) {
+  return ValueInMap<int>(std::move(name), map, lo, hi, fresh);
+}
+
 SavedKey FloatInMap(std::string name, StateMap<float> map, float lo, float hi, float fresh) {
-  return {std::move(name),
-          [map, lo, hi](const std::string& key, std::string_view v, SavedTarget& t) {
-            float x = 0;
-            if (const char* why = ReadFloat(v, x, lo, hi)) return why;
-            (t.state->*map)[key] = x;
-            return static_cast<const char*>(nullptr);
-          },
-          [map, fresh](const std::string& key, const GameState& s, const ProgramState&) {
-            return FloatToText(ValueOr(s.*map, key, fresh));
-          },
-          [map, fresh](const std::string& key, GameState& s) { (s.*map).try_emplace(key, fresh); }};
+  return ValueInMap<float>(std::move(name), map, lo, hi, fresh);
 }
 
 // ------------------------------------------------------------- tables ----

@@ -12,7 +12,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from check_layers import ROOT, RANK  # noqa: E402  (the folders, one place)
+from check_layers import ROOT, RANK, source_files  # noqa: E402  (the folders, one place)
 
 SOURCES = (".h", ".cpp")
 KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "decltype", "alignof", "static_assert"}
@@ -121,20 +121,14 @@ def folder_of(rel):
 
 def problems(root=ROOT):
     declared, defined = {}, []
-    for top in sorted(RANK):
-        for dirpath, _, names in os.walk(os.path.join(root, top)):
-            for n in sorted(names):
-                if not n.endswith(SOURCES):
-                    continue
-                path = os.path.join(dirpath, n)
-                rel = os.path.relpath(path, root).replace(os.sep, "/")
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    code = strip(f.read())
-                for kind, name, line in scan(code):
-                    if kind == "class":
-                        declared.setdefault(name, set()).add(top)
-                    else:
-                        defined.append((rel, line, name))
+    for top, rel, path in source_files(root, SOURCES):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            code = strip(f.read())
+        for kind, name, line in scan(code):
+            if kind == "class":
+                declared.setdefault(name, set()).add(top)
+            else:
+                defined.append((rel, line, name))
     out = []
     for rel, line, qualifiers in defined:
         # The innermost qualifier that is a class of ours (a nested class is its outer class's).

@@ -47,25 +47,29 @@ def allowed(src_layer, header):
     return False, "%s (rank %d) stands below %s (rank %d)" % (src_layer, RANK[src_layer], dst, RANK[dst])
 
 
-def problems(root=ROOT):
-    out = []
+def source_files(root=ROOT, endings=SOURCES):
+    """(folder, path relative to root, full path) of every source file in the layer folders."""
     for top in sorted(RANK):
         for dirpath, _, names in os.walk(os.path.join(root, top)):
             for n in sorted(names):
-                if not n.endswith(SOURCES):
-                    continue
-                path = os.path.join(dirpath, n)
-                rel = os.path.relpath(path, root).replace(os.sep, "/")
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for no, line in enumerate(f, 1):
-                        m = INCLUDE.match(line.strip())
-                        if m:
-                            ok, why = allowed(top, m.group(1))
-                            if not ok:
-                                out.append('%s:%d: #include "%s": %s' % (rel, no, m.group(1), why))
-                        elif top != "platform" and PLATFORM_ONLY.match(line.strip()):
-                            out.append("%s:%d: %s: only platform/ talks to SDL, SQLite, libsodium and FriBidi"
-                                       % (rel, no, line.strip()))
+                if n.endswith(endings):
+                    path = os.path.join(dirpath, n)
+                    yield top, os.path.relpath(path, root).replace(os.sep, "/"), path
+
+
+def problems(root=ROOT):
+    out = []
+    for top, rel, path in source_files(root):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for no, line in enumerate(f, 1):
+                m = INCLUDE.match(line.strip())
+                if m:
+                    ok, why = allowed(top, m.group(1))
+                    if not ok:
+                        out.append('%s:%d: #include "%s": %s' % (rel, no, m.group(1), why))
+                elif top != "platform" and PLATFORM_ONLY.match(line.strip()):
+                    out.append("%s:%d: %s: only platform/ talks to SDL, SQLite, libsodium and FriBidi"
+                               % (rel, no, line.strip()))
     return out
 
 

@@ -20,6 +20,7 @@
 #include "platform/log.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_internal.h"
+#include "tests/drawn_twice.h"
 
 namespace motos {
 namespace {
@@ -202,27 +203,13 @@ TEST_F(RenderTest, KeptWorldLayerDrawsTheSamePixels) {
   rider->color = {0.2f, 0.2f, 1, 0.8f};
   Run();
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  struct Out {
-    SDL_Window* win;
-    SDL_Renderer* r;
-    std::unique_ptr<sdl::SceneDrawer> drawer;
-    std::vector<uint32_t> px = std::vector<uint32_t>(540 * 960);
-  } kept, plain;
-  for (Out* o : {&kept, &plain}) {
-    o->win = SDL_CreateWindow("kept layer", 0, 0, 540, 960, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(o->win, nullptr) << SDL_GetError();
-    o->r = SDL_CreateRenderer(o->win, -1, SDL_RENDERER_SOFTWARE);
-    ASSERT_NE(o->r, nullptr) << SDL_GetError();
-    o->drawer = std::make_unique<sdl::SceneDrawer>(o->r);
-  }
+  DrawnTwice two("kept layer", 540, 960);
+  ASSERT_TRUE(two.ready()) << SDL_GetError();
+  auto& kept = two.kept;
+  auto& plain = two.plain;
   plain.drawer->SetLayerCache(false);
   auto frame = [&](const char* what) {
-    for (Out* o : {&kept, &plain}) {
-      o->drawer->Draw(*engine);
-      SDL_RenderFlush(o->r);
-      ASSERT_EQ(SDL_RenderReadPixels(o->r, nullptr, SDL_PIXELFORMAT_RGB888, o->px.data(), 540 * 4), 0)
-          << SDL_GetError();
-    }
+    ASSERT_TRUE(two.Draw(*engine, SDL_PIXELFORMAT_RGB888)) << SDL_GetError();
     EXPECT_TRUE(kept.px == plain.px) << what;
     EXPECT_EQ(kept.px[480 * 540 + 270] & 0xFFFFFFu, plain.px[480 * 540 + 270] & 0xFFFFFFu) << what;
   };
@@ -237,11 +224,6 @@ TEST_F(RenderTest, KeptWorldLayerDrawsTheSamePixels) {
   frame("and stays");
   half->color.a = 0.25f;
   frame("a colour changed");
-  for (Out* o : {&kept, &plain}) {
-    o->drawer.reset();
-    SDL_DestroyRenderer(o->r);
-    SDL_DestroyWindow(o->win);
-  }
 }
 
 // Turned and scaled pictures kept between frames draw the same pixels as
@@ -303,29 +285,15 @@ TEST_F(RenderTest, KeptTurnedAndScaledCopiesDrawTheSamePixels) {
   Run();
 
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  struct Out {
-    SDL_Window* win;
-    SDL_Renderer* r;
-    std::unique_ptr<sdl::SceneDrawer> drawer;
-    std::vector<uint32_t> px = std::vector<uint32_t>(540 * 960);
-  } kept, plain;
-  for (Out* o : {&kept, &plain}) {
-    o->win = SDL_CreateWindow("kept copies", 0, 0, 540, 960, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(o->win, nullptr) << SDL_GetError();
-    o->r = SDL_CreateRenderer(o->win, -1, SDL_RENDERER_SOFTWARE);
-    ASSERT_NE(o->r, nullptr) << SDL_GetError();
-    o->drawer = std::make_unique<sdl::SceneDrawer>(o->r);
-  }
+  DrawnTwice two("kept copies", 540, 960);
+  ASSERT_TRUE(two.ready()) << SDL_GetError();
+  auto& kept = two.kept;
+  auto& plain = two.plain;
   plain.drawer->SetCopyCache(false);
   // Every sprite drawn every frame, none from the kept world layer.
-  for (Out* o : {&kept, &plain}) o->drawer->SetLayerCache(false);
+  for (auto* o : {&kept, &plain}) o->drawer->SetLayerCache(false);
   auto frame = [&](const std::string& what) {
-    for (Out* o : {&kept, &plain}) {
-      o->drawer->Draw(*engine);
-      SDL_RenderFlush(o->r);
-      ASSERT_EQ(SDL_RenderReadPixels(o->r, nullptr, SDL_PIXELFORMAT_ARGB8888, o->px.data(), 540 * 4), 0)
-          << SDL_GetError();
-    }
+    ASSERT_TRUE(two.Draw(*engine, SDL_PIXELFORMAT_ARGB8888)) << SDL_GetError();
     int differ = 0, first = -1;
     for (size_t i = 0; i < kept.px.size(); ++i)
       if (kept.px[i] != plain.px[i] && differ++ == 0) first = static_cast<int>(i);
@@ -343,11 +311,6 @@ TEST_F(RenderTest, KeptTurnedAndScaledCopiesDrawTheSamePixels) {
     frame("step " + std::to_string(step) + ", half of them turned on");
     frame("step " + std::to_string(step) + ", still");
     frame("step " + std::to_string(step) + ", still, a third frame");
-  }
-  for (Out* o : {&kept, &plain}) {
-    o->drawer.reset();
-    SDL_DestroyRenderer(o->r);
-    SDL_DestroyWindow(o->win);
   }
 }
 

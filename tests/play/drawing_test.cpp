@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_internal.h"
+#include "tests/drawn_twice.h"
 #include "tests/play/play_support.h"
 
 namespace motos::test {
@@ -32,20 +33,10 @@ TEST(Drawing, KeptLayersAndCopiesDrawTheBusyBoardAlike) {
   g.Run(2);
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   const int w = g.engine().screen_w(), h = g.engine().screen_h();
-  struct Out {
-    SDL_Window* win = nullptr;
-    SDL_Renderer* r = nullptr;
-    std::unique_ptr<sdl::SceneDrawer> drawer;
-    std::vector<uint32_t> px;
-  } kept, plain;
-  for (Out* o : {&kept, &plain}) {
-    o->win = SDL_CreateWindow("busy board", 0, 0, w, h, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(o->win, nullptr) << SDL_GetError();
-    o->r = SDL_CreateRenderer(o->win, -1, SDL_RENDERER_SOFTWARE);
-    ASSERT_NE(o->r, nullptr) << SDL_GetError();
-    o->drawer = std::make_unique<sdl::SceneDrawer>(o->r);
-    o->px.resize(static_cast<size_t>(w) * h);
-  }
+  DrawnTwice two("busy board", w, h);
+  ASSERT_TRUE(two.ready()) << SDL_GetError();
+  auto& kept = two.kept;
+  auto& plain = two.plain;
   plain.drawer->SetLayerCache(false);
   plain.drawer->SetCopyCache(false);
   // Riders through bends and straights, coins, pulses and the counter: two
@@ -53,12 +44,7 @@ TEST(Drawing, KeptLayersAndCopiesDrawTheBusyBoardAlike) {
   int differing_frames = 0;
   for (int frame = 0; frame < 120; ++frame) {
     g.engine().StepFrames(1);
-    for (Out* o : {&kept, &plain}) {
-      o->drawer->Draw(g.engine());
-      SDL_RenderFlush(o->r);
-      ASSERT_EQ(SDL_RenderReadPixels(o->r, nullptr, SDL_PIXELFORMAT_ARGB8888, o->px.data(), w * 4), 0)
-          << SDL_GetError();
-    }
+    ASSERT_TRUE(two.Draw(g.engine(), SDL_PIXELFORMAT_ARGB8888)) << SDL_GetError();
     if (kept.px != plain.px) {
       size_t i = 0;
       while (kept.px[i] == plain.px[i]) ++i;
@@ -67,11 +53,6 @@ TEST(Drawing, KeptLayersAndCopiesDrawTheBusyBoardAlike) {
     }
   }
   EXPECT_EQ(differing_frames, 0);
-  for (Out* o : {&kept, &plain}) {
-    o->drawer.reset();
-    SDL_DestroyRenderer(o->r);
-    SDL_DestroyWindow(o->win);
-  }
 }
 
 }  // namespace
