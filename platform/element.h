@@ -48,11 +48,12 @@ class Component {
   virtual void OnApplicationPause(bool paused) {}
   virtual void OnApplicationQuit() {}
 
- protected:
   // What the physics step needs to know of a component, set by the two
   // physics types so the step never casts (it runs on every live component
   // every frame).
   enum class EngineKind : uint8_t { kOther, kCollider, kBody };
+
+ protected:
   EngineKind engine_kind_ = EngineKind::kOther;
   // Only drawn: no Start, no Update, no physics. The engine's lists leave
   // such components out, so an element holding nothing else (a particle)
@@ -69,6 +70,12 @@ class Component {
   bool started_ = false;
   bool enable_called_ = false;
 };
+
+// The engine kind that marks class T and the classes derived from it, for
+// the physics types (platform/physics.h): Element::Get<T> then compares a
+// byte instead of casting. kOther for every other class.
+template <class T>
+inline constexpr Component::EngineKind kEngineKindOf = Component::EngineKind::kOther;
 
 namespace detail {
 // Element by object number. Numbers are handed out in order and never
@@ -214,8 +221,13 @@ class Element {
   // Components.
   template <class T>
   T* Get() const {
-    for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if constexpr (kEngineKindOf<T> != Component::EngineKind::kOther) {
+      for (auto& c : components_)
+        if (c->engine_kind_ == kEngineKindOf<T>) return static_cast<T*>(c.get());
+    } else {
+      for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
   }
   template <class T>
