@@ -41,7 +41,8 @@ for b in "${BINS[@]}"; do
   approx=""
   valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no "--toggle-collect=motos::(anonymous namespace)::TimedFrame(motos::Engine&)" \
     --callgrind-out-file="$DIR/up.out" "$b" --data-dir "$DIR/busy" --benchmark_filter=Update >/dev/null 2>&1
-  if ! callgrind_annotate "$DIR/up.out" 2>/dev/null | grep -q "PROGRAM TOTALS"; then
+  total=$(callgrind_annotate "$DIR/up.out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
+  if ! [[ "$total" =~ ^[0-9]+$ ]] || [ "$total" = 0 ]; then
     approx="~"
     valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=motos::(anonymous namespace)::TimedFrame(motos::Engine&)" \
       --callgrind-out-file="$DIR/up.out" "$b" --data-dir "$DIR/busy" --benchmark_filter=Update >/dev/null 2>&1
