@@ -26,13 +26,9 @@ namespace motos {
 // far (screen pixels); less is a tap on what lies under it.
 constexpr float kScrollSlopPixels = 12;
 
-namespace {
-Engine* g_engine = nullptr;
-}
-
 Engine::Engine(EngineOptions opts)
     : opts_(std::move(opts)), screen_w_(opts_.screen_w), screen_h_(opts_.screen_h) {
-  g_engine = this;
+  current_ = this;
   if (opts_.data_root.empty()) opts_.data_root = MOTOS_DATA_DIR;
   rng_.seed(opts_.seed_given ? opts_.seed : std::random_device{}());
   loader_ = std::make_unique<SceneLoader>(*this);
@@ -49,11 +45,9 @@ Engine::~Engine() {
   next_scene_.reset();
   tasks_.clear();
   loader_.reset();
-  if (g_engine == this) g_engine = nullptr;
+  if (current_ == this) current_ = nullptr;
 }
 
-Engine& Engine::Get() { return *g_engine; }
-bool Engine::Exists() { return g_engine != nullptr; }
 
 void Engine::SetScreenSize(int w, int h) {
   screen_w_ = std::max(1, w);

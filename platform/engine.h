@@ -71,8 +71,9 @@ class Engine {
  public:
   explicit Engine(EngineOptions opts);
   ~Engine();
-  static Engine& Get();
-  static bool Exists();
+  // Inline: every behaviour asks for the engine (and its clock) many times a frame.
+  static Engine& Get() { return *current_; }
+  static bool Exists() { return current_ != nullptr; }
 
   const EngineOptions& options() const { return opts_; }
   Clock& clock() { return clock_; }
@@ -201,6 +202,7 @@ class Engine {
   }
 
  private:
+  inline static Engine* current_ = nullptr;
   void ProcessInput();
   void HandleEvent(const InputEvent& ev);
   // The steps of HandleEvent: the app's own events (true when it was one),
