@@ -292,6 +292,7 @@ void Element::WorkOutTransform() const {
     world_position_ = {pp.x + l.x, pp.y + l.y, pp.z + local_position_.z};
   }
   transform_stale_ = false;
+  if (parent_) parent_->child_kept_ = true;
 }
 
 void Element::SetPosition(Vec3 p) {

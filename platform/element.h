@@ -323,10 +323,14 @@ class Element {
   Vec3 ScreenPosition() const;
   // The world transform is kept until this element or one above it changes
   // its own. Stale reaches every descendant, so a kept one is kept all the
-  // way up, and marking stops at an element already stale.
+  // way up, and marking stops at an element already stale. It skips the
+  // children too while none of them has kept one since (a rider's flame,
+  // disc and exhaust, read only when drawn).
   void MarkTransformStale() {
     if (transform_stale_) return;
     transform_stale_ = true;
+    if (!child_kept_) return;
+    child_kept_ = false;
     for (auto& c : children_) c->MarkTransformStale();
   }
   // A moved subtree: stale whatever it was.
@@ -350,6 +354,8 @@ class Element {
   mutable float world_rotation_ = 0;
   mutable Vec2 world_scale_{1, 1};
   mutable bool transform_stale_ = true;
+  // Some child has kept its world transform since this one was last marked.
+  mutable bool child_kept_ = false;
   mutable uint64_t root_touched_ = 0;
   uint64_t id_;
   Element* parent_ = nullptr;

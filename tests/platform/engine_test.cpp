@@ -282,6 +282,11 @@ TEST_F(EngineTest, KeptWorldTransformFollowsEveryChangeAbove) {
       {"the leaf placed in the world", [&] { leaf->SetPosition({0.1f, 0.2f, 0}); }},
       {"the middle moved under another parent", [&] { mid->SetParent(elsewhere); }},
       {"that parent moved", [&] { elsewhere->SetLocalPosition({1, 1, 0}); }},
+      {"that parent moved twice, read alone between", [&] {
+         elsewhere->SetLocalPosition({0.5f, 0.5f, 0});
+         (void)elsewhere->Position();
+         elsewhere->SetLocalRotation(10);
+       }},
   };
   expect_as_fresh(leaf, "as built");
   for (const Case& k : cases) {
