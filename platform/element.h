@@ -271,7 +271,11 @@ class Element {
     RefreshTransform();
     return world_position_;
   }
-  void SetPosition(Vec3 p);
+  // A world root's (a rider's) place is its own: inline, the rest out of line.
+  void SetPosition(Vec3 p) {
+    if (!is_ui && (!parent_ || parent_->is_ui)) SetLocalPosition(p);
+    else SetPlaceUnder(p);
+  }
   float Rotation() const {
     RefreshTransform();
     return world_rotation_;
@@ -314,6 +318,8 @@ class Element {
   friend class Scene;
   friend class Engine;
   void SetSceneRecursive(Scene* s);
+  // SetPosition of a screen control or a world element under a world parent.
+  void SetPlaceUnder(Vec3 p);
   void ChangeActiveState(bool was_live, bool now_live);
   // Awake, then enable, each component that is live and not yet so.
   static void Wake(const std::vector<Component*>& comps);
@@ -329,10 +335,9 @@ class Element {
   void MarkTransformStale() {
     if (transform_stale_) return;
     transform_stale_ = true;
-    if (!child_kept_) return;
-    child_kept_ = false;
-    for (auto& c : children_) c->MarkTransformStale();
+    if (child_kept_) MarkChildrenStale();
   }
+  void MarkChildrenStale();
   // A moved subtree: stale whatever it was.
   void ForceTransformStale() {
     transform_stale_ = false;
