@@ -1,0 +1,212 @@
+// A turned picture drawn in one pass straight into a surface: each target
+// row walks only the span whose source point falls inside the picture, so
+// the empty corners of the turned box cost nothing and no turned surface is
+// made. The source point steps in 16.16 fixed point from pixel centres, and
+// the filtering matches the renderer's own turn (bilinear, or the nearest
+// pixel), so the result stays within a rounding of the renderer's.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/sdl/sdl_internal.h"
+
+namespace motos::sdl {
+
+namespace {
+
+// round(v / 255) for v up to 255 * 255.
+inline uint32_t Div255(uint32_t v) {
+  v += 128;
+  return (v + (v >> 8)) >> 8;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// Narrows [i0, i1) to the i with lo <= a + b * i < hi.
+void Narrow(int64_t a, int64_t b, int64_t lo, int64_t hi, int64_t& i0, int64_t& i1) {
+  if (b == 0) {
+    if (a < lo || a >= hi) i1 = i0;
+    return;
+  }
+  if (b > 0) {
+    i0 = std::max(i0, CeilDiv(lo - a, b));
+    i1 = std::min(i1, CeilDiv(hi - a, b));
+  } else {
+    i0 = std::max(i0, FloorDiv(a - hi, -b) + 1);
+    i1 = std::min(i1, FloorDiv(a - lo, -b) + 1);
+  }
+}
+
+struct Blender {
+  uint32_t mr, mg, mb, ma;
+  int rs, gs, bs, as;  // the target's channel shifts; as < 0: no alpha
+  uint32_t keep;       // the target's bits outside its channels
+
+  // Blends one straight-alpha colour over a target pixel.
+  inline void Put(uint32_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) const {
+    a = ma == 255 ? a : Div255(a * ma);
+    if (a == 0) return;
+    if (mr != 255) r = Div255(r * mr);
+    if (mg != 255) g = Div255(g * mg);
+    if (mb != 255) b = Div255(b * mb);
+    const uint32_t px = *d;
+    uint32_t out = px & keep;
+    if (a == 255) {
+      out |= (r << rs) | (g << gs) | (b << bs);
+      if (as >= 0) out |= 255u << as;
+    } else {
+      const uint32_t na = 255 - a;
+      out |= Div255(r * a + ((px >> rs) & 255) * na) << rs;
+      out |= Div255(g * a + ((px >> gs) & 255) * na) << gs;
+      out |= Div255(b * a + ((px >> bs) & 255) * na) << bs;
+      if (as >= 0) out |= (a + Div255(((px >> as) & 255) * na)) << as;
+    }
+    *d = out;
+  }
+  inline void Put(uint32_t* d, uint32_t argb) const {
+    Put(d, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24);
+  }
+};
+
+// One channel of the bilinear mix, as the renderer's turn mixes it.
+inline uint32_t Mix(uint32_t c00, uint32_t c01, uint32_t c10, uint32_t c11, int ex, int ey, int shift) {
+  const int a = static_cast<int>((c00 >> shift) & 255), b = static_cast<int>((c01 >> shift) & 255);
+  const int c = static_cast<int>((c10 >> shift) & 255), d = static_cast<int>((c11 >> shift) & 255);
+  const int t1 = ((((b - a) * ex) >> 16) + a) & 0xff;
+  const int t2 = ((((d - c) * ex) >> 16) + c) & 0xff;
+  return static_cast<uint32_t>(((((t2 - t1) * ey) >> 16) + t1) & 0xff);
+}
+
+}  // namespace
+
+bool CanTurnOnto(const SDL_Surface* s) {
+  if (!s || !s->pixels || !s->format || s->format->BytesPerPixel != 4) return false;
+  const SDL_PixelFormat* f = s->format;
+  auto byte = [](Uint32 mask, Uint8 shift) { return mask == (0xFFu << shift) && shift % 8 == 0; };
+  return byte(f->Rmask, f->Rshift) && byte(f->Gmask, f->Gshift) && byte(f->Bmask, f->Bshift) &&
+         (f->Amask == 0 || byte(f->Amask, f->Ashift));
+}
+
+void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y, double angle,
+               SDL_FPoint center, bool flip_x, bool flip_y, bool smooth, SDL_Color mod) {
+  const int w = pic.w, h = pic.h;
+  if (w <= 0 || h <= 0 || !pic.px || mod.a == 0) return;
+  // The box the turned picture covers: its corner pixels' centres turned,
+  // widened to whole pixels.
+  const double rad = angle * (M_PI / 180.0), sn = std::sin(rad), cs = std::cos(rad);
+  double xs[4], ys[4];
+  const double px[4] = {0.5, w - 0.5, 0.5, w - 0.5}, py[4] = {0.5, 0.5, h - 0.5, h - 0.5};
+  for (int i = 0; i < 4; ++i) {
+    const double sx = px[i] - center.x, sy = py[i] - center.y;
+    xs[i] = cs * sx - sn * sy + center.x;
+    ys[i] = sn * sx + cs * sy + center.y;
+  }
+  int bx = static_cast<int>(std::floor(std::min({xs[0], xs[1], xs[2], xs[3]})));
+  int by = static_cast<int>(std::floor(std::min({ys[0], ys[1], ys[2], ys[3]})));
+  int bw = static_cast<int>(std::ceil(std::max({xs[0], xs[1], xs[2], xs[3]}))) - bx;
+  int bh = static_cast<int>(std::ceil(std::max({ys[0], ys[1], ys[2], ys[3]}))) - by;
+  // A quarter turn moves whole pixels.
+  int quarter = -1;
+  if (static_cast<int>(angle / 90) == angle / 90) {
+    quarter = static_cast<int>(angle / 90) % 4;
+    if (quarter < 0) quarter += 4;
+    if (quarter & 1) {
+      bw = h;
+      bh = w;
+    } else {
+      bw = w;
+      bh = h;
+    }
+  }
+  // The target rectangle drawn, cut to the clip and the surface.
+  const int X0 = x + bx, Y0 = y + by;
+  const int cx0 = std::max({X0, clip.x, 0}), cy0 = std::max({Y0, clip.y, 0});
+  const int cx1 = std::min({X0 + bw, clip.x + clip.w, dst->w}), cy1 = std::min({Y0 + bh, clip.y + clip.h, dst->h});
+  if (cx1 <= cx0 || cy1 <= cy0) return;
+
+  const SDL_PixelFormat* f = dst->format;
+  Blender bl{mod.r, mod.g, mod.b, mod.a, f->Rshift, f->Gshift, f->Bshift, f->Amask ? f->Ashift : -1,
+             ~(f->Rmask | f->Gmask | f->Bmask | f->Amask)};
+  if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
+  auto row_of = [&](int ty) { return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch); };
+  const uint32_t* src = pic.px;
+
+  if (quarter >= 0) {
+    for (int ty = cy0; ty < cy1; ++ty) {
+      uint32_t* d = row_of(ty);
+      const int j = ty - Y0;
+      for (int tx = cx0; tx < cx1; ++tx) {
+        const int i = tx - X0;
+        int sx, sy;
+        switch (quarter) {
+          case 0: sx = i, sy = j; break;
+          case 1: sx = j, sy = h - 1 - i; break;
+          case 2: sx = w - 1 - i, sy = h - 1 - j; break;
+          default: sx = w - 1 - j, sy = i; break;
+        }
+        if (flip_x) sx = w - 1 - sx;
+        if (flip_y) sy = h - 1 - sy;
+        const uint32_t p = src[sy * w + sx];
+        if (p >> 24) bl.Put(d + tx, p);
+      }
+    }
+  } else {
+    // The source point of a target pixel, stepping by the turn's sine and
+    // cosine along a row.
+    const int isin = static_cast<int>(-sn * 65536.0), icos = static_cast<int>(cs * 65536.0);
+    const int fcx = static_cast<int>(center.x * 65536.0), fcy = static_cast<int>(center.y * 65536.0);
+    const int fp_half = 1 << 15;
+    // Bilinear mixes a pixel with its right and lower neighbours, so the
+    // last column and row start no sample (on the mirrored side, the first).
+    int64_t lox = 0, hix = int64_t{w} << 16, loy = 0, hiy = int64_t{h} << 16;
+    if (smooth) {
+      if (flip_x) lox = int64_t{1} << 16; else hix = int64_t{w - 1} << 16;
+      if (flip_y) loy = int64_t{1} << 16; else hiy = int64_t{h - 1} << 16;
+    }
+    const int sw = w - 1, sh = h - 1;
+    for (int ty = cy0; ty < cy1; ++ty) {
+      const double src_x = bx + 0.5 - center.x;
+      const double src_y = by + (ty - Y0) + 0.5 - center.y;
+      const int sdx0 = static_cast<int>((icos * src_x - isin * src_y) + fcx - fp_half);
+      const int sdy0 = static_cast<int>((isin * src_x + icos * src_y) + fcy - fp_half);
+      int64_t i0 = cx0 - X0, i1 = cx1 - X0;
+      Narrow(sdx0, icos, lox, hix, i0, i1);
+      Narrow(sdy0, isin, loy, hiy, i0, i1);
+      if (i1 <= i0) continue;
+      uint32_t* d = row_of(ty) + X0;
+      int sdx = sdx0 + static_cast<int>(i0) * icos, sdy = sdy0 + static_cast<int>(i0) * isin;
+      if (smooth) {
+        // Mirrored, a pixel mixes with the same neighbours the other way round.
+        const int ox = flip_x ? 1 : 0, oy = flip_y ? w : 0, nx = 1 - ox, ny = w - oy;
+        for (int64_t i = i0; i < i1; ++i, sdx += icos, sdy += isin) {
+          int sx = sdx >> 16, sy = sdy >> 16;
+          if (flip_x) sx = sw - sx;
+          if (flip_y) sy = sh - sy;
+          const uint32_t* p = src + sy * w + sx;
+          const uint32_t c00 = p[ox + oy], c01 = p[nx + oy], c10 = p[ox + ny], c11 = p[nx + ny];
+          if (((c00 | c01 | c10 | c11) >> 24) == 0) continue;
+          const int ex = sdx & 0xffff, ey = sdy & 0xffff;
+          const uint32_t a = Mix(c00, c01, c10, c11, ex, ey, 24);
+          if (a == 0) continue;
+          bl.Put(d + i, Mix(c00, c01, c10, c11, ex, ey, 16), Mix(c00, c01, c10, c11, ex, ey, 8),
+                 Mix(c00, c01, c10, c11, ex, ey, 0), a);
+        }
+      } else {
+        for (int64_t i = i0; i < i1; ++i, sdx += icos, sdy += isin) {
+          int sx = sdx >> 16, sy = sdy >> 16;
+          if (flip_x) sx = sw - sx;
+          if (flip_y) sy = sh - sy;
+          const uint32_t p = src[sy * w + sx];
+          if (p >> 24) bl.Put(d + i, p);
+        }
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+}
+
+}  // namespace motos::sdl
