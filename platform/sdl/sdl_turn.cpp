@@ -14,12 +14,6 @@ namespace motos::sdl {
 
 namespace {
 
-// round(v / 255) for v up to 255 * 255.
-inline uint32_t Div255(uint32_t v) {
-  v += 128;
-  return (v + (v >> 8)) >> 8;
-}
-
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   int64_t q = a / b;
   return (a % b != 0 && a < 0) ? q - 1 : q;
@@ -46,13 +40,15 @@ struct Blender {
   int rs, gs, bs, as;  // the target's channel shifts; as < 0: no alpha
   uint32_t keep;       // the target's bits outside its channels
 
-  // Blends one straight-alpha colour over a target pixel.
+  // Blends one straight-alpha colour over a target pixel: tinted, its colour
+  // weighed by its alpha, over the target weighed by the rest, each product
+  // rounded down as the renderer's own blend rounds it.
   inline void Put(uint32_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) const {
-    a = ma == 255 ? a : Div255(a * ma);
+    if (ma != 255) a = a * ma / 255;
     if (a == 0) return;
-    if (mr != 255) r = Div255(r * mr);
-    if (mg != 255) g = Div255(g * mg);
-    if (mb != 255) b = Div255(b * mb);
+    if (mr != 255) r = r * mr / 255;
+    if (mg != 255) g = g * mg / 255;
+    if (mb != 255) b = b * mb / 255;
     const uint32_t px = *d;
     uint32_t out = px & keep;
     if (a == 255) {
@@ -60,10 +56,10 @@ struct Blender {
       if (as >= 0) out |= 255u << as;
     } else {
       const uint32_t na = 255 - a;
-      out |= Div255(r * a + ((px >> rs) & 255) * na) << rs;
-      out |= Div255(g * a + ((px >> gs) & 255) * na) << gs;
-      out |= Div255(b * a + ((px >> bs) & 255) * na) << bs;
-      if (as >= 0) out |= (a + Div255(((px >> as) & 255) * na)) << as;
+      out |= (r * a / 255 + ((px >> rs) & 255) * na / 255) << rs;
+      out |= (g * a / 255 + ((px >> gs) & 255) * na / 255) << gs;
+      out |= (b * a / 255 + ((px >> bs) & 255) * na / 255) << bs;
+      if (as >= 0) out |= (a + ((px >> as) & 255) * na / 255) << as;
     }
     *d = out;
   }
