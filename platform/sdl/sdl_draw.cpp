@@ -154,9 +154,11 @@ struct SceneDrawer::Impl {
   bool own_turn = true;
 
   void DropCopy(std::size_t i) {
-    if (copies[i].made) SDL_DestroyTexture(copies[i].made);
-    if (copies[i].made || !copies[i].pixels.empty())
+    if (copies[i].made) {
+      SDL_DestroyTexture(copies[i].made);
       copy_pixels -= static_cast<std::size_t>(copies[i].w) * copies[i].h;
+    }
+    copy_pixels -= copies[i].pixels.size();
     copies[i] = std::move(copies.back());
     copies.pop_back();
   }
@@ -342,6 +344,44 @@ struct SceneDrawer::Impl {
     return true;
   }
 
+  // Whether our own blend may draw a straight, unscaled picture: tinted or
+  // faded (the renderer's blend of those rounds as ours does, so the pixels
+  // are its own), straight into the drawn surface.
+  bool OwnTint(SDL_Texture* tex, SDL_Color col) {
+    if (!surface || (col.r & col.g & col.b & col.a) == 255 || SDL_GetRenderTarget(r)) return false;
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r, &sx, &sy);
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(r, &vp);
+    if (sx != 1.f || sy != 1.f || vp.x != 0 || vp.y != 0) return false;
+    Uint32 format = 0;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr) != 0 || SDL_BITSPERPIXEL(format) != 32 ||
+        !SDL_ISPIXELFORMAT_ALPHA(format) || SDL_GetTextureBlendMode(tex, &mode) != 0 || mode != SDL_BLENDMODE_BLEND)
+      return false;
+    return true;
+  }
+  void TintKept(const KeptCopy& c, int x, int y, SDL_Color col) {
+    const SDL_Rect clip = current_clip.on ? clip_px : SDL_Rect{0, 0, surface->w, surface->h};
+    SDL_RenderFlush(r);
+    TintBlend({c.pixels.data(), c.w, c.h}, surface, clip, x, y, col);
+  }
+  // Reads a kept copy's texture back as pixels.
+  bool ReadBack(KeptCopy& c) {
+    if (copy_pixels + static_cast<std::size_t>(c.w) * c.h > kCopyBudget) return false;
+    SDL_Texture* before = SDL_GetRenderTarget(r);
+    if (SDL_SetRenderTarget(r, c.made) != 0) return false;
+    c.pixels.resize(static_cast<std::size_t>(c.w) * c.h);
+    const bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, c.pixels.data(), c.w * 4) == 0;
+    SDL_SetRenderTarget(r, before);
+    if (!ok) {
+      c.pixels.clear();
+      return false;
+    }
+    copy_pixels += c.pixels.size();
+    return true;
+  }
+
   // Draws a picture from a kept copy; false when it is to be drawn as usual.
   bool DrawKept(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle, int flip, bool turned,
                 SDL_Color col) {
@@ -354,6 +394,10 @@ struct SceneDrawer::Impl {
     const int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
     if (iw <= 0 || ih <= 0) return false;
     auto blend = [&](KeptCopy& c) {
+      if (OwnTint(c.made, col) && (!c.pixels.empty() || ReadBack(c))) {
+        TintKept(c, ix + c.ox, iy + c.oy, col);
+        return;
+      }
       SDL_SetTextureColorMod(c.made, col.r, col.g, col.b);
       SDL_SetTextureAlphaMod(c.made, col.a);
       SDL_FRect at{static_cast<float>(ix + c.ox), static_cast<float>(iy + c.oy), static_cast<float>(c.w),
@@ -361,8 +405,16 @@ struct SceneDrawer::Impl {
       SDL_RenderCopyF(r, c.made, nullptr, &at);
     };
     if (!turned) {
-      // Drawn unscaled, it is a plain blend already.
-      if (iw == src.w && ih == src.h) return false;
+      // Drawn unscaled, it is a plain blend already: ours when it is tinted.
+      if (iw == src.w && ih == src.h) {
+        if (!OwnTint(tex, col)) return false;
+        const CopyKey key{tex, src, static_cast<float>(iw), static_cast<float>(ih), 0, 0, CopyKind::kSource};
+        KeptCopy* c = Seen(key);
+        if (!c) c = &copies.back();
+        if (c->pixels.empty() && !MakeSource(*c, true)) return false;
+        TintKept(*c, ix, iy, col);
+        return true;
+      }
       // Cut by a clip rectangle the renderer scales only the part inside.
       if (current_clip.on && (ix < clip_px.x || iy < clip_px.y || ix + iw > clip_px.x + clip_px.w ||
                               iy + ih > clip_px.y + clip_px.h))

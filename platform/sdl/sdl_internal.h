@@ -217,6 +217,10 @@ bool CanTurnOnto(const SDL_Surface* s);
 // `mod`. `smooth`: bilinear filtering, else the nearest pixel.
 void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y, double angle,
                SDL_FPoint center, bool flip_x, bool flip_y, bool smooth, SDL_Color mod);
+// Blends `pic` unscaled with its top-left corner at (x, y) into `dst` inside
+// `clip`, its colours and alpha multiplied by `mod`; each product rounded
+// down, as SDL's own blend of a tinted or faded picture rounds it.
+void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y, SDL_Color mod);
 
 // ---- drawing -------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 // the filtering matches the renderer's own turn (bilinear, or the nearest
 // pixel), so the result stays within a rounding of the renderer's.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -35,35 +36,62 @@ void Narrow(int64_t a, int64_t b, int64_t lo, int64_t hi, int64_t& i0, int64_t& 
   }
 }
 
+// x * y / 255 rounded down, for bytes x and y: a row per x.
+using ByteProducts = std::array<std::array<uint8_t, 256>, 256>;
+const ByteProducts& Products() {
+  static const ByteProducts table = [] {
+    ByteProducts t{};
+    for (uint32_t x = 0; x < 256; ++x)
+      for (uint32_t y = 0; y < 256; ++y) t[x][y] = static_cast<uint8_t>(x * y / 255);
+    return t;
+  }();
+  return table;
+}
+
 struct Blender {
-  uint32_t mr, mg, mb, ma;
+  Blender(SDL_Color mod, const SDL_PixelFormat* f)
+      : mul(Products()),
+        mr(mul[mod.r].data()), mg(mul[mod.g].data()), mb(mul[mod.b].data()), ma(mul[mod.a].data()),
+        rs(f->Rshift), gs(f->Gshift), bs(f->Bshift), as(f->Amask ? f->Ashift : -1),
+        keep(~(f->Rmask | f->Gmask | f->Bmask | f->Amask)),
+        plain((mod.r & mod.g & mod.b & mod.a) == 255 && f->Rshift == 16 && f->Gshift == 8 && f->Bshift == 0),
+        opaque(f->Amask) {}
+  const ByteProducts& mul;
+  const uint8_t *mr, *mg, *mb, *ma;  // the tint's products
   int rs, gs, bs, as;  // the target's channel shifts; as < 0: no alpha
   uint32_t keep;       // the target's bits outside its channels
+  bool plain;          // no tint, and the target's colours where the source has them
+  uint32_t opaque;     // the target's alpha bits, all set
 
   // Blends one straight-alpha colour over a target pixel: tinted, its colour
   // weighed by its alpha, over the target weighed by the rest, each product
   // rounded down as the renderer's own blend rounds it.
-  inline void Put(uint32_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) const {
-    if (ma != 255) a = a * ma / 255;
+  [[gnu::always_inline]] inline void Put(uint32_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) const {
+    a = ma[a];
     if (a == 0) return;
-    if (mr != 255) r = r * mr / 255;
-    if (mg != 255) g = g * mg / 255;
-    if (mb != 255) b = b * mb / 255;
+    r = mr[r];
+    g = mg[g];
+    b = mb[b];
     const uint32_t px = *d;
     uint32_t out = px & keep;
     if (a == 255) {
       out |= (r << rs) | (g << gs) | (b << bs);
       if (as >= 0) out |= 255u << as;
     } else {
-      const uint32_t na = 255 - a;
-      out |= (r * a / 255 + ((px >> rs) & 255) * na / 255) << rs;
-      out |= (g * a / 255 + ((px >> gs) & 255) * na / 255) << gs;
-      out |= (b * a / 255 + ((px >> bs) & 255) * na / 255) << bs;
-      if (as >= 0) out |= (a + ((px >> as) & 255) * na / 255) << as;
+      const uint8_t *wa = mul[a].data(), *wn = mul[255 - a].data();
+      out |= static_cast<uint32_t>(wa[r] + wn[(px >> rs) & 255]) << rs;
+      out |= static_cast<uint32_t>(wa[g] + wn[(px >> gs) & 255]) << gs;
+      out |= static_cast<uint32_t>(wa[b] + wn[(px >> bs) & 255]) << bs;
+      if (as >= 0) out |= (a + wn[(px >> as) & 255]) << as;
     }
     *d = out;
   }
-  inline void Put(uint32_t* d, uint32_t argb) const {
+  [[gnu::always_inline]] inline void Put(uint32_t* d, uint32_t argb) const {
+    // An opaque pixel, not tinted, onto a target laid out as the source: as it is.
+    if (plain && argb >= 0xFF000000u) {
+      *d = (*d & keep) | (argb & 0xFFFFFFu) | opaque;
+      return;
+    }
     Put(d, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24);
   }
 };
@@ -125,8 +153,7 @@ void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
   if (cx1 <= cx0 || cy1 <= cy0) return;
 
   const SDL_PixelFormat* f = dst->format;
-  Blender bl{mod.r, mod.g, mod.b, mod.a, f->Rshift, f->Gshift, f->Bshift, f->Amask ? f->Ashift : -1,
-             ~(f->Rmask | f->Gmask | f->Bmask | f->Amask)};
+  const Blender bl(mod, f);
   if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
   auto row_of = [&](int ty) { return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch); };
   const uint32_t* src = pic.px;
@@ -185,6 +212,11 @@ void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
           const uint32_t* p = src + sy * w + sx;
           const uint32_t c00 = p[ox + oy], c01 = p[nx + oy], c10 = p[ox + ny], c11 = p[nx + ny];
           if (((c00 | c01 | c10 | c11) >> 24) == 0) continue;
+          // Inside a flat patch the mix is the patch's colour.
+          if (c00 == c01 && c00 == c10 && c00 == c11) {
+            bl.Put(d + i, c00);
+            continue;
+          }
           const int ex = sdx & 0xffff, ey = sdy & 0xffff;
           const uint32_t a = Mix(c00, c01, c10, c11, ex, ey, 24);
           if (a == 0) continue;
@@ -201,6 +233,23 @@ void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
         }
       }
     }
+  }
+  if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+}
+
+void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y, SDL_Color mod) {
+  if (!pic.px || pic.w <= 0 || pic.h <= 0 || mod.a == 0) return;
+  const int cx0 = std::max({x, clip.x, 0}), cy0 = std::max({y, clip.y, 0});
+  const int cx1 = std::min({x + pic.w, clip.x + clip.w, dst->w}), cy1 = std::min({y + pic.h, clip.y + clip.h, dst->h});
+  if (cx1 <= cx0 || cy1 <= cy0) return;
+  const SDL_PixelFormat* f = dst->format;
+  const Blender bl(mod, f);
+  if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
+  for (int ty = cy0; ty < cy1; ++ty) {
+    uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
+    const uint32_t* s = pic.px + static_cast<std::size_t>(ty - y) * pic.w - x;
+    for (int tx = cx0; tx < cx1; ++tx)
+      if (const uint32_t p = s[tx]; p >> 24) bl.Put(d + tx, p);
   }
   if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
 }

@@ -111,5 +111,43 @@ TEST(OwnTurn, StaysWithinARoundingOfTheRenderersTurn) {
   SDL_DestroyRenderer(r);
 }
 
+// A straight picture tinted or faded: our blend gives SDL's own pixels.
+TEST(OwnTurn, TintedBlendIsTheRenderersOwn) {
+  const int pw = 45, ph = 31;
+  std::vector<uint32_t> pattern = Pattern(pw, ph);
+  Canvas theirs, ours;
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(theirs.s);
+  ASSERT_NE(r, nullptr) << SDL_GetError();
+  SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormatFrom(pattern.data(), pw, ph, 32, pw * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Texture* tex = SDL_CreateTextureFromSurface(r, pic);
+  ASSERT_NE(tex, nullptr) << SDL_GetError();
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  const SDL_Color tints[] = {{77, 200, 128, 255}, {255, 255, 255, 140}, {30, 255, 90, 60}, {255, 254, 255, 255}};
+  const SDL_Rect clip{62, 40, 30, 26};
+  const struct {
+    int x, y;
+    bool clip;
+  } places[] = {{55, 45, false}, {-20, -12, false}, {kW - 25, kH - 14, false}, {55, 45, true}};
+  for (const SDL_Color& tint : tints)
+    for (const auto& at : places) {
+      SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
+      SDL_SetTextureAlphaMod(tex, tint.a);
+      theirs.Clear();
+      ours.Clear();
+      SDL_RenderSetClipRect(r, at.clip ? &clip : nullptr);
+      const SDL_Rect dst{at.x, at.y, pw, ph};
+      ASSERT_EQ(SDL_RenderCopy(r, tex, nullptr, &dst), 0);
+      SDL_RenderFlush(r);
+      sdl::TintBlend({pattern.data(), pw, ph}, ours.s, at.clip ? clip : SDL_Rect{0, 0, kW, kH}, at.x, at.y, tint);
+      const PixelGap g = Gap(theirs.Pixels(), ours.Pixels(), kW, kH, kBg);
+      EXPECT_GT(g.drawn, 0);
+      EXPECT_EQ(g.largest, 0) << "tint " << int(tint.r) << "/" << int(tint.g) << "/" << int(tint.b) << "/"
+                              << int(tint.a) << " at " << at.x << ", " << at.y << (at.clip ? ", clipped" : "");
+    }
+  SDL_DestroyTexture(tex);
+  SDL_FreeSurface(pic);
+  SDL_DestroyRenderer(r);
+}
+
 }  // namespace
 }  // namespace motos
