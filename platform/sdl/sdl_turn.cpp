@@ -105,6 +105,44 @@ inline uint32_t Mix(uint32_t c00, uint32_t c01, uint32_t c10, uint32_t c11, int 
   return static_cast<uint32_t>(((((t2 - t1) * ey) >> 16) + t1) & 0xff);
 }
 
+// One row's span of a bilinear turn.
+template <bool kFlipX, bool kFlipY>
+void SmoothSpan(const uint32_t* src, int w, int h, uint32_t* d, int64_t i0, int64_t i1, int sdx, int sdy, int icos,
+                int isin, const Blender& bl) {
+  // Mirrored, a pixel mixes with the same neighbours the other way round.
+  constexpr int ox = kFlipX ? 1 : 0, nx = 1 - ox;
+  const int oy = kFlipY ? w : 0, ny = w - oy;
+  const int sw = w - 1, sh = h - 1;
+  uint32_t last_src = 0, last_dst = 0, last_out = 0;
+  for (int64_t i = i0; i < i1; ++i, sdx += icos, sdy += isin) {
+    int sx = sdx >> 16, sy = sdy >> 16;
+    if constexpr (kFlipX) sx = sw - sx;
+    if constexpr (kFlipY) sy = sh - sy;
+    const uint32_t* p = src + sy * w + sx;
+    const uint32_t c00 = p[ox + oy], c01 = p[nx + oy], c10 = p[ox + ny], c11 = p[nx + ny];
+    if (((c00 | c01 | c10 | c11) >> 24) == 0) continue;
+    // Inside a flat patch the mix is the patch's colour; over the same
+    // target pixel as the last one, the same blend.
+    if (c00 == c01 && c00 == c10 && c00 == c11) {
+      const uint32_t under = d[i];
+      if (c00 == last_src && under == last_dst) {
+        d[i] = last_out;
+        continue;
+      }
+      bl.Put(d + i, c00);
+      last_src = c00;
+      last_dst = under;
+      last_out = d[i];
+      continue;
+    }
+    const int ex = sdx & 0xffff, ey = sdy & 0xffff;
+    const uint32_t a = Mix(c00, c01, c10, c11, ex, ey, 24);
+    if (a == 0) continue;
+    bl.Put(d + i, Mix(c00, c01, c10, c11, ex, ey, 16), Mix(c00, c01, c10, c11, ex, ey, 8),
+           Mix(c00, c01, c10, c11, ex, ey, 0), a);
+  }
+}
+
 }  // namespace
 
 bool CanTurnOnto(const SDL_Surface* s) {
@@ -203,26 +241,10 @@ void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
       uint32_t* d = row_of(ty) + X0;
       int sdx = sdx0 + static_cast<int>(i0) * icos, sdy = sdy0 + static_cast<int>(i0) * isin;
       if (smooth) {
-        // Mirrored, a pixel mixes with the same neighbours the other way round.
-        const int ox = flip_x ? 1 : 0, oy = flip_y ? w : 0, nx = 1 - ox, ny = w - oy;
-        for (int64_t i = i0; i < i1; ++i, sdx += icos, sdy += isin) {
-          int sx = sdx >> 16, sy = sdy >> 16;
-          if (flip_x) sx = sw - sx;
-          if (flip_y) sy = sh - sy;
-          const uint32_t* p = src + sy * w + sx;
-          const uint32_t c00 = p[ox + oy], c01 = p[nx + oy], c10 = p[ox + ny], c11 = p[nx + ny];
-          if (((c00 | c01 | c10 | c11) >> 24) == 0) continue;
-          // Inside a flat patch the mix is the patch's colour.
-          if (c00 == c01 && c00 == c10 && c00 == c11) {
-            bl.Put(d + i, c00);
-            continue;
-          }
-          const int ex = sdx & 0xffff, ey = sdy & 0xffff;
-          const uint32_t a = Mix(c00, c01, c10, c11, ex, ey, 24);
-          if (a == 0) continue;
-          bl.Put(d + i, Mix(c00, c01, c10, c11, ex, ey, 16), Mix(c00, c01, c10, c11, ex, ey, 8),
-                 Mix(c00, c01, c10, c11, ex, ey, 0), a);
-        }
+        using Span = void (*)(const uint32_t*, int, int, uint32_t*, int64_t, int64_t, int, int, int, int, const Blender&);
+        static constexpr Span kSpans[4] = {SmoothSpan<false, false>, SmoothSpan<true, false>, SmoothSpan<false, true>,
+                                           SmoothSpan<true, true>};
+        kSpans[(flip_x ? 1 : 0) + (flip_y ? 2 : 0)](src, w, h, d, i0, i1, sdx, sdy, icos, isin, bl);
       } else {
         for (int64_t i = i0; i < i1; ++i, sdx += icos, sdy += isin) {
           int sx = sdx >> 16, sy = sdy >> 16;
@@ -248,8 +270,22 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
   for (int ty = cy0; ty < cy1; ++ty) {
     uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
     const uint32_t* s = pic.px + static_cast<std::size_t>(ty - y) * pic.w - x;
-    for (int tx = cx0; tx < cx1; ++tx)
-      if (const uint32_t p = s[tx]; p >> 24) bl.Put(d + tx, p);
+    // A stretched middle or a flat patch over a flat background repeats the
+    // same pixel over the same pixel: its blend is worked out once.
+    uint32_t last_src = 0, last_dst = 0, last_out = 0;
+    for (int tx = cx0; tx < cx1; ++tx) {
+      const uint32_t p = s[tx];
+      if (!(p >> 24)) continue;
+      const uint32_t under = d[tx];
+      if (p == last_src && under == last_dst) {
+        d[tx] = last_out;
+        continue;
+      }
+      bl.Put(d + tx, p);
+      last_src = p;
+      last_dst = under;
+      last_out = d[tx];
+    }
   }
   if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
 }
