@@ -96,13 +96,12 @@ struct Blender {
   }
 };
 
-// One channel of the bilinear mix, as the renderer's turn mixes it.
-inline uint32_t Mix(uint32_t c00, uint32_t c01, uint32_t c10, uint32_t c11, int ex, int ey, int shift) {
-  const int a = static_cast<int>((c00 >> shift) & 255), b = static_cast<int>((c01 >> shift) & 255);
-  const int c = static_cast<int>((c10 >> shift) & 255), d = static_cast<int>((c11 >> shift) & 255);
-  const int t1 = ((((b - a) * ex) >> 16) + a) & 0xff;
-  const int t2 = ((((d - c) * ex) >> 16) + c) & 0xff;
-  return static_cast<uint32_t>(((((t2 - t1) * ey) >> 16) + t1) & 0xff);
+// Two pixels mixed, `w` 256ths of the way from `c0` to `c1`: all four
+// channels at once, two in each half of the word.
+inline uint32_t Lerp(uint32_t c0, uint32_t c1, uint32_t w) {
+  const uint32_t rb = (((c0 & 0x00FF00FFu) * (256 - w) + (c1 & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+  const uint32_t ag = (((c0 >> 8) & 0x00FF00FFu) * (256 - w) + ((c1 >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+  return rb | ag;
 }
 
 // One row's span of a bilinear turn.
@@ -135,11 +134,10 @@ void SmoothSpan(const uint32_t* src, int w, int h, uint32_t* d, int64_t i0, int6
       last_out = d[i];
       continue;
     }
-    const int ex = sdx & 0xffff, ey = sdy & 0xffff;
-    const uint32_t a = Mix(c00, c01, c10, c11, ex, ey, 24);
-    if (a == 0) continue;
-    bl.Put(d + i, Mix(c00, c01, c10, c11, ex, ey, 16), Mix(c00, c01, c10, c11, ex, ey, 8),
-           Mix(c00, c01, c10, c11, ex, ey, 0), a);
+    // Mixed along the row, then between the rows, in 256ths of a pixel.
+    const uint32_t ex = static_cast<uint32_t>(sdx & 0xffff) >> 8, ey = static_cast<uint32_t>(sdy & 0xffff) >> 8;
+    const uint32_t c = Lerp(Lerp(c00, c01, ex), Lerp(c10, c11, ex), ey);
+    if (c >> 24) bl.Put(d + i, c);
   }
 }
 

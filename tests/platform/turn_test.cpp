@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ TEST(OwnTurn, StaysWithinARoundingOfTheRenderersTurn) {
       {"cut by a clip rectangle", 55, 45, true},
   };
   const SDL_Rect clip{62, 40, 30, 26};
+  double sum = 0;
+  long drawn = 0;
   for (bool smooth : {true, false})
     for (int flip : {0, 1, 2, 3})
       for (double angle : angles)
@@ -98,14 +101,18 @@ TEST(OwnTurn, StaysWithinARoundingOfTheRenderersTurn) {
                                      std::to_string(tint.g) + "/" + std::to_string(tint.b) + "/" +
                                      std::to_string(tint.a) + ", " + at.what;
             ASSERT_GT(g.drawn, 0) << what;
-            // The same points are sampled and mixed the same way; only the
-            // blend's rounding differs (tinted, SDL rounds down as we do; not
-            // tinted, its blitter divides by 256 and rounds each half down):
-            // a few steps on a translucent pixel, less than one on average.
+            // The same points are sampled, mixed in 256ths of a pixel rather
+            // than 65536ths, and blended with another rounding (not tinted,
+            // SDL's blitter divides by 256 and rounds each half down): a few
+            // steps on a translucent pixel, about one on average where the
+            // picture is mostly soft edges, well under one over all of it.
             EXPECT_LE(g.largest, 4) << what;
-            EXPECT_LT(g.mean, 1.0) << what;
+            EXPECT_LT(g.mean, 1.5) << what;
+            sum += g.mean * static_cast<double>(g.drawn);
+            drawn += g.drawn;
             EXPECT_EQ(g.stray, 0) << what;
           }
+  EXPECT_LT(sum / static_cast<double>(drawn), 0.25) << "over all the cases";
   SDL_DestroyTexture(tex);
   SDL_FreeSurface(pic);
   SDL_DestroyRenderer(r);
