@@ -344,11 +344,12 @@ struct SceneDrawer::Impl {
     return true;
   }
 
-  // Whether our own blend may draw a straight, unscaled picture: tinted or
-  // faded (the renderer's blend of those rounds as ours does, so the pixels
-  // are its own), straight into the drawn surface.
+  // Whether our own blend may draw a straight, unscaled picture straight
+  // into the drawn surface, with the renderer's own arithmetic, so the pixels
+  // are its own: tinted or faded, or plain with red and blue the other way
+  // round from the surface's (the renderer blends those in halves too).
   bool OwnTint(SDL_Texture* tex, SDL_Color col) {
-    if (!surface || (col.r & col.g & col.b & col.a) == 255 || SDL_GetRenderTarget(r)) return false;
+    if (!surface || SDL_GetRenderTarget(r)) return false;
     float sx = 1, sy = 1;
     SDL_RenderGetScale(r, &sx, &sy);
     SDL_Rect vp{};
@@ -359,12 +360,18 @@ struct SceneDrawer::Impl {
     if (SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr) != 0 || SDL_BITSPERPIXEL(format) != 32 ||
         !SDL_ISPIXELFORMAT_ALPHA(format) || SDL_GetTextureBlendMode(tex, &mode) != 0 || mode != SDL_BLENDMODE_BLEND)
       return false;
-    return true;
+    if ((col.r & col.g & col.b & col.a) != 255) return true;
+    const SDL_PixelFormat* f = surface->format;
+    return format == SDL_PIXELFORMAT_ABGR8888 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+           f->Bmask == 0x000000FFu;
   }
   void TintKept(const KeptCopy& c, int x, int y, SDL_Color col) {
     const SDL_Rect clip = current_clip.on ? clip_px : SDL_Rect{0, 0, surface->w, surface->h};
     SDL_RenderFlush(r);
-    TintBlend({c.pixels.data(), c.w, c.h}, surface, clip, x, y, col);
+    if ((col.r & col.g & col.b & col.a) == 255)
+      SwappedBlend({c.pixels.data(), c.w, c.h}, surface, clip, x, y);
+    else
+      TintBlend({c.pixels.data(), c.w, c.h}, surface, clip, x, y, col);
   }
   // Reads a kept copy's texture back as pixels.
   bool ReadBack(KeptCopy& c) {

@@ -221,6 +221,11 @@ void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
 // `clip`, its colours and alpha multiplied by `mod`; each product rounded
 // down, as SDL's own blend of a tinted or faded picture rounds it.
 void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y, SDL_Color mod);
+// The same, not tinted, onto a target with red and blue where `pic` has
+// them, with SDL's arithmetic for a picture stored with red and blue the
+// other way round (ABGR8888) onto such a target: in 256ths, two channels at
+// once, the target's alpha bits kept as it keeps them.
+void SwappedBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y);
 
 // ---- drawing -------------------------------------------------------------
 

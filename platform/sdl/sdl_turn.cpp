@@ -288,4 +288,41 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
   if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
 }
 
+void SwappedBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y) {
+  if (!pic.px || pic.w <= 0 || pic.h <= 0) return;
+  const int cx0 = std::max({x, clip.x, 0}), cy0 = std::max({y, clip.y, 0});
+  const int cx1 = std::min({x + pic.w, clip.x + clip.w, dst->w}), cy1 = std::min({y + pic.h, clip.y + clip.h, dst->h});
+  if (cx1 <= cx0 || cy1 <= cy0) return;
+  if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
+  for (int ty = cy0; ty < cy1; ++ty) {
+    uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
+    const uint32_t* s = pic.px + static_cast<std::size_t>(ty - y) * pic.w - x;
+    uint32_t last_src = 0, last_dst = 0, last_out = 0;
+    for (int tx = cx0; tx < cx1; ++tx) {
+      const uint32_t p = s[tx], a = p >> 24;
+      if (!a) continue;
+      if (a == 255) {
+        d[tx] = 0xFF000000u | p;
+        continue;
+      }
+      const uint32_t under = d[tx];
+      if (p == last_src && under == last_dst) {
+        d[tx] = last_out;
+        continue;
+      }
+      // Red and blue together, then green, in 256ths; the target's alpha
+      // kept as the renderer keeps it.
+      const uint32_t rb = under & 0x00FF00FFu, g = under & 0x0000FF00u;
+      const uint32_t out_rb = (rb + (((p & 0x00FF00FFu) - rb) * a >> 8)) & 0x00FF00FFu;
+      const uint32_t out_g = (g + (((p & 0x0000FF00u) - g) * a >> 8)) & 0x0000FF00u;
+      const uint32_t out_a = a + ((under >> 24) * (a ^ 0xFFu) >> 8);
+      d[tx] = out_rb | out_g | (out_a << 24);
+      last_src = p;
+      last_dst = under;
+      last_out = d[tx];
+    }
+  }
+  if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+}
+
 }  // namespace motos::sdl

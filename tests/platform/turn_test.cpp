@@ -118,7 +118,8 @@ TEST(OwnTurn, StaysWithinARoundingOfTheRenderersTurn) {
   SDL_DestroyRenderer(r);
 }
 
-// A straight picture tinted or faded: our blend gives SDL's own pixels.
+// A straight picture tinted or faded, or plain and stored with red and blue
+// the other way round: our blend gives SDL's own pixels.
 TEST(OwnTurn, TintedBlendIsTheRenderersOwn) {
   const int pw = 45, ph = 31;
   std::vector<uint32_t> pattern = Pattern(pw, ph);
@@ -151,6 +152,28 @@ TEST(OwnTurn, TintedBlendIsTheRenderersOwn) {
       EXPECT_EQ(g.largest, 0) << "tint " << int(tint.r) << "/" << int(tint.g) << "/" << int(tint.b) << "/"
                               << int(tint.a) << " at " << at.x << ", " << at.y << (at.clip ? ", clipped" : "");
     }
+  // Not tinted, a picture stored with red and blue the other way round.
+  SDL_Surface* swapped = SDL_ConvertSurfaceFormat(pic, SDL_PIXELFORMAT_ABGR8888, 0);
+  SDL_Texture* swapped_tex = SDL_CreateTextureFromSurface(r, swapped);
+  ASSERT_NE(swapped_tex, nullptr) << SDL_GetError();
+  Uint32 format = 0;
+  SDL_QueryTexture(swapped_tex, &format, nullptr, nullptr, nullptr);
+  ASSERT_EQ(format, SDL_PIXELFORMAT_ABGR8888);
+  SDL_SetTextureBlendMode(swapped_tex, SDL_BLENDMODE_BLEND);
+  for (const auto& at : places) {
+    theirs.Clear();
+    ours.Clear();
+    SDL_RenderSetClipRect(r, at.clip ? &clip : nullptr);
+    const SDL_Rect dst{at.x, at.y, pw, ph};
+    ASSERT_EQ(SDL_RenderCopy(r, swapped_tex, nullptr, &dst), 0);
+    SDL_RenderFlush(r);
+    sdl::SwappedBlend({pattern.data(), pw, ph}, ours.s, at.clip ? clip : SDL_Rect{0, 0, kW, kH}, at.x, at.y);
+    const PixelGap g = Gap(theirs.Pixels(), ours.Pixels(), kW, kH, kBg);
+    EXPECT_GT(g.drawn, 0);
+    EXPECT_EQ(g.largest, 0) << "not tinted, at " << at.x << ", " << at.y << (at.clip ? ", clipped" : "");
+  }
+  SDL_DestroyTexture(swapped_tex);
+  SDL_FreeSurface(swapped);
   SDL_DestroyTexture(tex);
   SDL_FreeSurface(pic);
   SDL_DestroyRenderer(r);
