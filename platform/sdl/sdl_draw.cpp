@@ -344,6 +344,24 @@ struct SceneDrawer::Impl {
     return true;
   }
 
+  // A blended fill of the drawn surface by our own code, with the
+  // renderer's arithmetic (the same pixels); false when it is to be drawn as
+  // usual.
+  bool OwnFill(const SDL_FRect& rc, SDL_Color col) {
+    if (!surface || SDL_GetRenderTarget(r)) return false;
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r, &sx, &sy);
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(r, &vp);
+    if (sx != 1.f || sy != 1.f || vp.x != 0 || vp.y != 0) return false;
+    // The renderer's whole pixels of the rectangle.
+    const SDL_Rect px{static_cast<int>(rc.x), static_cast<int>(rc.y), std::max(static_cast<int>(rc.w), 1),
+                      std::max(static_cast<int>(rc.h), 1)};
+    const SDL_Rect clip = current_clip.on ? clip_px : SDL_Rect{0, 0, surface->w, surface->h};
+    SDL_RenderFlush(r);
+    return FillBlend(surface, clip, px, col);
+  }
+
   // Whether our own blend may draw a straight, unscaled picture straight
   // into the drawn surface, with the renderer's own arithmetic, so the pixels
   // are its own: tinted or faded, or plain with red and blue the other way
@@ -532,6 +550,7 @@ struct SceneDrawer::Impl {
     if (std::fabs(q.ux.y) < 1e-4f && std::fabs(q.uy.x) < 1e-4f) {
       float hw = std::fabs(q.ux.x), hh = std::fabs(q.uy.y);
       SDL_FRect rc = Snap({q.c.x - hw, H - q.c.y - hh, 2 * hw, 2 * hh});
+      if (OwnFill(rc, col)) return;
       SDL_SetRenderDrawColor(r, col.r, col.g, col.b, col.a);
       SDL_RenderFillRectF(r, &rc);
       return;

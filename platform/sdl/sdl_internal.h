@@ -226,6 +226,10 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
 // other way round (ABGR8888) onto such a target: in 256ths, two channels at
 // once, the target's alpha bits kept as it keeps them.
 void SwappedBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y);
+// Blends a rectangle of colour `col` into `dst` inside `clip` with SDL's
+// arithmetic for a blended fill; false (nothing drawn) unless `dst` is
+// RGB888.
+bool FillBlend(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color col);
 
 // ---- drawing -------------------------------------------------------------
 

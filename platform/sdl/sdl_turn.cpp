@@ -325,4 +325,39 @@ void SwappedBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip
   if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
 }
 
+bool FillBlend(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color col) {
+  const SDL_PixelFormat* f = dst->format;
+  if (f->BytesPerPixel != 4 || f->Rmask != 0x00FF0000u || f->Gmask != 0x0000FF00u || f->Bmask != 0x000000FFu ||
+      f->Amask != 0)
+    return false;
+  const int x0 = std::max({rect.x, clip.x, 0}), y0 = std::max({rect.y, clip.y, 0});
+  const int x1 = std::min({rect.x + rect.w, clip.x + clip.w, dst->w});
+  const int y1 = std::min({rect.y + rect.h, clip.y + clip.h, dst->h});
+  if (x1 <= x0 || y1 <= y0) return true;
+  // The colour weighed by its alpha once, the target by the rest per pixel.
+  const uint32_t inva = 255u - col.a;
+  const uint32_t r = col.r * col.a / 255u, g = col.g * col.a / 255u, b = col.b * col.a / 255u;
+  const uint8_t* wn = Products()[inva].data();
+  if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + y * dst->pitch);
+    uint32_t last_dst = 0, last_out = 0;
+    bool have = false;
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t under = d[x];
+      if (have && under == last_dst) {
+        d[x] = last_out;
+        continue;
+      }
+      const uint32_t out = (wn[(under >> 16) & 255] + r) << 16 | (wn[(under >> 8) & 255] + g) << 8 | (wn[under & 255] + b);
+      d[x] = out;
+      last_dst = under;
+      last_out = out;
+      have = true;
+    }
+  }
+  if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+  return true;
+}
+
 }  // namespace motos::sdl

@@ -39,7 +39,11 @@ std::vector<uint32_t> Pattern(int w, int h) {
 struct Canvas {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
   ~Canvas() { SDL_FreeSurface(s); }
-  void Clear() { SDL_FillRect(s, nullptr, kBg); }
+  // The renderer leaves its clip on the surface: filled past it.
+  void Clear() {
+    SDL_SetClipRect(s, nullptr);
+    SDL_FillRect(s, nullptr, kBg);
+  }
   std::vector<uint32_t> Pixels() const {
     std::vector<uint32_t> v(static_cast<size_t>(kW) * kH);
     for (int y = 0; y < kH; ++y)
@@ -119,7 +123,7 @@ TEST(OwnTurn, StaysWithinARoundingOfTheRenderersTurn) {
 }
 
 // A straight picture tinted or faded, or plain and stored with red and blue
-// the other way round: our blend gives SDL's own pixels.
+// the other way round, and a blended fill: our blend gives SDL's own pixels.
 TEST(OwnTurn, TintedBlendIsTheRenderersOwn) {
   const int pw = 45, ph = 31;
   std::vector<uint32_t> pattern = Pattern(pw, ph);
@@ -172,6 +176,28 @@ TEST(OwnTurn, TintedBlendIsTheRenderersOwn) {
     EXPECT_GT(g.drawn, 0);
     EXPECT_EQ(g.largest, 0) << "not tinted, at " << at.x << ", " << at.y << (at.clip ? ", clipped" : "");
   }
+  // A blended fill.
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+  for (const SDL_Color& tint : tints)
+    for (const auto& at : places) {
+      theirs.Clear();
+      ours.Clear();
+      // Something under it, so the blend has more than one colour to meet.
+      for (Canvas* c : {&theirs, &ours}) {
+        const SDL_Rect stripe{0, 50, kW, 9};
+        SDL_FillRect(c->s, &stripe, 0xC08020);
+      }
+      SDL_RenderSetClipRect(r, at.clip ? &clip : nullptr);
+      const SDL_Rect dst{at.x, at.y, pw, ph};
+      SDL_SetRenderDrawColor(r, tint.r, tint.g, tint.b, tint.a);
+      ASSERT_EQ(SDL_RenderFillRect(r, &dst), 0);
+      SDL_RenderFlush(r);
+      ASSERT_TRUE(sdl::FillBlend(ours.s, at.clip ? clip : SDL_Rect{0, 0, kW, kH}, dst, tint));
+      const PixelGap g = Gap(theirs.Pixels(), ours.Pixels(), kW, kH, kBg);
+      EXPECT_GT(g.drawn, 0);
+      EXPECT_EQ(g.largest, 0) << "fill " << int(tint.r) << "/" << int(tint.g) << "/" << int(tint.b) << "/"
+                              << int(tint.a) << " at " << at.x << ", " << at.y << (at.clip ? ", clipped" : "");
+    }
   SDL_DestroyTexture(swapped_tex);
   SDL_FreeSurface(swapped);
   SDL_DestroyTexture(tex);
