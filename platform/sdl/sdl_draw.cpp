@@ -130,6 +130,7 @@ struct SceneDrawer::Impl {
     CopyKey key;
     SDL_Texture* made = nullptr;  // null: seen, not kept yet
     std::vector<uint32_t> pixels;  // a source's ARGB8888 pixels
+    std::vector<std::pair<int, int>> rows;  // their rows' spans that show
     int ox = 0, oy = 0;           // its corner from the drawn rectangle's whole-pixel corner
     int w = 0, h = 0;
     int frames = 1;     // draws in frames running
@@ -180,7 +181,7 @@ struct SceneDrawer::Impl {
         k.used = frame_no;
         return &k;
       }
-    copies.push_back(KeptCopy{key, nullptr, {}, 0, 0, 0, 0, 1, frame_no});
+    copies.push_back(KeptCopy{key, nullptr, {}, {}, 0, 0, 0, 0, 1, frame_no});
     return nullptr;
   }
 
@@ -243,6 +244,7 @@ struct SceneDrawer::Impl {
     c.w = iw;
     c.h = ih;
     if (kept) copy_pixels += px;
+    c.rows = OpaqueRows(c.pixels.data(), iw, ih);
     return true;
   }
 
@@ -262,7 +264,7 @@ struct SceneDrawer::Impl {
     const int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
     if (iw <= 0 || ih <= 0) return false;
     const CopyKey key{tex, src, static_cast<float>(iw), static_cast<float>(ih), 0, 0, CopyKind::kSource};
-    KeptCopy once{key, nullptr, {}, 0, 0, 0, 0, 1, frame_no};
+    KeptCopy once{key, nullptr, {}, {}, 0, 0, 0, 0, 1, frame_no};
     KeptCopy* c = &once;
     if (copy_on) {
       c = Seen(key);
@@ -387,9 +389,9 @@ struct SceneDrawer::Impl {
     const SDL_Rect clip = current_clip.on ? clip_px : SDL_Rect{0, 0, surface->w, surface->h};
     SDL_RenderFlush(r);
     if ((col.r & col.g & col.b & col.a) == 255)
-      SwappedBlend({c.pixels.data(), c.w, c.h}, surface, clip, x, y);
+      SwappedBlend({c.pixels.data(), c.w, c.h, c.rows.data()}, surface, clip, x, y);
     else
-      TintBlend({c.pixels.data(), c.w, c.h}, surface, clip, x, y, col);
+      TintBlend({c.pixels.data(), c.w, c.h, c.rows.data()}, surface, clip, x, y, col);
   }
   // Reads a kept copy's texture back as pixels.
   bool ReadBack(KeptCopy& c) {
@@ -404,6 +406,7 @@ struct SceneDrawer::Impl {
       return false;
     }
     copy_pixels += c.pixels.size();
+    c.rows = OpaqueRows(c.pixels.data(), c.w, c.h);
     return true;
   }
 

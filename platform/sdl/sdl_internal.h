@@ -208,7 +208,12 @@ int SizeBucket(float px);
 struct TurnPicture {
   const uint32_t* px = nullptr;
   int w = 0, h = 0;
+  // Optional: per row, the first and one past the last pixel that is not
+  // fully transparent (the straight blends skip the rest).
+  const std::pair<int, int>* rows = nullptr;
 };
+// The rows' spans of a picture's pixels that are not fully transparent.
+std::vector<std::pair<int, int>> OpaqueRows(const uint32_t* px, int w, int h);
 // Whether TurnBlend can draw on a surface: 32-bit pixels with 8-bit channels.
 bool CanTurnOnto(const SDL_Surface* s);
 // Draws `pic`, laid out with its top-left corner at (x, y), turned `angle`

@@ -1,13 +1,17 @@
-// A turned picture drawn in one pass straight into a surface: each target
-// row walks only the span whose source point falls inside the picture, so
-// the empty corners of the turned box cost nothing and no turned surface is
-// made. The source point steps in 16.16 fixed point from pixel centres, and
-// the filtering matches the renderer's own turn (bilinear, or the nearest
-// pixel), so the result stays within a rounding of the renderer's.
+// Pictures blended straight into a surface by our own code. A turned one in
+// one pass: each target row walks only the span whose source point falls
+// inside the picture, so the empty corners of the turned box cost nothing and
+// no turned surface is made; the source point steps in 16.16 fixed point
+// from pixel centres as the renderer's own turn steps, the bilinear mix works
+// in 256ths of a pixel (within a few steps of the renderer's). Straight
+// tinted, faded or swapped pictures and blended fills use the renderer's own
+// arithmetic, so their pixels are its own.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/sdl/sdl_internal.h"
 
@@ -143,6 +147,18 @@ void SmoothSpan(const uint32_t* src, int w, int h, uint32_t* d, int64_t i0, int6
 
 }  // namespace
 
+std::vector<std::pair<int, int>> OpaqueRows(const uint32_t* px, int w, int h) {
+  std::vector<std::pair<int, int>> rows(static_cast<std::size_t>(std::max(h, 0)), {0, 0});
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = px + static_cast<std::size_t>(y) * w;
+    int first = 0, end = w;
+    while (first < w && !(row[first] >> 24)) ++first;
+    while (end > first && !(row[end - 1] >> 24)) --end;
+    rows[y] = {first, end};
+  }
+  return rows;
+}
+
 bool CanTurnOnto(const SDL_Surface* s) {
   if (!s || !s->pixels || !s->format || s->format->BytesPerPixel != 4) return false;
   const SDL_PixelFormat* f = s->format;
@@ -268,10 +284,15 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
   for (int ty = cy0; ty < cy1; ++ty) {
     uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
     const uint32_t* s = pic.px + static_cast<std::size_t>(ty - y) * pic.w - x;
+    int from = cx0, to = cx1;
+    if (pic.rows) {
+      from = std::max(from, x + pic.rows[ty - y].first);
+      to = std::min(to, x + pic.rows[ty - y].second);
+    }
     // A stretched middle or a flat patch over a flat background repeats the
     // same pixel over the same pixel: its blend is worked out once.
     uint32_t last_src = 0, last_dst = 0, last_out = 0;
-    for (int tx = cx0; tx < cx1; ++tx) {
+    for (int tx = from; tx < to; ++tx) {
       const uint32_t p = s[tx];
       if (!(p >> 24)) continue;
       const uint32_t under = d[tx];
@@ -297,8 +318,13 @@ void SwappedBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip
   for (int ty = cy0; ty < cy1; ++ty) {
     uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
     const uint32_t* s = pic.px + static_cast<std::size_t>(ty - y) * pic.w - x;
+    int from = cx0, to = cx1;
+    if (pic.rows) {
+      from = std::max(from, x + pic.rows[ty - y].first);
+      to = std::min(to, x + pic.rows[ty - y].second);
+    }
     uint32_t last_src = 0, last_dst = 0, last_out = 0;
-    for (int tx = cx0; tx < cx1; ++tx) {
+    for (int tx = from; tx < to; ++tx) {
       const uint32_t p = s[tx], a = p >> 24;
       if (!a) continue;
       if (a == 255) {
