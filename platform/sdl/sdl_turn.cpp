@@ -283,7 +283,7 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
   if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
   for (int ty = cy0; ty < cy1; ++ty) {
     uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
-    const uint32_t* s = pic.px + static_cast<std::size_t>(ty - y) * pic.w - x;
+    const uint32_t* s = pic.px + static_cast<std::size_t>(ty - y) * pic.w;
     int from = cx0, to = cx1;
     if (pic.rows) {
       from = std::max(from, x + pic.rows[ty - y].first);
@@ -293,7 +293,7 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
     // same pixel over the same pixel: its blend is worked out once.
     uint32_t last_src = 0, last_dst = 0, last_out = 0;
     for (int tx = from; tx < to; ++tx) {
-      const uint32_t p = s[tx];
+      const uint32_t p = s[tx - x];
       if (!(p >> 24)) continue;
       const uint32_t under = d[tx];
       if (p == last_src && under == last_dst) {
@@ -317,7 +317,7 @@ void SwappedBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip
   if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
   for (int ty = cy0; ty < cy1; ++ty) {
     uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
-    const uint32_t* s = pic.px + static_cast<std::size_t>(ty - y) * pic.w - x;
+    const uint32_t* s = pic.px + static_cast<std::size_t>(ty - y) * pic.w;
     int from = cx0, to = cx1;
     if (pic.rows) {
       from = std::max(from, x + pic.rows[ty - y].first);
@@ -325,7 +325,7 @@ void SwappedBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip
     }
     uint32_t last_src = 0, last_dst = 0, last_out = 0;
     for (int tx = from; tx < to; ++tx) {
-      const uint32_t p = s[tx], a = p >> 24;
+      const uint32_t p = s[tx - x], a = p >> 24;
       if (!a) continue;
       if (a == 255) {
         d[tx] = 0xFF000000u | p;
