@@ -276,7 +276,7 @@ struct SceneDrawer::Impl {
     const SDL_Rect clip = current_clip.on ? clip_px : SDL_Rect{0, 0, surface->w, surface->h};
     // What the renderer holds back goes first.
     SDL_RenderFlush(r);
-    TurnBlend({c->pixels.data(), c->w, c->h}, surface, clip, static_cast<int>(dst.x), static_cast<int>(dst.y), angle,
+    TurnBlend({c->pixels.data(), c->w, c->h, c->rows.data()}, surface, clip, static_cast<int>(dst.x), static_cast<int>(dst.y), angle,
               {dst.w / 2, dst.h / 2}, (flip & SDL_FLIP_HORIZONTAL) != 0, (flip & SDL_FLIP_VERTICAL) != 0,
               scale_mode != SDL_ScaleModeNearest, col);
     return true;

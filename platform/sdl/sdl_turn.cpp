@@ -242,6 +242,27 @@ void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
       if (flip_x) lox = int64_t{1} << 16; else hix = int64_t{w - 1} << 16;
       if (flip_y) loy = int64_t{1} << 16; else hiy = int64_t{h - 1} << 16;
     }
+    // Where the picture has rows that show, nothing past their box is drawn:
+    // a sample there mixes only see-through pixels.
+    if (pic.rows) {
+      int bx0 = w, bx1 = 0, by0 = h, by1 = 0;
+      for (int y = 0; y < h; ++y)
+        if (pic.rows[y].second > pic.rows[y].first) {
+          bx0 = std::min(bx0, pic.rows[y].first);
+          bx1 = std::max(bx1, pic.rows[y].second);
+          by0 = std::min(by0, y);
+          by1 = y + 1;
+        }
+      if (bx1 <= bx0) return;
+      const int reach = smooth ? 1 : 0;  // a bilinear sample also reads the next pixel
+      auto narrow = [](int64_t& lo, int64_t& hi, int n, int b0, int b1, bool flip, int reach) {
+        const int64_t from = flip ? n - b1 : b0 - reach, to = flip ? n - b0 + reach : b1;
+        lo = std::max(lo, from << 16);
+        hi = std::min(hi, to << 16);
+      };
+      narrow(lox, hix, w, bx0, bx1, flip_x, reach);
+      narrow(loy, hiy, h, by0, by1, flip_y, reach);
+    }
     const int sw = w - 1, sh = h - 1;
     for (int ty = cy0; ty < cy1; ++ty) {
       const double src_x = bx + 0.5 - center.x;

@@ -67,6 +67,8 @@ TEST(OwnTurn, StaysWithinARoundingOfTheRenderersTurn) {
   ASSERT_NE(tex, nullptr) << SDL_GetError();
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
 
+  // Its see-through margins, which the turn skips.
+  const std::vector<std::pair<int, int>> rows = sdl::OpaqueRows(pattern.data(), pw, ph);
   const double angles[] = {0, 90, 180, -90, 270, 0.02, 7.3, 33.3, 45, 61.7, 133.7, 200.5, -12.5, 359.4};
   const SDL_Color tints[] = {{255, 255, 255, 255}, {77, 200, 128, 255}, {255, 255, 255, 140}, {30, 255, 90, 60}};
   struct Place {
@@ -97,7 +99,7 @@ TEST(OwnTurn, StaysWithinARoundingOfTheRenderersTurn) {
             const SDL_Rect dst{at.x, at.y, pw, ph};
             ASSERT_EQ(SDL_RenderCopyEx(r, tex, nullptr, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip)), 0);
             SDL_RenderFlush(r);
-            sdl::TurnBlend({pattern.data(), pw, ph}, ours.s, at.clip ? clip : SDL_Rect{0, 0, kW, kH}, at.x, at.y, angle,
+            sdl::TurnBlend({pattern.data(), pw, ph, rows.data()}, ours.s, at.clip ? clip : SDL_Rect{0, 0, kW, kH}, at.x, at.y, angle,
                       {pw / 2.f, ph / 2.f}, flip & 1, flip & 2, smooth, tint);
             const PixelGap g = Gap(theirs.Pixels(), ours.Pixels(), kW, kH, kBg);
             const std::string what = std::string(smooth ? "bilinear" : "nearest") + ", flip " + std::to_string(flip) +
