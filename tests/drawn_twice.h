@@ -27,7 +27,9 @@ struct PixelGap {
 inline PixelGap Gap(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int w, int h, uint32_t bg) {
   PixelGap g;
   double sum = 0;
-  auto on = [&](const std::vector<uint32_t>& v, int x, int y) { return (v[static_cast<size_t>(y) * w + x] & 0xFFFFFFu) != bg; };
+  auto on = [&](const std::vector<uint32_t>& v, int x, int y) {
+    return (v[static_cast<size_t>(y) * w + x] & 0xFFFFFFu) != bg;
+  };
   auto near = [&](const std::vector<uint32_t>& v, int x, int y) {
     for (int j = std::max(0, y - 1); j <= std::min(h - 1, y + 1); ++j)
       for (int i = std::max(0, x - 1); i <= std::min(w - 1, x + 1); ++i)
@@ -41,7 +43,8 @@ inline PixelGap Gap(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
       ++g.drawn;
       const uint32_t pa = a[static_cast<size_t>(y) * w + x], pb = b[static_cast<size_t>(y) * w + x];
       int d = 0;
-      for (int s = 0; s < 24; s += 8) d = std::max(d, std::abs(static_cast<int>((pa >> s) & 255) - static_cast<int>((pb >> s) & 255)));
+      for (int s = 0; s < 24; s += 8)
+        d = std::max(d, std::abs(static_cast<int>((pa >> s) & 255) - static_cast<int>((pb >> s) & 255)));
       g.largest = std::max(g.largest, d);
       sum += d;
       if ((in_a && !near(b, x, y)) || (in_b && !near(a, x, y))) ++g.stray;

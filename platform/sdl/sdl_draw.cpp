@@ -276,8 +276,8 @@ struct SceneDrawer::Impl {
     const SDL_Rect clip = current_clip.on ? clip_px : SDL_Rect{0, 0, surface->w, surface->h};
     // What the renderer holds back goes first.
     SDL_RenderFlush(r);
-    TurnBlend({c->pixels.data(), c->w, c->h, c->rows.data()}, surface, clip, static_cast<int>(dst.x), static_cast<int>(dst.y), angle,
-              {dst.w / 2, dst.h / 2}, (flip & SDL_FLIP_HORIZONTAL) != 0, (flip & SDL_FLIP_VERTICAL) != 0,
+    TurnBlend({c->pixels.data(), c->w, c->h, c->rows.data()}, surface, clip, static_cast<int>(dst.x),
+              static_cast<int>(dst.y), angle, {dst.w / 2, dst.h / 2}, (flip & SDL_FLIP_HORIZONTAL) != 0, (flip & SDL_FLIP_VERTICAL) != 0,
               scale_mode != SDL_ScaleModeNearest, col);
     return true;
   }
@@ -898,7 +898,8 @@ struct SceneDrawer::Impl {
       cache.clear = clear;
       from = same;
       shown = true;
-    } else if (same > 0 && !snapped && ow > 0 && oh > 0 && MakeCacheTexture(ow, oh) && SDL_SetRenderTarget(r, cache.tex) == 0) {
+    } else if (same > 0 && !snapped && ow > 0 && oh > 0 && MakeCacheTexture(ow, oh) &&
+               SDL_SetRenderTarget(r, cache.tex) == 0) {
       cache.snap = {};
       SDL_RenderSetScale(r, ow / W, oh / H);
       SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 255);

@@ -207,7 +207,9 @@ void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
   const SDL_PixelFormat* f = dst->format;
   const Blender bl(mod, f);
   if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
-  auto row_of = [&](int ty) { return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch); };
+  auto row_of = [&](int ty) {
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
+  };
   const uint32_t* src = pic.px;
 
   if (quarter >= 0) {
@@ -276,7 +278,8 @@ void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
       uint32_t* d = row_of(ty) + X0;
       int sdx = sdx0 + static_cast<int>(i0) * icos, sdy = sdy0 + static_cast<int>(i0) * isin;
       if (smooth) {
-        using Span = void (*)(const uint32_t*, int, int, uint32_t*, int64_t, int64_t, int, int, int, int, const Blender&);
+        using Span =
+            void (*)(const uint32_t*, int, int, uint32_t*, int64_t, int64_t, int, int, int, int, const Blender&);
         static constexpr Span kSpans[4] = {SmoothSpan<false, false>, SmoothSpan<true, false>, SmoothSpan<false, true>,
                                            SmoothSpan<true, true>};
         kSpans[(flip_x ? 1 : 0) + (flip_y ? 2 : 0)](src, w, h, d, i0, i1, sdx, sdy, icos, isin, bl);
@@ -396,7 +399,8 @@ bool FillBlend(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Rect& rect, SDL
         d[x] = last_out;
         continue;
       }
-      const uint32_t out = (wn[(under >> 16) & 255] + r) << 16 | (wn[(under >> 8) & 255] + g) << 8 | (wn[under & 255] + b);
+      const uint32_t out =
+          (wn[(under >> 16) & 255] + r) << 16 | (wn[(under >> 8) & 255] + g) << 8 | (wn[under & 255] + b);
       d[x] = out;
       last_dst = under;
       last_out = out;
