@@ -100,8 +100,7 @@ TEST(OwnTurn, StaysWithinARoundingOfTheRenderersTurn) {
             ASSERT_EQ(SDL_RenderCopyEx(r, tex, nullptr, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip)), 0);
             SDL_RenderFlush(r);
             sdl::TurnBlend({pattern.data(), pw, ph, rows.data()}, ours.s, at.clip ? clip : SDL_Rect{0, 0, kW, kH},
-                           at.x, at.y, angle,
-                      {pw / 2.f, ph / 2.f}, flip & 1, flip & 2, smooth, tint);
+                           at.x, at.y, angle, {pw / 2.f, ph / 2.f}, flip & 1, flip & 2, smooth, tint);
             const PixelGap g = Gap(theirs.Pixels(), ours.Pixels(), kW, kH, kBg);
             const std::string what = std::string(smooth ? "bilinear" : "nearest") + ", flip " + std::to_string(flip) +
                                      ", " + std::to_string(angle) + " degrees, tint " + std::to_string(tint.r) + "/" +
