@@ -26,6 +26,13 @@ struct FieldIO<Binding> {
   static void Read(const Json& j, Binding& b, LoadContext& ctx);
   static Json Write(const Binding& b);
 };
+template <>
+struct FieldCopy<Binding> {
+  static void Copy(const Binding& from, Binding& to, const RefMap& m) {
+    to = from;
+    to.target = m.Map(from.target);
+  }
+};
 
 class Image : public Component {
   MOTOS_COMPONENT(Image)

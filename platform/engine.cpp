@@ -175,6 +175,13 @@ void Engine::Destroy(Element* e) {
 }
 
 Element* Engine::Instantiate(const std::string& path, Element* parent, std::string* error) {
+  // Copied from the template's prototype where it has one: the same tree
+  // as building it from the file, without reading the file's text again.
+  if (std::unique_ptr<Element> e = CopyTemplate(path)) {
+    auto slash = path.rfind('/');
+    e->name = (slash == std::string::npos ? path : path.substr(slash + 1)) + "(Clone)";
+    return Adopt(std::move(e), parent);
+  }
   std::string err;
   const Json* t = FindTemplate(path, &err);
   if (!t) {
