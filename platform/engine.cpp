@@ -774,6 +774,7 @@ void Engine::StartPending() {
     if (c->started_ || !c->awoken_) continue;
     if (Element::TreeVersion() != version && !c->IsLive()) continue;
     c->started_ = true;
+    c->skip_update_ &= ~Component::kNotStarted;
     c->Start();
   }
   // With the tree unchanged, every live component has been started (or is
@@ -793,7 +794,7 @@ void Engine::UpdateAll() {
   for (size_t k = 0; k < live.size(); ++k) {
     if (scene_generation_ != generation) return;
     Component* c = live[k];
-    if (!c->started_) continue;
+    if (c->skip_update_) continue;  // not started, or resting
     if (Element::TreeVersion() != version && !c->IsLive()) continue;
     c->Update();
   }
