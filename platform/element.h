@@ -285,8 +285,8 @@ class Element {
     explicit ChildFrame(const Element* parent);
     const Element* parent() const { return parent_; }
     // Inline: a particle system calls both for each particle and frame.
-    inline Vec3 PositionOf(const Element& child) const;
-    inline void SetPositionOf(Element& child, Vec3 p) const;
+    [[gnu::always_inline]] inline Vec3 PositionOf(const Element& child) const;
+    [[gnu::always_inline]] inline void SetPositionOf(Element& child, Vec3 p) const;
 
    private:
     inline Vec2 AnchorPoint(const Element& child) const;
