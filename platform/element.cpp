@@ -64,8 +64,6 @@ void Component::SetEnabled(bool on) {
   }
 }
 
-bool Component::IsLive() const { return enabled_ && element_ && element_->ActiveInHierarchy(); }
-
 ElementRef::ElementRef(Element* e) : id_(e ? e->id() : 0) {}
 
 Element::Element(std::string n) : name(std::move(n)), id_(detail::g_elements.g_next++) { detail::g_elements.Insert(id_, this); }
@@ -153,12 +151,6 @@ Element* Element::FindChild(std::string_view path) const {
   for (auto& c : children_)
     if (auto* f = c->FindChild(path)) return f;
   return nullptr;
-}
-
-bool Element::ActiveInHierarchy() const {
-  for (const Element* e = this; e; e = e->parent_)
-    if (!e->active_) return false;
-  return true;
 }
 
 void Element::SetActive(bool on) {

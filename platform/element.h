@@ -24,7 +24,7 @@ class Component {
   bool enabled() const { return enabled_; }
   void SetEnabled(bool on);
   // Active in hierarchy and enabled: the engine calls it.
-  bool IsLive() const;
+  bool IsLive() const;  // inline, below Element
   // Start has run: fields set up there can be relied on.
   bool started() const { return started_; }
 
@@ -183,7 +183,11 @@ class Element {
 
   // Shown / hidden.
   bool active_self() const { return active_; }
-  bool ActiveInHierarchy() const;
+  bool ActiveInHierarchy() const {
+    for (const Element* e = this; e; e = e->parent_)
+      if (!e->active_) return false;
+    return true;
+  }
   void SetActive(bool on);
   bool destroyed() const { return destroyed_; }
 
@@ -358,6 +362,8 @@ class Element {
   std::vector<std::unique_ptr<Element>> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline bool Component::IsLive() const { return enabled_ && element_ && element_->ActiveInHierarchy(); }
 
 // As UiAnchorPoint.
 Vec2 Element::ChildFrame::AnchorPoint(const Element& c) const {

@@ -26,9 +26,7 @@ namespace motos {
 // far (screen pixels); less is a tap on what lies under it.
 constexpr float kScrollSlopPixels = 12;
 
-namespace {
-Engine* g_engine = nullptr;
-}
+using detail::g_engine;
 
 Engine::Engine(EngineOptions opts)
     : opts_(std::move(opts)), screen_w_(opts_.screen_w), screen_h_(opts_.screen_h) {
@@ -52,8 +50,6 @@ Engine::~Engine() {
   if (g_engine == this) g_engine = nullptr;
 }
 
-Engine& Engine::Get() { return *g_engine; }
-bool Engine::Exists() { return g_engine != nullptr; }
 
 void Engine::SetScreenSize(int w, int h) {
   screen_w_ = std::max(1, w);
@@ -67,7 +63,6 @@ void Engine::SetScreenSize(int w, int h) {
     });
 }
 
-float Engine::UiScale() const { return std::min(screen_w_ / kRefW, screen_h_ / kRefH); }
 
 Camera* Engine::MainCamera() const {
   if (!scene_) return nullptr;
