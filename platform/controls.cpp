@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/engine.h"
@@ -91,7 +92,10 @@ void Canvas::Fit() {
   float s = en.UiScale();
   e->is_ui = true;
   e->anchor = {0.5f, 0.5f};
-  e->SetLocalPosition({0, 0, 0});
+  // Written only when it moved: a write marks every control's kept
+  // transform stale, and this runs every frame.
+  const Vec3 origin{0, 0, 0};
+  if (std::memcmp(&e->local_position(), &origin, sizeof origin) != 0) e->SetLocalPosition(origin);
   e->size = {en.screen_w() / s, en.screen_h() / s};
 }
 MOTOS_REGISTER(SpriteRenderer) {
@@ -353,8 +357,11 @@ void Animator::Update() {
       settle_due_ = true;
       return;
     default:
-      break;
+      UpdateNow(code, dt);
   }
+}
+
+void Animator::UpdateNow(Kind code, float dt) {
   settle_due_ = false;
   visual_scale = 1;
   visual_scale_x = 1;

@@ -216,6 +216,8 @@ class Animator : public Component {
   using Kind = AnimationKind::Code;
   Kind KindCode() const { return kind.code(); }
   void Settle() const;
+  // The kinds worked out on every update (panel, spin, pop, none).
+  [[gnu::noinline]] void UpdateNow(Kind code, float dt);
   float open_ = 1;  // panel: 0 closed .. 1 open
   // What the last update left for Settle: its phase, kind and whether a
   // one-shot had ended.
