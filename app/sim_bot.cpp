@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "board/insects.h"
 #include "board/inventory.h"
 #include "board/management_box.h"
 #include "board/management_moto.h"
+#include "board/meteorology.h"
 #include "board/sprint.h"
 #include "board/start_line.h"
 #include "core/management_app.h"
@@ -223,11 +225,10 @@ void SimBot::Look() {
         } else if (kind & LookKinds::Bit<Sprint>()) {
           auto* sp = static_cast<Sprint*>(c.get());
           if (!sprinter_ && sp->speed == 0 && sp->enabled()) sprinter_ = el;
-        } else if (!pest_) {
-          std::string_view type = c->TypeName();
-          if ((type == "MovementInsects" && habits_.taps_insects) ||
-              (type == "ManagementMeteorology" && habits_.taps_weather) || type == "TurboUp")
-            pest_ = el;
+        } else if (!pest_ && (((kind & LookKinds::Bit<MovementInsects>()) && habits_.taps_insects) ||
+                              ((kind & LookKinds::Bit<ManagementMeteorology>()) && habits_.taps_weather) ||
+                              (kind & LookKinds::Bit<TurboUp>()))) {
+          pest_ = el;
         }
       }
     }

@@ -21,6 +21,9 @@ namespace motos {
 
 class Element;
 class ManagementBox;
+class ManagementMeteorology;
+class MovementInsects;
+class TurboUp;
 class Sprint;
 class LetterMoney;
 class Inventory;
@@ -132,7 +135,7 @@ class SimBot {
   // The last look: shown guide pages and bubbles, resting boxes by slot, the first pest.
   std::vector<Element*> covers_, bubbles_;
   std::vector<bool> resting_box_;
-  using LookKinds = ComponentKinds<ManagementBox, Sprint>;
+  using LookKinds = ComponentKinds<ManagementBox, Sprint, MovementInsects, ManagementMeteorology, TurboUp>;
   LookKinds kinds_;
   Element* pest_ = nullptr;
   Element* sprinter_ = nullptr;  // a riding copy whose sprint is over

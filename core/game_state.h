@@ -3,6 +3,8 @@
 // amounts, the settings, the in-memory copy of the last save), one per
 // process. Other behaviours read and write the fields directly.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include <functional>
@@ -230,6 +232,42 @@ struct GameState {
   static constexpr int min_minutes_bonification = 5;
 
   bool airplane_started = false;
+
+  // A tutorial step's value in `guide` (0 when it lacks the step). Read
+  // several times a frame, so the entry found once is kept: entries of
+  // `guide` are only ever added or set, never removed, and a std::map entry
+  // stays where it is while it exists.
+  int GuideValue(GuideStep step) const;
+
+ private:
+  struct GuideEntries {
+    GuideEntries() = default;
+    // A copied state points into its own map: it finds its entries afresh.
+    GuideEntries(const GuideEntries&) {}
+    GuideEntries& operator=(const GuideEntries&) {
+      entry.fill(nullptr);
+      size = 0;
+      return *this;
+    }
+    std::array<const int*, kGuideSteps> entry{};
+    std::size_t size = 0;  // guide.size() when they were found
+  };
+  mutable GuideEntries guide_entries_;
 };
+
+inline int GameState::GuideValue(GuideStep step) const {
+  // A changed size (a step added) finds them all again.
+  if (guide_entries_.size != guide.size()) {
+    guide_entries_.entry.fill(nullptr);
+    guide_entries_.size = guide.size();
+  }
+  const int*& e = guide_entries_.entry[static_cast<std::size_t>(step)];
+  if (!e) {
+    auto it = guide.find(GuideKey(step));
+    if (it == guide.end()) return 0;
+    e = &it->second;
+  }
+  return *e;
+}
 
 }  // namespace motos

@@ -137,7 +137,7 @@ class ManagementApp : public Behaviour, public GameState {
 
   // Seconds of real time since this scene was loaded.
   double scene_loaded_at = 0;
-  int Guide(GuideStep step) const { return ValueOr(GameState::guide, GuideKey(step), 0); }
+  int Guide(GuideStep step) const { return GuideValue(step); }
   // A step named by the scene (a dialogue's or the menu's field).
   int Guide(const std::string& name) const { return ValueOr(GameState::guide, GuideKey(name), 0); }
 

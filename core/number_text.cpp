@@ -10,7 +10,8 @@
 #include <locale.h>
 #include <type_traits>
 
-// libc++ reads floating-point text with std::from_chars only from version 17.
+// libc++ reads (and writes) floating-point text with std::from_chars and
+// std::to_chars only from version 17.
 #if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
 #define MOTOS_FLOAT_FROM_CHARS 0
 #else
@@ -34,7 +35,14 @@ Digits RoundedDigits(double value, int digits) {
   // float or double that is not exactly on a tie differs from it well within
   // the first twenty digits.
   char buf[64];
+#if MOTOS_FLOAT_FROM_CHARS
+  // The same text as printf's "%.30e" (exact digits either way), several
+  // times faster: every save writes some hundred numbers.
+  const auto end = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 30);
+  *end.ptr = '\0';
+#else
   std::snprintf(buf, sizeof buf, "%.30e", std::fabs(value));
+#endif
   Digits out{};
   char raw[32];
   int n = 0;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace motos {
 
@@ -80,25 +81,32 @@ bool ThreadedJob::Init(std::string_view action, JobParams params) {
     return false;
   }
   initialised_ = true;
+  // The names are kept as they are: a job makes no copy of its action.
+  static constexpr std::pair<const char*, Entry> kActions[] = {
+      {"AddMoney", &ThreadedJob::RunAddMoney},
+      {"RemoveMoney", &ThreadedJob::RunRemoveMoney},
+      {"CheckPrice", &ThreadedJob::RunCheckPrice},
+      {"AddMoneyPerSec", &ThreadedJob::RunAddMoneyPerSec},
+      {"RemoveMoneyPerSec", &ThreadedJob::RunRemoveMoneyPerSec},
+  };
   Entry entry = nullptr;
-  if (action == "AddMoney") entry = &ThreadedJob::RunAddMoney;
-  else if (action == "RemoveMoney") entry = &ThreadedJob::RunRemoveMoney;
-  else if (action == "CheckPrice") entry = &ThreadedJob::RunCheckPrice;
-  else if (action == "AddMoneyPerSec") entry = &ThreadedJob::RunAddMoneyPerSec;
-  else if (action == "RemoveMoneyPerSec") entry = &ThreadedJob::RunRemoveMoneyPerSec;
+  for (const auto& [name, run] : kActions)
+    if (action == name) {
+      entry = run;
+      action_ = name;
+    }
   if (entry == nullptr) {
     Log("default");
     return false;
   }
   params_ = std::move(params);
   entry_ = entry;
-  action_ = std::string(action);
   started_ = true;
   if (!g_jobs_in_place) {
     if (m_Thread.Start(&ThreadedJob::RunWorker, this)) return true;
     // A browser that gives no more workers (or none): the caller would wait
     // for ever on a job that never starts.
-    Log("no worker thread for " + action_ + "; it runs in place");
+    Log(std::string("no worker thread for ") + action_ + "; it runs in place");
   }
   // The same work on the waiting thread: the same amounts, bit for bit.
   RunWorker(this);
@@ -111,7 +119,7 @@ void ThreadedJob::RunWorker(void* job) {
   if (state.aborted.load()) {
     std::lock_guard<std::mutex> lock(state.m_Handle);
     state.failed = true;
-    state.error = self->action_ + ": aborted";
+    state.error = std::string(self->action_) + ": aborted";
     state.m_IsDone = true;
     return;
   }

@@ -93,7 +93,7 @@ class ThreadedJob {
   std::shared_ptr<State> state_;
   JobParams params_;   // the worker's copy; untouched by this thread meanwhile
   Entry entry_ = nullptr;
-  std::string action_;
+  const char* action_ = "";  // one of the action names, static
   WorkerThread m_Thread;
   bool started_ = false;
   bool initialised_ = false;

@@ -1,8 +1,11 @@
 // The one thread a money job starts. Creating it is most of a job's cost, so
 // it is made cheap: a small stack, and it starts on the core the caller is
 // running on (the caller only waits for it, so that core is the one that is
-// certain to be free for it). Where the build has no threads, Start runs the
-// work on the calling thread before it returns.
+// certain to be free for it). On Linux the calling thread asks the scheduler
+// once for short turns, which its workers inherit, so a worker is not kept
+// waiting behind other processes' long turns on a busy machine. Where the
+// build has no threads, Start runs the work on the calling thread before it
+// returns.
 #pragma once
 
 #include <cstddef>

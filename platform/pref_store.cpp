@@ -542,6 +542,10 @@ struct PrefStore::Impl {
     // The file was sealed by an earlier derivation: the next save seals
     // every value again with the current one.
     bool reseal = false;
+    // Commits wait for the disk (the setting when the store was opened). A
+    // scratch store folds its log into the file only now and then (SQLite's
+    // own threshold) and at closing, not after every save.
+    bool wait_for_disk = g_wait_for_disk;
     // Opened read-only for want of space (not a read-only disk): a later
     // save may open it for writing once space is back.
     bool may_become_writable = false;
@@ -593,6 +597,7 @@ PrefStoreOpenResult PrefStore::Open(const std::string& path, const std::string& 
     Impl& s = *impl_;
     s.log = std::move(log);
     s.path = path;
+    s.wait_for_disk = g_wait_for_disk;
 
     PrefStoreOpenResult result;
     const std::string where = "preference store " + path;
@@ -829,7 +834,7 @@ bool PrefStore::Save() {
     s.pending.clear();
     s.binding = next;
     s.reseal = false;
-    s.Checkpoint();
+    if (s.wait_for_disk) s.Checkpoint();
     if (!s.not_saving.empty() || !s.last_failure_logged.empty()) {
         s.Log("preference store " + s.path + ": saved again (save " + std::to_string(next.save_number) + ")");
         s.not_saving.clear();

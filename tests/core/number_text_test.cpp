@@ -161,6 +161,33 @@ void ExpectSameAsFromChars(const std::string& text) {
   }
 }
 
+// Written numbers take their exact digits from std::to_chars, which must
+// give printf's "%.30e" to the digit (a save written by either is the same),
+// on halfway cases between floats too.
+TEST(NumberTextTest, ExactDigitsMatchPrintf) {
+  std::mt19937_64 rng(31);
+  char a[64], b[64];
+  auto same = [&](double v) {
+    std::snprintf(a, sizeof a, "%.30e", v);
+    *std::to_chars(b, b + sizeof b - 1, v, std::chars_format::scientific, 30).ptr = '\0';
+    EXPECT_STREQ(a, b);
+  };
+  for (double v : {0.0, 1.0, 0.5, 2.5, 0.125, 1e-45, 3.4028234663852886e38, 4.9e-324, 1.7976931348623157e308})
+    same(v);
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t bits = rng();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(d)) same(std::fabs(d));
+    uint32_t fb = static_cast<uint32_t>(bits >> 32) & 0x7f7fffffu;
+    float f;
+    std::memcpy(&f, &fb, sizeof f);
+    same(static_cast<double>(f));
+    same((static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e30f))) / 2);
+    same(static_cast<double>(bits % 100000000) / 1000.0);
+  }
+}
+
 TEST(NumberTextTest, CReaderMatchesFromChars) {
   const char* table[] = {"0", "0.0", "1", "0.1", "1.5", "2.5e3", "123456789", "3.4028235e38", "3.4028236e38",
                          "1e39", "1e-38", "1.4e-45", "7e-46", "1e-50", "1.7976931348623157e308", "1e309",

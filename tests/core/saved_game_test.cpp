@@ -382,6 +382,34 @@ TEST_F(SavedGameTest, GuideStepsTheirNamesAndTheirSavedKeysAgree) {
     EXPECT_FALSE(GuideStepNamed(other).has_value()) << other;
 }
 
+// A step's value is read through the entry found the first time: writes
+// after that, a step added later and a copy of the state (which must read
+// its own map, not the original's) all show.
+TEST_F(SavedGameTest, GuideValuesFollowWritesLoadsAndCopies) {
+  GameState s;
+  s.guide.clear();
+  EXPECT_EQ(s.GuideValue(GuideStep::kMerge), 0);  // no entry yet
+  s.guide[GuideKey(GuideStep::kMerge)] = 1;        // added: the map grows
+  EXPECT_EQ(s.GuideValue(GuideStep::kMerge), 1);
+  s.guide[GuideKey(GuideStep::kMerge)] = 0;        // set in place
+  EXPECT_EQ(s.GuideValue(GuideStep::kMerge), 0);
+
+  GameState loaded;
+  EXPECT_EQ(loaded.GuideValue(GuideStep::kInsects), 0);
+  loaded.guide[GuideKey(GuideStep::kInsects)] = 1;
+  EXPECT_EQ(loaded.GuideValue(GuideStep::kInsects), 1);
+
+  GameState copy = loaded;
+  loaded.guide[GuideKey(GuideStep::kInsects)] = 0;
+  EXPECT_EQ(copy.GuideValue(GuideStep::kInsects), 1);
+  EXPECT_EQ(loaded.GuideValue(GuideStep::kInsects), 0);
+  copy = s;
+  EXPECT_EQ(copy.GuideValue(GuideStep::kInsects), 0);
+  EXPECT_EQ(copy.GuideValue(GuideStep::kMerge), 0);
+  s.guide[GuideKey(GuideStep::kMerge)] = 1;
+  EXPECT_EQ(copy.GuideValue(GuideStep::kMerge), 0);
+}
+
 TEST_F(SavedGameTest, EmptyLetterAndMissingDateReadBack) {
   Game g;
   g.state.moto_letter.clear();

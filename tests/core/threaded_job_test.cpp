@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <string>
 #include <tuple>
 #include <vector>
@@ -214,6 +218,36 @@ TEST_F(ThreadedJobTest, InPlaceJobsGiveTheSameAmounts) {
   EXPECT_EQ(threaded, in_place);
   EXPECT_NE(std::get<0>(threaded), "20.000 K");
 }
+
+#if defined(__linux__)
+// The worker starts on the caller's core, and the caller gets back every
+// core it had: a caller left on one core would stay there for the game.
+TEST(WorkerThreadTest, StartsOnTheCallersCoreAndLeavesTheCallersCoresAsTheyWere) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  struct Seen {
+    int cores = 0;
+    bool ran = false;
+  } seen;
+  for (int i = 0; i < 20; ++i) {
+    WorkerThread w;
+    ASSERT_TRUE(w.Start(
+        [](void* arg) {
+          auto* s = static_cast<Seen*>(arg);
+          cpu_set_t own;
+          if (sched_getaffinity(0, sizeof own, &own) == 0) s->cores = CPU_COUNT(&own);
+          s->ran = true;
+        },
+        &seen));
+    w.Join();
+    ASSERT_TRUE(seen.ran);
+    EXPECT_EQ(seen.cores, 1);
+    cpu_set_t after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    ASSERT_TRUE(CPU_EQUAL(&before, &after)) << CPU_COUNT(&before) << " cores before, " << CPU_COUNT(&after) << " after";
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace motos

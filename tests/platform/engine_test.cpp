@@ -379,6 +379,18 @@ TEST_F(EngineTest, ComponentKindsAnswerAsACastDoesForDerivedAndUnrelatedClasses)
     EXPECT_EQ(kinds.Of(text), 0u);
   }
   EXPECT_EQ(Kinds::Bit<Image>(), 4u);
+  // Every registered class, more than the table first holds: answers kept
+  // while it grows are still a cast's.
+  std::vector<std::unique_ptr<Component>> all;
+  for (const std::string& name : ComponentRegistry::Get().Names()) all.push_back(ComponentRegistry::Get().Find(name)->make());
+  ASSERT_GT(all.size(), 16u);
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : all) {
+      const unsigned cast = (dynamic_cast<const Probe*>(c.get()) ? 1u : 0u) |
+                            (dynamic_cast<const Button*>(c.get()) ? 2u : 0u) |
+                            (dynamic_cast<const Image*>(c.get()) ? 4u : 0u);
+      EXPECT_EQ(kinds.Of(c.get()), cast) << c->TypeName();
+    }
 }
 
 // Which screen control takes a touch: its first Image or Text when it is a

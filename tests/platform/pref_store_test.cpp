@@ -166,6 +166,10 @@ TEST_F(PrefStoreTest, SavesThatDoNotWaitForTheDiskReadBackTheSame) {
             ASSERT_TRUE(store.Save());
         }
     }
+    // Closing folds the log into the file: the file alone holds the last save.
+    std::error_code ec;
+    const auto wal = std::filesystem::file_size(path_ + "-wal", ec);
+    EXPECT_TRUE(ec || wal == 0) << wal;
     PrefStore::SetWaitForDisk(true);
     PrefStore store;
     const auto opened = store.Open(path_, kPassword, kSalt, Collect());
