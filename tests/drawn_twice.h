@@ -4,7 +4,9 @@
 #pragma once
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,44 @@
 #include "platform/sdl/sdl_internal.h"
 
 namespace motos {
+
+// How far two drawings of the same frame (0xRRGGBB words, rows of `w`) lie
+// apart: the largest difference of a channel, the mean of each pixel's
+// largest difference over the pixels either draws on (those not `bg`), and
+// the stray pixels: drawn on in one with nothing of the other within a pixel.
+struct PixelGap {
+  int largest = 0;
+  double mean = 0;
+  long drawn = 0, stray = 0;
+};
+inline PixelGap Gap(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int w, int h, uint32_t bg) {
+  PixelGap g;
+  double sum = 0;
+  auto on = [&](const std::vector<uint32_t>& v, int x, int y) {
+    return (v[static_cast<size_t>(y) * w + x] & 0xFFFFFFu) != bg;
+  };
+  auto near = [&](const std::vector<uint32_t>& v, int x, int y) {
+    for (int j = std::max(0, y - 1); j <= std::min(h - 1, y + 1); ++j)
+      for (int i = std::max(0, x - 1); i <= std::min(w - 1, x + 1); ++i)
+        if (on(v, i, j)) return true;
+    return false;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool in_a = on(a, x, y), in_b = on(b, x, y);
+      if (!in_a && !in_b) continue;
+      ++g.drawn;
+      const uint32_t pa = a[static_cast<size_t>(y) * w + x], pb = b[static_cast<size_t>(y) * w + x];
+      int d = 0;
+      for (int s = 0; s < 24; s += 8)
+        d = std::max(d, std::abs(static_cast<int>((pa >> s) & 255) - static_cast<int>((pb >> s) & 255)));
+      g.largest = std::max(g.largest, d);
+      sum += d;
+      if ((in_a && !near(b, x, y)) || (in_b && !near(a, x, y))) ++g.stray;
+    }
+  g.mean = g.drawn ? sum / g.drawn : 0;
+  return g;
+}
 
 struct DrawnTwice {
   struct Out {

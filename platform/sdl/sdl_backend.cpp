@@ -452,7 +452,7 @@ SDL_Surface* DrawOffscreen(Engine& e, std::string* error, std::vector<ListedElem
     return nullptr;
   }
   {
-    sdl::SceneDrawer drawer(r);
+    sdl::SceneDrawer drawer(r, surface);
     drawer.Draw(e, listing, pixels);
     SDL_RenderFlush(r);
   }

@@ -87,7 +87,7 @@ struct SceneDrawer::Impl {
   PanelStack::Layers layers;
   Element* pass_root = nullptr;
 
-  Impl(SDL_Renderer* ren, ImageCache& im) : r(ren), images(im) {
+  Impl(SDL_Renderer* ren, ImageCache& im, SDL_Surface* target) : r(ren), images(im), offscreen(target) {
     SDL_RendererInfo info;
     software = SDL_GetRendererInfo(r, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
     auto gone = [this](SDL_Texture* t) { ForgetCopiesOf(t); };
@@ -112,6 +112,7 @@ struct SceneDrawer::Impl {
     kScaled,        // a straight picture at another size: its stretch
     kTurned,        // a turned picture: the turned surface itself
     kTurnedScaled,  // a turned picture's stretch, turned each frame
+    kSource,        // a turned picture's stretch as pixels, for our own turn
   };
   struct CopyKey {
     SDL_Texture* tex = nullptr;
@@ -128,6 +129,8 @@ struct SceneDrawer::Impl {
   struct KeptCopy {
     CopyKey key;
     SDL_Texture* made = nullptr;  // null: seen, not kept yet
+    std::vector<uint32_t> pixels;  // a source's ARGB8888 pixels
+    std::vector<std::pair<int, int>> rows;  // their rows' spans that show
     int ox = 0, oy = 0;           // its corner from the drawn rectangle's whole-pixel corner
     int w = 0, h = 0;
     int frames = 1;     // draws in frames running
@@ -145,13 +148,19 @@ struct SceneDrawer::Impl {
   bool copy_on = true;
   bool software = false;
   SDL_Rect clip_px{};  // the renderer's clip rectangle while current_clip is on
+  // Our own turn: the surface a renderer made on it draws on (offscreen), and
+  // this frame's drawn surface when the turn can draw there.
+  SDL_Surface* offscreen = nullptr;
+  SDL_Surface* surface = nullptr;
+  bool own_turn = true;
 
   void DropCopy(std::size_t i) {
     if (copies[i].made) {
       SDL_DestroyTexture(copies[i].made);
       copy_pixels -= static_cast<std::size_t>(copies[i].w) * copies[i].h;
     }
-    copies[i] = copies.back();
+    copy_pixels -= copies[i].pixels.size();
+    copies[i] = std::move(copies.back());
     copies.pop_back();
   }
   // Drops the copies the last frame did not draw (all with `all`).
@@ -172,8 +181,105 @@ struct SceneDrawer::Impl {
         k.used = frame_no;
         return &k;
       }
-    copies.push_back(KeptCopy{key, nullptr, 0, 0, 0, 0, 1, frame_no});
+    copies.push_back(KeptCopy{key, nullptr, {}, {}, 0, 0, 0, 0, 1, frame_no});
     return nullptr;
+  }
+
+  // The surface this frame is drawn on, when our own turn can draw there.
+  SDL_Surface* DrawnSurface() {
+#if defined(__ANDROID__) || defined(__IPHONEOS__) || defined(__TVOS__)
+    // There the renderer draws nothing while the window is hidden.
+    return nullptr;
+#else
+    if (!software || !own_turn) return nullptr;
+    SDL_Surface* s = offscreen;
+    if (!s) {
+      SDL_Window* win = SDL_RenderGetWindow(r);
+      if (!win) return nullptr;
+      s = SDL_GetWindowSurface(win);
+    }
+    int ow = 0, oh = 0;
+    if (!CanTurnOnto(s) || SDL_GetRendererOutputSize(r, &ow, &oh) != 0 || ow != s->w || oh != s->h) return nullptr;
+    return s;
+#endif
+  }
+
+  // A turned picture's stretch to its drawn size, made by the renderer as it
+  // makes the one it turns, read back as pixels.
+  bool MakeSource(KeptCopy& c, bool kept) {
+    const CopyKey& k = c.key;
+    const int iw = static_cast<int>(k.w), ih = static_cast<int>(k.h);
+    const std::size_t px = static_cast<std::size_t>(iw) * ih;
+    if (kept && copy_pixels + px > kCopyBudget) return false;
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, iw, ih);
+    if (!t) return false;
+    SDL_Texture* before = SDL_GetRenderTarget(r);
+    if (SDL_SetRenderTarget(r, t) != 0) {
+      SDL_DestroyTexture(t);
+      return false;
+    }
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+    SDL_RenderClear(r);
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(k.tex, &mode);
+    Uint8 cr = 255, cg = 255, cb = 255, ca = 255;
+    SDL_GetTextureColorMod(k.tex, &cr, &cg, &cb);
+    SDL_GetTextureAlphaMod(k.tex, &ca);
+    SDL_SetTextureBlendMode(k.tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(k.tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(k.tex, 255);
+    const SDL_Rect at{0, 0, iw, ih};
+    c.pixels.resize(px);
+    int ok = SDL_RenderCopy(r, k.tex, &k.src, &at);
+    if (ok == 0) ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, c.pixels.data(), iw * 4);
+    SDL_SetTextureBlendMode(k.tex, mode);
+    SDL_SetTextureColorMod(k.tex, cr, cg, cb);
+    SDL_SetTextureAlphaMod(k.tex, ca);
+    SDL_SetRenderTarget(r, before);
+    SDL_DestroyTexture(t);
+    if (ok != 0) {
+      c.pixels.clear();
+      return false;
+    }
+    c.w = iw;
+    c.h = ih;
+    if (kept) copy_pixels += px;
+    c.rows = OpaqueRows(c.pixels.data(), iw, ih);
+    return true;
+  }
+
+  // Draws a turned picture by our own turn-and-blend, straight into the
+  // drawn surface; false when it is to be drawn otherwise.
+  bool OwnTurn(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle, int flip, SDL_Color col) {
+    if (!surface || SDL_GetRenderTarget(r)) return false;
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r, &sx, &sy);
+    if (sx != 1.f || sy != 1.f) return false;
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(r, &vp);
+    if (vp.x != 0 || vp.y != 0) return false;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_GetTextureBlendMode(tex, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) return false;
+    // The renderer works from whole pixels of the drawn rectangle.
+    const int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
+    if (iw <= 0 || ih <= 0) return false;
+    const CopyKey key{tex, src, static_cast<float>(iw), static_cast<float>(ih), 0, 0, CopyKind::kSource};
+    KeptCopy once{key, nullptr, {}, {}, 0, 0, 0, 0, 1, frame_no};
+    KeptCopy* c = &once;
+    if (copy_on) {
+      c = Seen(key);
+      if (!c) c = &copies.back();
+    }
+    if (c->pixels.empty() && !MakeSource(*c, copy_on)) return false;
+    SDL_ScaleMode scale_mode = SDL_ScaleModeLinear;
+    SDL_GetTextureScaleMode(tex, &scale_mode);
+    const SDL_Rect clip = current_clip.on ? clip_px : SDL_Rect{0, 0, surface->w, surface->h};
+    // What the renderer holds back goes first.
+    SDL_RenderFlush(r);
+    TurnBlend({c->pixels.data(), c->w, c->h, c->rows.data()}, surface, clip, static_cast<int>(dst.x),
+              static_cast<int>(dst.y), angle, {dst.w / 2, dst.h / 2}, (flip & SDL_FLIP_HORIZONTAL) != 0, (flip & SDL_FLIP_VERTICAL) != 0,
+              scale_mode != SDL_ScaleModeNearest, col);
+    return true;
   }
 
   // Makes the kept copy's texture as the renderer makes its intermediate.
@@ -240,9 +346,74 @@ struct SceneDrawer::Impl {
     return true;
   }
 
+  // A blended fill of the drawn surface by our own code, with the
+  // renderer's arithmetic (the same pixels); false when it is to be drawn as
+  // usual.
+  bool OwnFill(const SDL_FRect& rc, SDL_Color col) {
+    if (!surface || SDL_GetRenderTarget(r)) return false;
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r, &sx, &sy);
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(r, &vp);
+    if (sx != 1.f || sy != 1.f || vp.x != 0 || vp.y != 0) return false;
+    // The renderer's whole pixels of the rectangle.
+    const SDL_Rect px{static_cast<int>(rc.x), static_cast<int>(rc.y), std::max(static_cast<int>(rc.w), 1),
+                      std::max(static_cast<int>(rc.h), 1)};
+    const SDL_Rect clip = current_clip.on ? clip_px : SDL_Rect{0, 0, surface->w, surface->h};
+    SDL_RenderFlush(r);
+    return FillBlend(surface, clip, px, col);
+  }
+
+  // Whether our own blend may draw a straight, unscaled picture straight
+  // into the drawn surface, with the renderer's own arithmetic, so the pixels
+  // are its own: tinted or faded, or plain with red and blue the other way
+  // round from the surface's (the renderer blends those in halves too).
+  bool OwnTint(SDL_Texture* tex, SDL_Color col) {
+    if (!surface || SDL_GetRenderTarget(r)) return false;
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r, &sx, &sy);
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(r, &vp);
+    if (sx != 1.f || sy != 1.f || vp.x != 0 || vp.y != 0) return false;
+    Uint32 format = 0;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr) != 0 || SDL_BITSPERPIXEL(format) != 32 ||
+        !SDL_ISPIXELFORMAT_ALPHA(format) || SDL_GetTextureBlendMode(tex, &mode) != 0 || mode != SDL_BLENDMODE_BLEND)
+      return false;
+    if ((col.r & col.g & col.b & col.a) != 255) return true;
+    const SDL_PixelFormat* f = surface->format;
+    return format == SDL_PIXELFORMAT_ABGR8888 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+           f->Bmask == 0x000000FFu;
+  }
+  void TintKept(const KeptCopy& c, int x, int y, SDL_Color col) {
+    const SDL_Rect clip = current_clip.on ? clip_px : SDL_Rect{0, 0, surface->w, surface->h};
+    SDL_RenderFlush(r);
+    if ((col.r & col.g & col.b & col.a) == 255)
+      SwappedBlend({c.pixels.data(), c.w, c.h, c.rows.data()}, surface, clip, x, y);
+    else
+      TintBlend({c.pixels.data(), c.w, c.h, c.rows.data()}, surface, clip, x, y, col);
+  }
+  // Reads a kept copy's texture back as pixels.
+  bool ReadBack(KeptCopy& c) {
+    if (copy_pixels + static_cast<std::size_t>(c.w) * c.h > kCopyBudget) return false;
+    SDL_Texture* before = SDL_GetRenderTarget(r);
+    if (SDL_SetRenderTarget(r, c.made) != 0) return false;
+    c.pixels.resize(static_cast<std::size_t>(c.w) * c.h);
+    const bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, c.pixels.data(), c.w * 4) == 0;
+    SDL_SetRenderTarget(r, before);
+    if (!ok) {
+      c.pixels.clear();
+      return false;
+    }
+    copy_pixels += c.pixels.size();
+    c.rows = OpaqueRows(c.pixels.data(), c.w, c.h);
+    return true;
+  }
+
   // Draws a picture from a kept copy; false when it is to be drawn as usual.
   bool DrawKept(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle, int flip, bool turned,
                 SDL_Color col) {
+    if (turned && OwnTurn(tex, src, dst, angle, flip, col)) return true;
     if (!copy_on || !software) return false;
     float sx = 1, sy = 1;
     SDL_RenderGetScale(r, &sx, &sy);
@@ -251,6 +422,10 @@ struct SceneDrawer::Impl {
     const int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
     if (iw <= 0 || ih <= 0) return false;
     auto blend = [&](KeptCopy& c) {
+      if (OwnTint(c.made, col) && (!c.pixels.empty() || ReadBack(c))) {
+        TintKept(c, ix + c.ox, iy + c.oy, col);
+        return;
+      }
       SDL_SetTextureColorMod(c.made, col.r, col.g, col.b);
       SDL_SetTextureAlphaMod(c.made, col.a);
       SDL_FRect at{static_cast<float>(ix + c.ox), static_cast<float>(iy + c.oy), static_cast<float>(c.w),
@@ -258,8 +433,16 @@ struct SceneDrawer::Impl {
       SDL_RenderCopyF(r, c.made, nullptr, &at);
     };
     if (!turned) {
-      // Drawn unscaled, it is a plain blend already.
-      if (iw == src.w && ih == src.h) return false;
+      // Drawn unscaled, it is a plain blend already: ours when it is tinted.
+      if (iw == src.w && ih == src.h) {
+        if (!OwnTint(tex, col)) return false;
+        const CopyKey key{tex, src, static_cast<float>(iw), static_cast<float>(ih), 0, 0, CopyKind::kSource};
+        KeptCopy* c = Seen(key);
+        if (!c) c = &copies.back();
+        if (c->pixels.empty() && !MakeSource(*c, true)) return false;
+        TintKept(*c, ix, iy, col);
+        return true;
+      }
       // Cut by a clip rectangle the renderer scales only the part inside.
       if (current_clip.on && (ix < clip_px.x || iy < clip_px.y || ix + iw > clip_px.x + clip_px.w ||
                               iy + ih > clip_px.y + clip_px.h))
@@ -370,6 +553,7 @@ struct SceneDrawer::Impl {
     if (std::fabs(q.ux.y) < 1e-4f && std::fabs(q.uy.x) < 1e-4f) {
       float hw = std::fabs(q.ux.x), hh = std::fabs(q.uy.y);
       SDL_FRect rc = Snap({q.c.x - hw, H - q.c.y - hh, 2 * hw, 2 * hh});
+      if (OwnFill(rc, col)) return;
       SDL_SetRenderDrawColor(r, col.r, col.g, col.b, col.a);
       SDL_RenderFillRectF(r, &rc);
       return;
@@ -623,8 +807,12 @@ struct SceneDrawer::Impl {
   // and unblended, so only what lies above is drawn again. The texture has
   // the screen's pixel format, so its pixels are the ones a direct drawing
   // gives. A run of sprites goes in once it is the same two frames running.
+  // Where our own turn draws into the window's surface, the layer is a copy
+  // of that surface's pixels instead, taken right after drawing them there,
+  // so turned pictures in it are drawn the one way.
   struct LayerCache {
     SDL_Texture* tex = nullptr;
+    std::vector<uint8_t> snap;  // the surface's rows, when not in a texture
     int w = 0, h = 0;
     SDL_Color clear{};
     std::vector<WorldDraw> drawn;  // what the texture holds, bottom first
@@ -656,27 +844,63 @@ struct SceneDrawer::Impl {
     return true;
   }
 
+  // Copies the layer's pixels from or to the window's surface.
+  void SnapLayer(bool take) {
+    SDL_RenderFlush(r);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const std::size_t row = static_cast<std::size_t>(surface->w) * 4;
+    if (take) cache.snap.resize(row * surface->h);
+    for (int y = 0; y < surface->h; ++y) {
+      uint8_t* px = static_cast<uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch;
+      uint8_t* kept = cache.snap.data() + row * y;
+      if (take)
+        std::memcpy(kept, px, row);
+      else
+        std::memcpy(px, kept, row);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+
   // Clears to `clear` and draws the world of `cam`, the unchanged bottom
   // from the cache.
   void DrawWorldCached(Camera* cam, float W, SDL_Color clear) {
     WorldDraws(cam, W, draws);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(r, &ow, &oh);
+    const bool snapped = surface && SDL_RenderGetWindow(r) && !SDL_GetRenderTarget(r);
     // The run of sprites that did not change since the last frame.
     std::size_t same = 0;
     while (same < draws.size() && same < cache.last.size() && draws[same].Same(cache.last[same])) ++same;
     auto holds = [&] {
-      if (!cache.tex || cache.w != ow || cache.h != oh || !SameColor(cache.clear, clear)) return false;
+      if ((snapped ? cache.snap.empty() : !cache.tex) || cache.w != ow || cache.h != oh ||
+          !SameColor(cache.clear, clear))
+        return false;
       if (cache.drawn.empty() || cache.drawn.size() > draws.size()) return false;
       for (std::size_t i = 0; i < cache.drawn.size(); ++i)
         if (!draws[i].Same(cache.drawn[i])) return false;
       return true;
     };
     std::size_t from = 0;
+    bool shown = false;  // the kept bottom is on the screen already
     // Kept while it holds and nothing more has stayed still since.
     if (holds() && cache.drawn.size() >= same) {
       from = cache.drawn.size();
-    } else if (same > 0 && ow > 0 && oh > 0 && MakeCacheTexture(ow, oh) && SDL_SetRenderTarget(r, cache.tex) == 0) {
+    } else if (same > 0 && ow > 0 && oh > 0 && snapped) {
+      if (cache.tex) SDL_DestroyTexture(cache.tex);
+      cache.tex = nullptr;
+      SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 255);
+      SDL_RenderClear(r);
+      for (std::size_t i = 0; i < same; ++i) DrawOne(draws[i]);
+      SnapLayer(true);
+      cache.w = ow;
+      cache.h = oh;
+      cache.drawn.assign(draws.begin(), draws.begin() + static_cast<std::ptrdiff_t>(same));
+      cache.clear = clear;
+      from = same;
+      shown = true;
+    } else if (same > 0 && !snapped && ow > 0 && oh > 0 && MakeCacheTexture(ow, oh) &&
+               SDL_SetRenderTarget(r, cache.tex) == 0) {
+      cache.snap = {};
       SDL_RenderSetScale(r, ow / W, oh / H);
       SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 255);
       SDL_RenderClear(r);
@@ -687,7 +911,9 @@ struct SceneDrawer::Impl {
       cache.clear = clear;
       from = same;
     }
-    if (from > 0) {
+    if (from > 0 && snapped) {
+      if (!shown) SnapLayer(false);
+    } else if (from > 0) {
       SDL_RenderSetScale(r, 1, 1);
       SDL_RenderCopy(r, cache.tex, nullptr, nullptr);
       SDL_RenderSetScale(r, ow / W, oh / H);
@@ -852,6 +1078,7 @@ struct SceneDrawer::Impl {
   void Draw(Engine& eng) {
     DropCopies(false);
     ++frame_no;
+    surface = pixels ? DrawnSurface() : nullptr;
     listed_world.clear();
     float W = static_cast<float>(eng.screen_w());
     H = static_cast<float>(eng.screen_h());
@@ -921,7 +1148,9 @@ struct SceneDrawer::Impl {
   }
 };
 
-SceneDrawer::SceneDrawer(SDL_Renderer* r) : images_(r) { impl_ = std::make_unique<Impl>(r, images_); }
+SceneDrawer::SceneDrawer(SDL_Renderer* r, SDL_Surface* target) : images_(r) {
+  impl_ = std::make_unique<Impl>(r, images_, target);
+}
 SceneDrawer::~SceneDrawer() { impl_.reset(); }
 
 void SceneDrawer::Draw(Engine& e, std::vector<ListedElement>* listing, bool pixels) {
@@ -934,6 +1163,10 @@ void SceneDrawer::Draw(Engine& e, std::vector<ListedElement>* listing, bool pixe
 void SceneDrawer::SetLayerCache(bool on) {
   impl_->cache_on = on;
   if (!on) impl_->cache.last.clear();
+}
+void SceneDrawer::SetOwnTurn(bool on) {
+  impl_->own_turn = on;
+  impl_->cache.last.clear();
 }
 void SceneDrawer::SetCopyCache(bool on) {
   impl_->copy_on = on;

@@ -202,12 +202,48 @@ class ImageCache {
 // does not rasterise a new picture every frame.
 int SizeBucket(float px);
 
+// ---- turned pictures -----------------------------------------------------
+
+// A picture's pixels: ARGB8888 words, straight alpha, rows of `w`.
+struct TurnPicture {
+  const uint32_t* px = nullptr;
+  int w = 0, h = 0;
+  // Optional: per row, the first and one past the last pixel that is not
+  // fully transparent (the straight blends skip the rest).
+  const std::pair<int, int>* rows = nullptr;
+};
+// The rows' spans of a picture's pixels that are not fully transparent.
+std::vector<std::pair<int, int>> OpaqueRows(const uint32_t* px, int w, int h);
+// Whether TurnBlend can draw on a surface: 32-bit pixels with 8-bit channels.
+bool CanTurnOnto(const SDL_Surface* s);
+// Draws `pic`, laid out with its top-left corner at (x, y), turned `angle`
+// degrees clockwise about `center` (from that corner), mirrored as asked, and
+// blends it into `dst` inside `clip`, its colours and alpha multiplied by
+// `mod`. `smooth`: bilinear filtering, else the nearest pixel.
+void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y, double angle,
+               SDL_FPoint center, bool flip_x, bool flip_y, bool smooth, SDL_Color mod);
+// Blends `pic` unscaled with its top-left corner at (x, y) into `dst` inside
+// `clip`, its colours and alpha multiplied by `mod`; each product rounded
+// down, as SDL's own blend of a tinted or faded picture rounds it.
+void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y, SDL_Color mod);
+// The same, not tinted, onto a target with red and blue where `pic` has
+// them, with SDL's arithmetic for a picture stored with red and blue the
+// other way round (ABGR8888) onto such a target: in 256ths, two channels at
+// once, the target's alpha bits kept as it keeps them.
+void SwappedBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y);
+// Blends a rectangle of colour `col` into `dst` inside `clip` with SDL's
+// arithmetic for a blended fill; false (nothing drawn) unless `dst` is
+// RGB888.
+bool FillBlend(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color col);
+
 // ---- drawing -------------------------------------------------------------
 
 // Draws an engine's running scene with one renderer, keeping that renderer's caches.
 class SceneDrawer {
  public:
-  explicit SceneDrawer(SDL_Renderer* r);
+  // `target`: the surface a software renderer of our own draws on, when it
+  // is not a window's (offscreen drawings).
+  explicit SceneDrawer(SDL_Renderer* r, SDL_Surface* target = nullptr);
   ~SceneDrawer();
   // Draws the whole frame (no present); with `listing`, adds what it drew
   // there in drawing order (world sprites, then screen controls); `pixels`
@@ -219,6 +255,11 @@ class SceneDrawer {
   // a picture drawn the same way twice running is copied as is (on by
   // default; only the software renderer makes such copies).
   void SetCopyCache(bool on);
+  // Turned pictures turned and blended by our own code in one pass straight
+  // into the drawn surface (on by default; only with the software renderer
+  // drawing into a window or a surface of its own). Off: the renderer's own
+  // turn.
+  void SetOwnTurn(bool on);
   ImageCache& images() { return images_; }
 
  private:

@@ -116,6 +116,73 @@ class RenderTest : public ::testing::Test {
     return sr;
   }
 
+  // Turned, mirrored, scaled, tinted and half transparent sprites, some cut
+  // by the screen's edges, and controls: a scaled picture, a turned one, and
+  // in a scroll view scaled ones inside it and across its edge and a turned
+  // one across its edge.
+  struct TurnedScene {
+    std::vector<SpriteRenderer*> sprites;
+    Image* turned = nullptr;
+  };
+  TurnedScene BuildTurnedScene() {
+    TurnedScene out;
+    // A picture with soft edges, see-through parts and colours that differ
+    // left and right, so a turn, a mirror or a stretch shows in its pixels.
+    WriteFile(root / "art/test/pattern.svg",
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"40\">"
+              "<rect x=\"2\" y=\"3\" width=\"20\" height=\"34\" fill=\"#e03010\"/>"
+              "<circle cx=\"32\" cy=\"20\" r=\"13\" fill=\"#20c0f0\" fill-opacity=\"0.6\"/>"
+              "<rect x=\"10\" y=\"8\" width=\"30\" height=\"6\" fill=\"#ffffff\" opacity=\"0.8\"/></svg>");
+    struct Turn {
+      const char* name;
+      Vec3 at;
+      float angle;
+      Vec2 scale;
+      Color tint;
+    } turns[] = {
+        {"Straight", {-1.5f, 3, 0}, 0, {1, 1}, {1, 1, 1, 1}},
+        {"Mirrored", {0, 3, 0}, 0, {-1, 1}, {1, 1, 1, 1}},
+        {"Small", {1.5f, 3, 0}, 0, {0.62f, 0.71f}, {1, 1, 1, 1}},
+        {"Quarter", {-1.5f, 1.5f, 0}, 90, {1, 1}, {1, 1, 1, 1}},
+        {"Slight", {0, 1.5f, 0}, 7.3f, {1.13f, 0.94f}, {0.3f, 1, 0.6f, 1}},
+        {"HalfSeen", {1.5f, 1.5f, 0}, 133.7f, {0.8f, 1.2f}, {1, 1, 1, 0.55f}},
+        {"MirroredTurned", {-1.5f, 0, 0}, -61, {-0.9f, 0.9f}, {1, 0.8f, 0.2f, 0.9f}},
+        {"OffLeft", {-2.9f, -1.5f, 0}, 30.25f, {1.4f, 1.4f}, {1, 1, 1, 1}},
+        {"OffTop", {0.3f, 4.95f, 0}, -12.5f, {1, 1}, {1, 1, 1, 1}},
+        {"OffRight", {2.85f, -3, 0}, 200, {1.7f, 0.7f}, {1, 1, 1, 1}},
+    };
+    std::vector<SpriteRenderer*> sprites;
+    int order = 0;
+    for (const Turn& t : turns) {
+      auto* sr = Sprite(t.name, t.at, "test/pattern");
+      sr->element()->SetLocalRotation(t.angle);
+      sr->element()->SetLocalScale(t.scale);
+      sr->color = t.tint;
+      sr->order = order++;
+      sprites.push_back(sr);
+    }
+    // Controls: a scaled picture, a turned one, and scaled ones in a scroll
+    // view, one inside it and one across its edge.
+    auto pattern = [&](Element* parent, const char* name, Vec2 pos, Vec2 size) {
+      auto* img = Ui(parent, name, {0, 0}, pos, size)->Add<Image>();
+      img->sprite = "test/pattern";
+      return img;
+    };
+    pattern(canvas, "Wide", {120, 200}, {150, 61});
+    Image* turned = pattern(canvas, "TurnedControl", {400, 200}, {90, 70});
+    turned->element()->SetLocalRotation(21);
+    Element* view = Ui(canvas, "View", {0, 0}, {270, 80}, {200, 100});
+    Element* content = Ui(view, "Content", {0.5f, 0.5f}, {0, 0}, {200, 100});
+    view->Add<ScrollView>()->content = content;
+    pattern(content, "InView", {30, 40}, {37, 29});
+    pattern(content, "AcrossView", {180, 50}, {70, 55});
+    // A turned one across the view's edge: turned, then cut by the clip.
+    pattern(content, "TurnedAcrossView", {10, 60}, {60, 45})->element()->SetLocalRotation(-17);
+    out.sprites = sprites;
+    out.turned = turned;
+    return out;
+  }
+
   void Run() {
     engine->RunScene(std::move(scene));
     engine->StepFrames(1);
@@ -232,56 +299,7 @@ TEST_F(RenderTest, KeptWorldLayerDrawsTheSamePixels) {
 // move, turn and tint things, with pictures cut by the screen's edges and by
 // a scroll view.
 TEST_F(RenderTest, KeptTurnedAndScaledCopiesDrawTheSamePixels) {
-  // A picture with soft edges, see-through parts and colours that differ
-  // left and right, so a turn, a mirror or a stretch shows in its pixels.
-  WriteFile(root / "art/test/pattern.svg",
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"40\">"
-            "<rect x=\"2\" y=\"3\" width=\"20\" height=\"34\" fill=\"#e03010\"/>"
-            "<circle cx=\"32\" cy=\"20\" r=\"13\" fill=\"#20c0f0\" fill-opacity=\"0.6\"/>"
-            "<rect x=\"10\" y=\"8\" width=\"30\" height=\"6\" fill=\"#ffffff\" opacity=\"0.8\"/></svg>");
-  struct Turn {
-    const char* name;
-    Vec3 at;
-    float angle;
-    Vec2 scale;
-    Color tint;
-  } turns[] = {
-      {"Straight", {-1.5f, 3, 0}, 0, {1, 1}, {1, 1, 1, 1}},
-      {"Mirrored", {0, 3, 0}, 0, {-1, 1}, {1, 1, 1, 1}},
-      {"Small", {1.5f, 3, 0}, 0, {0.62f, 0.71f}, {1, 1, 1, 1}},
-      {"Quarter", {-1.5f, 1.5f, 0}, 90, {1, 1}, {1, 1, 1, 1}},
-      {"Slight", {0, 1.5f, 0}, 7.3f, {1.13f, 0.94f}, {0.3f, 1, 0.6f, 1}},
-      {"HalfSeen", {1.5f, 1.5f, 0}, 133.7f, {0.8f, 1.2f}, {1, 1, 1, 0.55f}},
-      {"MirroredTurned", {-1.5f, 0, 0}, -61, {-0.9f, 0.9f}, {1, 0.8f, 0.2f, 0.9f}},
-      {"OffLeft", {-2.9f, -1.5f, 0}, 30.25f, {1.4f, 1.4f}, {1, 1, 1, 1}},
-      {"OffTop", {0.3f, 4.95f, 0}, -12.5f, {1, 1}, {1, 1, 1, 1}},
-      {"OffRight", {2.85f, -3, 0}, 200, {1.7f, 0.7f}, {1, 1, 1, 1}},
-  };
-  std::vector<SpriteRenderer*> sprites;
-  int order = 0;
-  for (const Turn& t : turns) {
-    auto* sr = Sprite(t.name, t.at, "test/pattern");
-    sr->element()->SetLocalRotation(t.angle);
-    sr->element()->SetLocalScale(t.scale);
-    sr->color = t.tint;
-    sr->order = order++;
-    sprites.push_back(sr);
-  }
-  // Controls: a scaled picture, a turned one, and scaled ones in a scroll
-  // view, one inside it and one across its edge.
-  auto pattern = [&](Element* parent, const char* name, Vec2 pos, Vec2 size) {
-    auto* img = Ui(parent, name, {0, 0}, pos, size)->Add<Image>();
-    img->sprite = "test/pattern";
-    return img;
-  };
-  pattern(canvas, "Wide", {120, 200}, {150, 61});
-  Image* turned = pattern(canvas, "TurnedControl", {400, 200}, {90, 70});
-  turned->element()->SetLocalRotation(21);
-  Element* view = Ui(canvas, "View", {0, 0}, {270, 80}, {200, 100});
-  Element* content = Ui(view, "Content", {0.5f, 0.5f}, {0, 0}, {200, 100});
-  view->Add<ScrollView>()->content = content;
-  pattern(content, "InView", {30, 40}, {37, 29});
-  pattern(content, "AcrossView", {180, 50}, {70, 55});
+  auto [sprites, turned] = BuildTurnedScene();
   Run();
 
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -311,6 +329,35 @@ TEST_F(RenderTest, KeptTurnedAndScaledCopiesDrawTheSamePixels) {
     frame("step " + std::to_string(step) + ", half of them turned on");
     frame("step " + std::to_string(step) + ", still");
     frame("step " + std::to_string(step) + ", still, a third frame");
+  }
+}
+
+// Our own turn of the turned pictures against the renderer's own turn, both
+// drawers otherwise alike (no kept copies, no kept layer): over frames that
+// turn, fade and move things, every pixel within a few steps and the same
+// coverage (a picture's edge moved by a pixel would differ by far more).
+TEST_F(RenderTest, OwnTurnDrawsTheSceneAsTheRenderersTurnWithinARounding) {
+  auto [sprites, turned] = BuildTurnedScene();
+  Run();
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  DrawnTwice two("own turn", 540, 960);
+  ASSERT_TRUE(two.ready()) << SDL_GetError();
+  two.plain.drawer->SetOwnTurn(false);
+  for (auto* o : {&two.kept, &two.plain}) {
+    o->drawer->SetCopyCache(false);
+    o->drawer->SetLayerCache(false);
+  }
+  for (int step = 0; step < 8; ++step) {
+    for (size_t i = 0; i < sprites.size(); i += 2)
+      sprites[i]->element()->SetLocalRotation(sprites[i]->element()->local_rotation() + 11.3f * step);
+    sprites[4]->color.a = 0.1f + 0.1f * step;
+    turned->element()->SetLocalRotation(21 + 7.7f * step);
+    turned->element()->SetLocalPosition(turned->element()->local_position() - Vec3{1.5f, 0, 0});
+    ASSERT_TRUE(two.Draw(*engine, SDL_PIXELFORMAT_RGB888)) << SDL_GetError();
+    const PixelGap g = Gap(two.kept.px, two.plain.px, 540, 960, kBg);
+    EXPECT_LE(g.largest, 4) << "step " << step;
+    EXPECT_LT(g.mean, 0.5) << "step " << step;  // its pictures are mostly translucent
+    EXPECT_EQ(g.stray, 0) << "step " << step;
   }
 }
 
