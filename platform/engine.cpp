@@ -201,18 +201,11 @@ Element* Engine::Instantiate(const std::string& path, Element* parent, std::stri
 
 Element* Engine::Clone(Element* original, Element* parent) {
   if (!original) return nullptr;
-  Json d = DescribeElement(*original);
-  LoadContext ctx;
-  try {
-    auto e = BuildElement(d, ctx, "copy of " + original->name);
-    e->name = original->name + "(Clone)";
-    ctx.built.push_back(e.get());
-    ResolveRefs(ctx, scene_.get(), "copy of " + original->name);
-    return Adopt(std::move(e), parent ? parent : original->parent());
-  } catch (const LoadError& ex) {
-    Log(ex.what());
-    return nullptr;
-  }
+  // Field by field, not through a description: the shop copies its entries
+  // by the dozen after every purchase.
+  auto e = CopyTree(*original);
+  e->name = original->name + "(Clone)";
+  return Adopt(std::move(e), parent ? parent : original->parent());
 }
 
 static void MarkScreenControl(Element* e) {

@@ -159,7 +159,7 @@ struct RefMap {
   ElementRef Map(const ElementRef& r) const {
     for (auto& [id, e] : pairs)
       if (id == r.id()) return ElementRef(e);
-    return r;
+    return ElementRef(r.Get());  // one to something gone stays empty
   }
 };
 

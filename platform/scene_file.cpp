@@ -314,7 +314,7 @@ std::unique_ptr<Prototype> BuildPrototype(const std::string& path) {
 }
 
 struct CopyState {
-  const Prototype& proto;
+  const Prototype* proto;  // null: each component's kind looked up as it is met
   size_t next_type = 0;
   RefMap refs;
   struct Pair {
@@ -340,7 +340,9 @@ std::unique_ptr<Element> CopyElement(const Element& src, CopyState& st) {
   e->size = src.size;
   if (!src.active_self()) e->SetActive(false);
   for (auto& c : src.components()) {
-    const ComponentType* type = st.proto.types[st.next_type++];
+    const ComponentType* type =
+        st.proto ? st.proto->types[st.next_type++] : ComponentRegistry::Get().Find(c->TypeName());
+    if (!type) continue;  // a kind no file can name is not described either
     auto copy = type->make();
     if (!c->enabled()) copy->SetEnabled(false);
     st.pairs.push_back({c.get(), copy.get(), type});
@@ -348,6 +350,14 @@ std::unique_ptr<Element> CopyElement(const Element& src, CopyState& st) {
   }
   for (auto& ch : src.children()) e->AddChild(CopyElement(*ch, st));
   return e;
+}
+
+std::unique_ptr<Element> CopyWithFields(const Element& src, CopyState& st) {
+  auto root = CopyElement(src, st);
+  // The fields once every element is there, so references find their copies.
+  for (const CopyState::Pair& p : st.pairs)
+    for (const FieldDef& f : p.type->fields) f.copy(*p.from, *p.to, st.refs);
+  return root;
 }
 
 }  // namespace
@@ -367,12 +377,13 @@ std::unique_ptr<Element> CopyTemplate(const std::string& path) {
     proto = slot.get();
   }
   if (!proto->root) return nullptr;
-  CopyState st{*proto, 0, {}, {}};
-  auto root = CopyElement(*proto->root, st);
-  // The fields once every element is there, so references find their copies.
-  for (const CopyState::Pair& p : st.pairs)
-    for (const FieldDef& f : p.type->fields) f.copy(*p.from, *p.to, st.refs);
-  return root;
+  CopyState st{proto, 0, {}, {}};
+  return CopyWithFields(*proto->root, st);
+}
+
+std::unique_ptr<Element> CopyTree(const Element& src) {
+  CopyState st{nullptr, 0, {}, {}};
+  return CopyWithFields(src, st);
 }
 
 void ClearTemplateCache() {

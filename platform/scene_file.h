@@ -52,4 +52,9 @@ void ClearTemplateCache();
 // build in the scene of the day can resolve); build it from the file then.
 std::unique_ptr<Element> CopyTemplate(const std::string& path);
 
+// A new tree equal to what BuildElement and ResolveRefs make of
+// DescribeElement(src): references inside the tree go to the copy's own
+// elements, those outside stay where they point.
+std::unique_ptr<Element> CopyTree(const Element& src);
+
 }  // namespace motos

@@ -183,6 +183,40 @@ TEST_F(TemplateCopyTest, ATemplateReachingOutsideOrBrokenIsBuiltFromItsFile) {
   EXPECT_FALSE(CopyTemplate("../escape"));
 }
 
+// A live element copied field by field is what building its description
+// makes: references inside go to the copy, outside ones stay, one to
+// something gone is empty.
+TEST_F(TemplateCopyTest, CloneOfALiveTreeIsWhatItsDescriptionBuilds) {
+  Element* a = engine->Instantiate("T/Inner");
+  Element* out = engine->Instantiate("T/Outside");
+  Element* doomed = engine->Instantiate("T/Outside");
+  ASSERT_TRUE(a && out && doomed);
+  Element* knob = a->FindChild("Knob");
+  knob->Get<Toggle>()->graphic = ElementRef(out);           // outside the tree
+  a->Get<ScrollView>()->content = ElementRef(doomed);        // soon gone
+  a->FindChild("Content")->SetLocalRotation(12.5f);          // changed since it was made
+  engine->Destroy(doomed);
+  engine->StepSeconds(0.02);
+
+  Json d = DescribeElement(*a);
+  LoadContext ctx;
+  auto built = BuildElement(d, ctx, "copy");
+  ctx.built.push_back(built.get());
+  ResolveRefs(ctx, engine->scene(), "copy");
+  built->name = a->name + "(Clone)";
+
+  Element* copy = engine->Clone(a, nullptr);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(Described(*copy), Described(*built));
+  EXPECT_EQ(copy->name, "Inner(Clone)(Clone)");
+  EXPECT_EQ(copy->FindChild("Knob")->Get<Toggle>()->graphic.Get(), out);
+  EXPECT_FALSE(copy->Get<ScrollView>()->content.Get());
+  EXPECT_EQ(copy->Get<ScrollView>()->content, ElementRef()) << "empty, as a build leaves it";
+  EXPECT_EQ(copy->FindChild("Knob")->Get<Button>()->on_click[0].target.Get(), copy);
+  EXPECT_EQ(copy->FindChild("Content")->local_rotation(), 12.5f);
+  EXPECT_EQ(copy->parent(), a->parent());
+}
+
 // A copy made after others have played is what the file makes: the
 // prototype holds nothing of its copies' lives.
 TEST_F(TemplateCopyTest, CopiesAfterPlayedOnesAreFresh) {
