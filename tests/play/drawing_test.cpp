@@ -55,5 +55,50 @@ TEST(Drawing, KeptLayersAndCopiesDrawTheBusyBoardAlike) {
   EXPECT_EQ(differing_frames, 0);
 }
 
+// Putting back only what the last frame drew over gives every frame the
+// pixels of putting back the whole kept layer: the busy board over seconds,
+// the menu panel opening and closing over it, and the window resized.
+TEST(Drawing, PartialRestoreDrawsEveryFrameAsAWholeOne) {
+  auto saved = BusySave();
+  ASSERT_GT(saved.size(), 3u) << "no busy board fixture";
+  GameHarness g(saved);
+  g.Start();
+  g.Run(2);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  DrawnTwice two("partial restore", g.engine().screen_w(), g.engine().screen_h());
+  ASSERT_TRUE(two.ready()) << SDL_GetError();
+  two.plain.drawer->SetPartialRestore(false);
+  int differing_frames = 0;
+  auto frames = [&](const char* what, int n) {
+    for (int frame = 0; frame < n; ++frame) {
+      g.engine().StepFrames(1);
+      ASSERT_TRUE(two.Draw(g.engine(), SDL_PIXELFORMAT_ARGB8888)) << SDL_GetError();
+      if (two.kept.px != two.plain.px) {
+        size_t i = 0;
+        while (two.kept.px[i] == two.plain.px[i]) ++i;
+        if (differing_frames++ < 3)
+          ADD_FAILURE() << what << ", frame " << frame << ": first differing pixel at x " << i % two.w << ", y "
+                        << i / two.w;
+      }
+    }
+  };
+  frames("busy board", 90);
+  ASSERT_TRUE(g.engine().TapElement(g.engine().Find("Box_level")));
+  frames("menu opening", 45);
+  ASSERT_TRUE(g.engine().TapElement(g.engine().Find("Button_Menu_Cerrar")));
+  frames("menu closing", 45);
+  // A narrower window: a new surface, whose pixels hold nothing kept.
+  const int w = g.engine().screen_w() * 4 / 5, h = g.engine().screen_h();
+  for (auto* o : {&two.kept, &two.plain}) {
+    SDL_SetWindowSize(o->win, w, h);
+    o->px.assign(static_cast<size_t>(w) * h, 0);
+  }
+  two.w = w;
+  two.h = h;
+  g.engine().SetScreenSize(w, h);
+  frames("resized", 30);
+  EXPECT_EQ(differing_frames, 0);
+}
+
 }  // namespace
 }  // namespace motos::test
