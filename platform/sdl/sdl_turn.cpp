@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/sdl/sdl_internal.h"
 
 namespace motos::sdl {
@@ -297,6 +301,47 @@ void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
   if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
 }
 
+#if defined(__SSE2__)
+namespace {
+// x / 255 rounded down, for x up to 255 * 255, in each 16-bit lane.
+inline __m128i Div255(__m128i x) {
+  const __m128i one = _mm_set1_epi16(1);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+}
+// Two pixels' channels (16-bit lanes) tinted and blended over two target
+// pixels': the scalar blend's products, each rounded down the same way.
+inline __m128i TintTwo(__m128i s, __m128i d, __m128i m) {
+  s = Div255(_mm_mullo_epi16(s, m));
+  // Each pixel's tinted alpha in all four of its lanes.
+  __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+  a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return _mm_add_epi16(Div255(_mm_mullo_epi16(s, a)), Div255(_mm_mullo_epi16(d, na)));
+}
+// The span [from, to) of a row onto a target of 8-bit red, green, blue
+// from bit 16 down and no alpha (its top byte kept), four pixels at a time;
+// returns where the rest starts. A see-through pixel gives back the target
+// and an opaque one its own colour, as the scalar blend gives them.
+int TintSpan(const uint32_t* s, uint32_t* d, int from, int to, SDL_Color mod) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i m = _mm_set_epi16(mod.a, mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b);
+  const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int tx = from;
+  for (; tx + 4 <= to; tx += 4) {
+    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + tx));
+    // Nothing of the four shows: the target stays.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sp, top), zero)) == 0xFFFF) continue;
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + tx));
+    const __m128i lo = TintTwo(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero), m);
+    const __m128i hi = TintTwo(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero), m);
+    const __m128i out = _mm_andnot_si128(top, _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + tx), _mm_or_si128(out, _mm_and_si128(dp, top)));
+  }
+  return tx;
+}
+}  // namespace
+#endif
+
 void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y, SDL_Color mod) {
   if (!pic.px || pic.w <= 0 || pic.h <= 0 || mod.a == 0) return;
   const int cx0 = std::max({x, clip.x, 0}), cy0 = std::max({y, clip.y, 0});
@@ -304,6 +349,10 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
   if (cx1 <= cx0 || cy1 <= cy0) return;
   const SDL_PixelFormat* f = dst->format;
   const Blender bl(mod, f);
+#if defined(__SSE2__)
+  const bool wide = f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+                    f->Bmask == 0x000000FFu && f->Amask == 0;
+#endif
   if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
   for (int ty = cy0; ty < cy1; ++ty) {
     uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
@@ -313,6 +362,9 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
       from = std::max(from, x + pic.rows[ty - y].first);
       to = std::min(to, x + pic.rows[ty - y].second);
     }
+#if defined(__SSE2__)
+    if (wide && to - from >= 4) from = TintSpan(s - x, d, from, to, mod);
+#endif
     // A stretched middle or a flat patch over a flat background repeats the
     // same pixel over the same pixel: its blend is worked out once.
     uint32_t last_src = 0, last_dst = 0, last_out = 0;
