@@ -318,16 +318,16 @@ inline __m128i TintTwo(__m128i s, __m128i d, __m128i m) {
   const __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
   return _mm_add_epi16(Div255(_mm_mullo_epi16(s, a)), Div255(_mm_mullo_epi16(d, na)));
 }
-// The span [from, to) of a row onto a target of 8-bit red, green, blue
-// from bit 16 down and no alpha (its top byte kept), four pixels at a time;
-// returns where the rest starts. A see-through pixel gives back the target
-// and an opaque one its own colour, as the scalar blend gives them.
-int TintSpan(const uint32_t* s, uint32_t* d, int from, int to, SDL_Color mod) {
+// The first n pixels of a row (but fewer than four) onto a target of 8-bit
+// red, green, blue from bit 16 down and no alpha (its top byte kept), four
+// at a time; returns how many were done. A see-through pixel gives back the
+// target and an opaque one its own colour, as the scalar blend gives them.
+int TintSpan(const uint32_t* s, uint32_t* d, int n, SDL_Color mod) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i m = _mm_set_epi16(mod.a, mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b);
   const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  int tx = from;
-  for (; tx + 4 <= to; tx += 4) {
+  int tx = 0;
+  for (; tx + 4 <= n; tx += 4) {
     const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + tx));
     // Nothing of the four shows: the target stays.
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sp, top), zero)) == 0xFFFF) continue;
@@ -336,6 +336,42 @@ int TintSpan(const uint32_t* s, uint32_t* d, int from, int to, SDL_Color mod) {
     const __m128i hi = TintTwo(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero), m);
     const __m128i out = _mm_andnot_si128(top, _mm_packus_epi16(lo, hi));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + tx), _mm_or_si128(out, _mm_and_si128(dp, top)));
+  }
+  return tx;
+}
+
+// Each 32-bit lane of x times the byte in the low half and in the high
+// half of b's lane, modulo 2^32, as a 32-bit multiply gives it.
+inline __m128i MulBytes(__m128i x, __m128i b) {
+  return _mm_add_epi32(_mm_mullo_epi16(x, b), _mm_slli_epi32(_mm_mulhi_epu16(x, b), 16));
+}
+
+// The first n pixels of a row (but fewer than four) of a plain picture onto
+// the target, four at a time, with the scalar blend's word arithmetic lane
+// for lane; returns how many were done.
+int SwappedSpan(const uint32_t* s, uint32_t* d, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi32(255);
+  const __m128i rb_mask = _mm_set1_epi32(0x00FF00FF), g_mask = _mm_set1_epi32(0x0000FF00);
+  int tx = 0;
+  for (; tx + 4 <= n; tx += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + tx));
+    const __m128i a = _mm_srli_epi32(p, 24);
+    const __m128i none = _mm_cmpeq_epi32(a, zero), opaque = _mm_cmpeq_epi32(a, full);
+    if (_mm_movemask_epi8(none) == 0xFFFF) continue;
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + tx));
+    const __m128i aa = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    const __m128i rb = _mm_and_si128(under, rb_mask), g = _mm_and_si128(under, g_mask);
+    const __m128i out_rb = _mm_and_si128(
+        _mm_add_epi32(rb, _mm_srli_epi32(MulBytes(_mm_sub_epi32(_mm_and_si128(p, rb_mask), rb), aa), 8)), rb_mask);
+    const __m128i out_g = _mm_and_si128(
+        _mm_add_epi32(g, _mm_srli_epi32(MulBytes(_mm_sub_epi32(_mm_and_si128(p, g_mask), g), aa), 8)), g_mask);
+    const __m128i out_a = _mm_add_epi32(
+        a, _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(under, 24), _mm_sub_epi32(full, a)), 8));
+    const __m128i mixed = _mm_or_si128(_mm_or_si128(out_rb, out_g), _mm_slli_epi32(out_a, 24));
+    const __m128i out = _mm_or_si128(_mm_or_si128(_mm_and_si128(none, under), _mm_and_si128(opaque, p)),
+                                     _mm_andnot_si128(_mm_or_si128(none, opaque), mixed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + tx), out);
   }
   return tx;
 }
@@ -363,7 +399,7 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
       to = std::min(to, x + pic.rows[ty - y].second);
     }
 #if defined(__SSE2__)
-    if (wide && to - from >= 4) from = TintSpan(s - x, d, from, to, mod);
+    if (wide && to - from >= 4) from += TintSpan(s + (from - x), d + from, to - from, mod);
 #endif
     // A stretched middle or a flat patch over a flat background repeats the
     // same pixel over the same pixel: its blend is worked out once.
@@ -399,6 +435,9 @@ void SwappedBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip
       from = std::max(from, x + pic.rows[ty - y].first);
       to = std::min(to, x + pic.rows[ty - y].second);
     }
+#if defined(__SSE2__)
+    if (to - from >= 4) from += SwappedSpan(s + (from - x), d + from, to - from);
+#endif
     uint32_t last_src = 0, last_dst = 0, last_out = 0;
     for (int tx = from; tx < to; ++tx) {
       const uint32_t p = s[tx - x], a = p >> 24;
