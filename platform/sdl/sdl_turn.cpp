@@ -56,6 +56,24 @@ const ByteProducts& Products() {
   return table;
 }
 
+#if defined(__SSE2__)
+// x / 255 rounded down, for x up to 255 * 255, in each 16-bit lane.
+inline __m128i Div255(__m128i x) {
+  const __m128i one = _mm_set1_epi16(1);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+}
+// Two pixels' channels (16-bit lanes) tinted and blended over two target
+// pixels': the scalar blend's products, each rounded down the same way.
+inline __m128i TintTwo(__m128i s, __m128i d, __m128i m) {
+  s = Div255(_mm_mullo_epi16(s, m));
+  // Each pixel's tinted alpha in all four of its lanes.
+  __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+  a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return _mm_add_epi16(Div255(_mm_mullo_epi16(s, a)), Div255(_mm_mullo_epi16(d, na)));
+}
+#endif
+
 struct Blender {
   Blender(SDL_Color mod, const SDL_PixelFormat* f)
       : mul(Products()),
@@ -63,13 +81,23 @@ struct Blender {
         rs(f->Rshift), gs(f->Gshift), bs(f->Bshift), as(f->Amask ? f->Ashift : -1),
         keep(~(f->Rmask | f->Gmask | f->Bmask | f->Amask)),
         plain((mod.r & mod.g & mod.b & mod.a) == 255 && f->Rshift == 16 && f->Gshift == 8 && f->Bshift == 0),
-        opaque(f->Amask) {}
+        opaque(f->Amask),
+        wide(f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+             f->Bmask == 0x000000FFu && f->Amask == 0) {
+#if defined(__SSE2__)
+    m = _mm_set_epi16(mod.a, mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b);
+#endif
+  }
   const ByteProducts& mul;
   const uint8_t *mr, *mg, *mb, *ma;  // the tint's products
   int rs, gs, bs, as;  // the target's channel shifts; as < 0: no alpha
   uint32_t keep;       // the target's bits outside its channels
   bool plain;          // no tint, and the target's colours where the source has them
   uint32_t opaque;     // the target's alpha bits, all set
+  bool wide;           // the target is 8-bit red, green, blue from bit 16 down, no alpha
+#if defined(__SSE2__)
+  __m128i m;  // the tint, a channel in each 16-bit lane
+#endif
 
   // Blends one straight-alpha colour over a target pixel: tinted, its colour
   // weighed by its alpha, over the target weighed by the rest, each product
@@ -100,6 +128,18 @@ struct Blender {
       *d = (*d & keep) | (argb & 0xFFFFFFu) | opaque;
       return;
     }
+#if defined(__SSE2__)
+    // The same products worked out side by side, without the tables.
+    if (wide) {
+      const __m128i zero = _mm_setzero_si128();
+      const uint32_t under = *d;
+      const __m128i mixed = TintTwo(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(argb)), zero),
+                                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(under)), zero), m);
+      *d = (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed))) & 0xFFFFFFu) |
+           (under & 0xFF000000u);
+      return;
+    }
+#endif
     Put(d, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24);
   }
 };
@@ -303,21 +343,6 @@ void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
 
 #if defined(__SSE2__)
 namespace {
-// x / 255 rounded down, for x up to 255 * 255, in each 16-bit lane.
-inline __m128i Div255(__m128i x) {
-  const __m128i one = _mm_set1_epi16(1);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-}
-// Two pixels' channels (16-bit lanes) tinted and blended over two target
-// pixels': the scalar blend's products, each rounded down the same way.
-inline __m128i TintTwo(__m128i s, __m128i d, __m128i m) {
-  s = Div255(_mm_mullo_epi16(s, m));
-  // Each pixel's tinted alpha in all four of its lanes.
-  __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
-  a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-  const __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
-  return _mm_add_epi16(Div255(_mm_mullo_epi16(s, a)), Div255(_mm_mullo_epi16(d, na)));
-}
 // The first n pixels of a row (but fewer than four) onto a target of 8-bit
 // red, green, blue from bit 16 down and no alpha (its top byte kept), four
 // at a time; returns how many were done. A see-through pixel gives back the
