@@ -1,6 +1,8 @@
 // Effects and displays that reach into the board and the screen: the riders'
 // income per second, level particles and the effect dispatcher.
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -83,6 +85,27 @@ constexpr std::pair<std::string_view, Effect> kEffects[] = {
     {"Particle_Money_Display", Effect::kMoneyDisplay},
 };
 
+// A lap's popup text: "+AMOUNT LETTER". Each rider pays the same amount lap
+// after lap, so the last few texts are kept (the number's text is the slow part).
+std::string PopupMoneyText(float amount, const std::string& letter) {
+  struct Kept {
+    uint32_t bits = 0;
+    std::string letter;
+    std::string text;
+  };
+  static Kept kept[16];
+  static size_t next = 0;
+  uint32_t bits;
+  std::memcpy(&bits, &amount, sizeof bits);
+  for (const Kept& k : kept)
+    if (!k.text.empty() && k.bits == bits && k.letter == letter) return k.text;
+  Kept& k = kept[next++ % std::size(kept)];
+  k.bits = bits;
+  k.letter = letter;
+  k.text = "+" + FloatToText(amount) + " " + letter;
+  return k.text;
+}
+
 std::optional<Effect> EffectNamed(std::string_view name) {
   for (const auto& [n, e] : kEffects)
     if (n == name) return e;
@@ -123,7 +146,7 @@ Element* GameDirector::ShowParticle(const std::string& name, Element* reference,
       return E().Instantiate(app.particle_money_endline);
     case Effect::kPopupTextMoney:
       if (Element* copy = E().Instantiate(app.popup_text_money, E().Find("Canvas"))) {
-        if (auto* t = copy->GetInChildren<Text>(true)) t->text = "+" + FloatToText(revenue_amount) + " " + revenue_letter;
+        if (auto* t = copy->GetInChildren<Text>(true)) t->text = PopupMoneyText(revenue_amount, revenue_letter);
         if (auto* p = copy->Get<ManagementParticle>()) p->DisplayPopupText("playable", reference);
       }
       return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/engine.h"
@@ -91,7 +92,10 @@ void Canvas::Fit() {
   float s = en.UiScale();
   e->is_ui = true;
   e->anchor = {0.5f, 0.5f};
-  e->SetLocalPosition({0, 0, 0});
+  // Written only when it moved: a write marks every control's kept
+  // transform stale, and this runs every frame.
+  const Vec3 origin{0, 0, 0};
+  if (std::memcmp(&e->local_position(), &origin, sizeof origin) != 0) e->SetLocalPosition(origin);
   e->size = {en.screen_w() / s, en.screen_h() / s};
 }
 MOTOS_REGISTER(SpriteRenderer) {
@@ -339,13 +343,31 @@ AnimationKind::Code AnimationKind::Parse(std::string_view text) {
 void Animator::Update() {
   float dt = static_cast<float>(Time().unscaled_delta) * speed;
   phase += dt;
+  const Kind code = KindCode();
+  switch (code) {
+    case Kind::kPulse:
+    case Kind::kFlipflip:
+    case Kind::kBoomboom:
+    case Kind::kBob:
+    case Kind::kBlink:
+      // Their sines wait for a reader (the drawing, a touch's pick).
+      settle_phase_ = phase;
+      settle_code_ = code;
+      settle_ended_ = !loop && phase > 1.f / std::max(0.01f, speed);
+      settle_due_ = true;
+      return;
+    default:
+      UpdateNow(code, dt);
+  }
+}
+
+void Animator::UpdateNow(Kind code, float dt) {
+  settle_due_ = false;
   visual_scale = 1;
   visual_scale_x = 1;
   visual_rotation = 0;
   visual_alpha = 1;
   visual_offset = {};
-  const float kTwoPi = 6.2831853f;
-  const Kind code = KindCode();
   if (code == Kind::kPanel) {
     static const std::string kOpened = "opened";
     auto it = flags.find(kOpened);
@@ -357,21 +379,8 @@ void Animator::Update() {
     visual_scale = opened ? t * (1.f + 0.12f * std::sin(t * 3.14159f)) : t;
     visual_alpha = std::min(1.f, t * 1.5f);
     if (!opened && open_ <= 0 && hide_on_close) element()->SetActive(false);
-  } else if (code == Kind::kPulse) {
-    visual_scale = 1 + 0.06f * std::sin(phase * kTwoPi);
-  } else if (code == Kind::kFlipflip) {
-    // Turns about its vertical axis twice, then rests.
-    float p = std::fmod(phase, 2.5f);
-    visual_scale_x = p < 1.f ? std::cos(p * kTwoPi) : 1.f;
-  } else if (code == Kind::kBoomboom) {
-    float p = std::fmod(phase, 1.2f);
-    visual_scale = p < 0.4f ? 1 + 0.18f * std::sin(p / 0.4f * 3.14159f) : 1;
   } else if (code == Kind::kSpin) {
     visual_rotation = -phase * 90.f;
-  } else if (code == Kind::kBob) {
-    visual_offset = {0, 6.f * std::sin(phase * kTwoPi * 0.8f)};
-  } else if (code == Kind::kBlink) {
-    visual_alpha = 0.55f + 0.45f * std::sin(phase * kTwoPi);
   } else if (code == Kind::kPop) {
     // Swells and fades away; it ends unseen.
     float p = std::min(1.f, phase * std::max(0.01f, speed));
@@ -384,6 +393,51 @@ void Animator::Update() {
     visual_alpha = code == Kind::kPop ? 0.f : 1.f;
     visual_offset = {};
   }
+}
+
+// The looping kinds' look at the last update's phase.
+void Animator::Settle() const {
+  settle_due_ = false;
+  const float kTwoPi = 6.2831853f;
+  const float ph = settle_phase_;
+  visual_scale = 1;
+  visual_scale_x = 1;
+  visual_rotation = 0;
+  visual_alpha = 1;
+  visual_offset = {};
+  if (settle_ended_) return;  // a one-shot past its end rests
+  switch (settle_code_) {
+    case Kind::kPulse:
+      visual_scale = 1 + 0.06f * std::sin(ph * kTwoPi);
+      break;
+    case Kind::kFlipflip: {
+      // Turns about its vertical axis twice, then rests.
+      float p = std::fmod(ph, 2.5f);
+      visual_scale_x = p < 1.f ? std::cos(p * kTwoPi) : 1.f;
+      break;
+    }
+    case Kind::kBoomboom: {
+      float p = std::fmod(ph, 1.2f);
+      visual_scale = p < 0.4f ? 1 + 0.18f * std::sin(p / 0.4f * 3.14159f) : 1;
+      break;
+    }
+    case Kind::kBob:
+      visual_offset = {0, 6.f * std::sin(ph * kTwoPi * 0.8f)};
+      break;
+    case Kind::kBlink:
+      visual_alpha = 0.55f + 0.45f * std::sin(ph * kTwoPi);
+      break;
+    default:
+      break;
+  }
+}
+
+void Animator::Rest() {
+  settle_due_ = false;
+  phase = 0;
+  visual_scale = visual_scale_x = visual_alpha = 1;
+  visual_rotation = 0;
+  visual_offset = {};
 }
 
 void AudioSource::Awake() {

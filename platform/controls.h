@@ -26,6 +26,13 @@ struct FieldIO<Binding> {
   static void Read(const Json& j, Binding& b, LoadContext& ctx);
   static Json Write(const Binding& b);
 };
+template <>
+struct FieldCopy<Binding> {
+  static void Copy(const Binding& from, Binding& to, const RefMap& m) {
+    to = from;
+    to.target = m.Map(from.target);
+  }
+};
 
 class Image : public Component {
   MOTOS_COMPONENT(Image)
@@ -188,18 +195,36 @@ class Animator : public Component {
   bool Covering() const;
   // When the panel was last shown opened (ordering of PanelStack); 0 never.
   long long open_stamp = 0;
-  // Drawing adds these on top of the element's own transform.
-  float visual_scale = 1;
-  float visual_scale_x = 1;
-  float visual_rotation = 0;
-  float visual_alpha = 1;
-  Vec2 visual_offset;
+  // Drawing adds these on top of the element's own transform. The looping
+  // kinds' (pulse, flipflip, boomboom, bob, blink) are worked out from the
+  // update's phase when first read, not on every update: read them after
+  // Settled() (AnimatorAff does).
+  mutable float visual_scale = 1;
+  mutable float visual_scale_x = 1;
+  mutable float visual_rotation = 0;
+  mutable float visual_alpha = 1;
+  mutable Vec2 visual_offset;
   float phase = 0;  // seconds into the current animation
+  const Animator& Settled() const {
+    if (settle_due_) Settle();
+    return *this;
+  }
+  // Back to its first frame, at rest (a stopped attention animation).
+  void Rest();
 
  private:
   using Kind = AnimationKind::Code;
   Kind KindCode() const { return kind.code(); }
+  void Settle() const;
+  // The kinds worked out on every update (panel, spin, pop, none).
+  [[gnu::noinline]] void UpdateNow(Kind code, float dt);
   float open_ = 1;  // panel: 0 closed .. 1 open
+  // What the last update left for Settle: its phase, kind and whether a
+  // one-shot had ended.
+  mutable bool settle_due_ = false;
+  bool settle_ended_ = false;
+  Kind settle_code_ = Kind::kOther;
+  float settle_phase_ = 0;
 };
 
 class SpriteRenderer : public Component {

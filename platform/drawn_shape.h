@@ -32,7 +32,8 @@ inline Vec2 RotDeg(Vec2 v, float deg) {
 }
 
 // An animation's look about a centre: scale, turn, then move by its offset.
-inline Aff AnimatorAff(Vec2 centre, const Animator& an, float offset_scale) {
+inline Aff AnimatorAff(Vec2 centre, const Animator& anim, float offset_scale) {
+  const Animator& an = anim.Settled();
   float sx = an.visual_scale * an.visual_scale_x, sy = an.visual_scale;
   float r = an.visual_rotation * 3.14159265358979f / 180.f;
   float cs = std::cos(r), sn = std::sin(r);

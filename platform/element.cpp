@@ -64,8 +64,6 @@ void Component::SetEnabled(bool on) {
   }
 }
 
-bool Component::IsLive() const { return enabled_ && element_ && element_->ActiveInHierarchy(); }
-
 ElementRef::ElementRef(Element* e) : id_(e ? e->id() : 0) {}
 
 Element::Element(std::string n) : name(std::move(n)), id_(detail::g_elements.g_next++) { detail::g_elements.Insert(id_, this); }
@@ -153,12 +151,6 @@ Element* Element::FindChild(std::string_view path) const {
   for (auto& c : children_)
     if (auto* f = c->FindChild(path)) return f;
   return nullptr;
-}
-
-bool Element::ActiveInHierarchy() const {
-  for (const Element* e = this; e; e = e->parent_)
-    if (!e->active_) return false;
-  return true;
 }
 
 void Element::SetActive(bool on) {
@@ -323,13 +315,12 @@ Rect Element::ScreenRect() const {
 }
 
 // As Rotate, the sine and cosine taken beforehand.
-Vec2 Element::ChildFrame::Turn::Of(Vec2 v) const {
-  if (straight) return {v.x - v.y * r, v.x * r + v.y};
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
-
 Element::ChildFrame::ChildFrame(const Element* parent) : parent_(parent) {
   s_ = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
+  if (Engine::Exists()) {
+    sw_ = Engine::Get().screen_w();
+    sh_ = Engine::Get().screen_h();
+  }
   if (!parent_) return;
   ps_ = parent_->LossyScale();
   rot_ = parent_->Rotation();
@@ -347,49 +338,6 @@ Element::ChildFrame::ChildFrame(const Element* parent) : parent_(parent) {
   back_ = turn(-rot_);
   if (parent_->is_ui) rect_ = parent_->ScreenRect();
   else pp_ = parent_->Position();
-}
-
-// As UiAnchorPoint.
-Vec2 Element::ChildFrame::AnchorPoint(const Element& c) const {
-  if (parent_ && parent_->is_ui)
-    return {rect_.cx - rect_.hw + c.anchor.x * 2 * rect_.hw, rect_.cy - rect_.hh + c.anchor.y * 2 * rect_.hh};
-  const Engine& e = Engine::Get();
-  return {c.anchor.x * e.screen_w(), c.anchor.y * e.screen_h()};
-}
-
-// As Position, with the parent's values worked out beforehand.
-Vec3 Element::ChildFrame::PositionOf(const Element& c) const {
-  const bool ui_parent = parent_ && parent_->is_ui;
-  if (c.is_ui) {
-    Vec2 a = AnchorPoint(c);
-    Vec2 ps = ui_parent ? ps_ : Vec2{1, 1};
-    Vec2 l{c.local_position().x * s_ * ps.x, c.local_position().y * s_ * ps.y};
-    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) l = turn_.Of(l);
-    return {a.x + l.x, a.y + l.y, 0};
-  }
-  if (!parent_ || ui_parent) return c.local_position();
-  Vec2 l = turn_.Of({c.local_position().x * ps_.x, c.local_position().y * ps_.y});
-  return {pp_.x + l.x, pp_.y + l.y, pp_.z + c.local_position().z};
-}
-
-// As SetPosition.
-void Element::ChildFrame::SetPositionOf(Element& c, Vec3 p) const {
-  const bool ui_parent = parent_ && parent_->is_ui;
-  if (c.is_ui) {
-    Vec2 a = AnchorPoint(c);
-    Vec2 ps = ui_parent ? ps_ : Vec2{1, 1};
-    Vec2 d{p.x - a.x, p.y - a.y};
-    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) d = back_.Of(d);
-    c.SetLocalPosition({d.x / (s_ * (ps.x == 0 ? 1 : ps.x)), d.y / (s_ * (ps.y == 0 ? 1 : ps.y)),
-                        c.local_position().z});
-    return;
-  }
-  if (!parent_ || ui_parent) {
-    c.SetLocalPosition(p);
-    return;
-  }
-  Vec2 l = back_.Of({p.x - pp_.x, p.y - pp_.y});
-  c.SetLocalPosition({ps_.x == 0 ? 0 : l.x / ps_.x, ps_.y == 0 ? 0 : l.y / ps_.y, p.z - pp_.z});
 }
 
 }  // namespace motos

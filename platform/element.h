@@ -24,7 +24,7 @@ class Component {
   bool enabled() const { return enabled_; }
   void SetEnabled(bool on);
   // Active in hierarchy and enabled: the engine calls it.
-  bool IsLive() const;
+  bool IsLive() const;  // inline, below Element
   // Start has run: fields set up there can be relied on.
   bool started() const { return started_; }
 
@@ -58,16 +58,22 @@ class Component {
   // such components out, so an element holding nothing else (a particle)
   // comes and goes without the lists being collected again.
   bool drawn_only_ = false;
+  // An Update with nothing to do until something wakes it (a particle
+  // system waiting for a Play): the frame skips the call.
+  void SetResting(bool on) { skip_update_ = on ? (skip_update_ | kResting) : (skip_update_ & ~kResting); }
 
  private:
   friend class Element;
   friend class Engine;
   friend class Scene;
+  // Why the frame skips this component's Update, in one byte the frame reads.
+  static constexpr uint8_t kNotStarted = 1, kResting = 2;
   Element* element_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool enable_called_ = false;
+  uint8_t skip_update_ = kNotStarted;
 };
 
 namespace detail {
@@ -177,7 +183,11 @@ class Element {
 
   // Shown / hidden.
   bool active_self() const { return active_; }
-  bool ActiveInHierarchy() const;
+  bool ActiveInHierarchy() const {
+    for (const Element* e = this; e; e = e->parent_)
+      if (!e->active_) return false;
+    return true;
+  }
   void SetActive(bool on);
   bool destroyed() const { return destroyed_; }
 
@@ -278,12 +288,14 @@ class Element {
    public:
     explicit ChildFrame(const Element* parent);
     const Element* parent() const { return parent_; }
-    Vec3 PositionOf(const Element& child) const;
-    void SetPositionOf(Element& child, Vec3 p) const;
+    // Inline: a particle system calls both for each particle and frame.
+    [[gnu::always_inline]] inline Vec3 PositionOf(const Element& child) const;
+    [[gnu::always_inline]] inline void SetPositionOf(Element& child, Vec3 p) const;
 
    private:
-    Vec2 AnchorPoint(const Element& child) const;
+    inline Vec2 AnchorPoint(const Element& child) const;
     const Element* parent_;
+    int sw_ = 0, sh_ = 0;  // the screen's size in pixels
     float s_ = 1;       // the screen's scale
     Vec2 ps_{1, 1};     // the parent's lossy scale
     float rot_ = 0;     // the parent's rotation
@@ -291,7 +303,10 @@ class Element {
     struct Turn {
       float r = 0, c = 1, s = 0;
       bool straight = true;
-      Vec2 Of(Vec2 v) const;
+      Vec2 Of(Vec2 v) const {
+        if (straight) return {v.x - v.y * r, v.x * r + v.y};
+        return {v.x * c - v.y * s, v.x * s + v.y * c};
+      }
     } turn_, back_;
     Rect rect_{};       // a screen parent's rectangle
     Vec3 pp_{};         // a world parent's position
@@ -347,5 +362,49 @@ class Element {
   std::vector<std::unique_ptr<Element>> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline bool Component::IsLive() const { return enabled_ && element_ && element_->ActiveInHierarchy(); }
+
+// As UiAnchorPoint.
+Vec2 Element::ChildFrame::AnchorPoint(const Element& c) const {
+  if (parent_ && parent_->is_ui)
+    return {rect_.cx - rect_.hw + c.anchor.x * 2 * rect_.hw, rect_.cy - rect_.hh + c.anchor.y * 2 * rect_.hh};
+  return {c.anchor.x * sw_, c.anchor.y * sh_};
+}
+
+// As Position, with the parent's values worked out beforehand.
+Vec3 Element::ChildFrame::PositionOf(const Element& c) const {
+  const bool ui_parent = parent_ && parent_->is_ui;
+  if (c.is_ui) {
+    Vec2 a = AnchorPoint(c);
+    Vec2 ps = ui_parent ? ps_ : Vec2{1, 1};
+    Vec2 l{c.local_position().x * s_ * ps.x, c.local_position().y * s_ * ps.y};
+    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) l = turn_.Of(l);
+    return {a.x + l.x, a.y + l.y, 0};
+  }
+  if (!parent_ || ui_parent) return c.local_position();
+  Vec2 l = turn_.Of({c.local_position().x * ps_.x, c.local_position().y * ps_.y});
+  return {pp_.x + l.x, pp_.y + l.y, pp_.z + c.local_position().z};
+}
+
+// As SetPosition.
+void Element::ChildFrame::SetPositionOf(Element& c, Vec3 p) const {
+  const bool ui_parent = parent_ && parent_->is_ui;
+  if (c.is_ui) {
+    Vec2 a = AnchorPoint(c);
+    Vec2 ps = ui_parent ? ps_ : Vec2{1, 1};
+    Vec2 d{p.x - a.x, p.y - a.y};
+    if (ui_parent && c.anchor.x == 0.5f && c.anchor.y == 0.5f) d = back_.Of(d);
+    c.SetLocalPosition({d.x / (s_ * (ps.x == 0 ? 1 : ps.x)), d.y / (s_ * (ps.y == 0 ? 1 : ps.y)),
+                        c.local_position().z});
+    return;
+  }
+  if (!parent_ || ui_parent) {
+    c.SetLocalPosition(p);
+    return;
+  }
+  Vec2 l = back_.Of({p.x - pp_.x, p.y - pp_.y});
+  c.SetLocalPosition({ps_.x == 0 ? 0 : l.x / ps_.x, ps_.y == 0 ? 0 : l.y / ps_.y, p.z - pp_.z});
+}
 
 }  // namespace motos

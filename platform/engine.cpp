@@ -26,9 +26,7 @@ namespace motos {
 // far (screen pixels); less is a tap on what lies under it.
 constexpr float kScrollSlopPixels = 12;
 
-namespace {
-Engine* g_engine = nullptr;
-}
+using detail::g_engine;
 
 Engine::Engine(EngineOptions opts)
     : opts_(std::move(opts)), screen_w_(opts_.screen_w), screen_h_(opts_.screen_h) {
@@ -52,8 +50,6 @@ Engine::~Engine() {
   if (g_engine == this) g_engine = nullptr;
 }
 
-Engine& Engine::Get() { return *g_engine; }
-bool Engine::Exists() { return g_engine != nullptr; }
 
 void Engine::SetScreenSize(int w, int h) {
   screen_w_ = std::max(1, w);
@@ -67,7 +63,6 @@ void Engine::SetScreenSize(int w, int h) {
     });
 }
 
-float Engine::UiScale() const { return std::min(screen_w_ / kRefW, screen_h_ / kRefH); }
 
 Camera* Engine::MainCamera() const {
   if (!scene_) return nullptr;
@@ -175,6 +170,13 @@ void Engine::Destroy(Element* e) {
 }
 
 Element* Engine::Instantiate(const std::string& path, Element* parent, std::string* error) {
+  // Copied from the template's prototype where it has one: the same tree
+  // as building it from the file, without reading the file's text again.
+  if (std::unique_ptr<Element> e = CopyTemplate(path)) {
+    auto slash = path.rfind('/');
+    e->name = (slash == std::string::npos ? path : path.substr(slash + 1)) + "(Clone)";
+    return Adopt(std::move(e), parent);
+  }
   std::string err;
   const Json* t = FindTemplate(path, &err);
   if (!t) {
@@ -767,6 +769,7 @@ void Engine::StartPending() {
     if (c->started_ || !c->awoken_) continue;
     if (Element::TreeVersion() != version && !c->IsLive()) continue;
     c->started_ = true;
+    c->skip_update_ &= ~Component::kNotStarted;
     c->Start();
   }
   // With the tree unchanged, every live component has been started (or is
@@ -786,7 +789,7 @@ void Engine::UpdateAll() {
   for (size_t k = 0; k < live.size(); ++k) {
     if (scene_generation_ != generation) return;
     Component* c = live[k];
-    if (!c->started_) continue;
+    if (c->skip_update_) continue;  // not started, or resting
     if (Element::TreeVersion() != version && !c->IsLive()) continue;
     c->Update();
   }

@@ -1,6 +1,7 @@
 // The engine: clock, scenes, frame loop, input, routines, templates and the
 // services the game reaches the world through.
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -67,12 +68,18 @@ struct EngineOptions {
   DeviceOptions device;
 };
 
+class Engine;
+namespace detail {
+// The running engine; inline, as nearly every component asks for it each frame.
+inline constinit Engine* g_engine = nullptr;
+}  // namespace detail
+
 class Engine {
  public:
   explicit Engine(EngineOptions opts);
   ~Engine();
-  static Engine& Get();
-  static bool Exists();
+  static Engine& Get() { return *detail::g_engine; }
+  static bool Exists() { return detail::g_engine != nullptr; }
 
   const EngineOptions& options() const { return opts_; }
   Clock& clock() { return clock_; }
@@ -84,7 +91,7 @@ class Engine {
   int screen_h() const { return screen_h_; }
   void SetScreenSize(int w, int h);
   static constexpr float kRefW = 540, kRefH = 960;
-  float UiScale() const;
+  float UiScale() const { return std::min(screen_w_ / kRefW, screen_h_ / kRefH); }
 
   // The orthographic main camera.
   Camera* MainCamera() const;

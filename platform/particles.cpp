@@ -32,6 +32,7 @@ void ParticleSystem::Awake() {
 void ParticleSystem::Play(int count) {
   int n = count <= 0 ? max_particles : std::min(count, max_particles);
   played_ = true;
+  SetResting(false);
   Element* self = element();
   bool ui = self->is_ui;
   for (int i = 0; i < n; ++i) {
@@ -125,6 +126,7 @@ void ParticleSystem::Update() {
   parts_.erase(std::remove_if(parts_.begin(), parts_.end(), [](const Part& p) { return !p.e; }), parts_.end());
   if (played_ && parts_.empty()) {
     played_ = false;
+    SetResting(true);
     if (on_done) on_done();
     if (destroy_when_done) E().Destroy(self);
   }

@@ -12,6 +12,7 @@ class SpriteRenderer;
 
 class ParticleSystem : public Behaviour {
   MOTOS_COMPONENT(ParticleSystem)
+  ParticleSystem() { SetResting(true); }  // nothing to do before a Play
   std::string sprite = "icons/dot";
   int max_particles = 10;
   float lifetime = 0.8f;

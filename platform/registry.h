@@ -152,10 +152,48 @@ struct FieldIO<std::map<std::string, X>> {
   }
 };
 
+// A copied tree's elements by the original's numbers: a reference inside the
+// copied tree goes to the copy's own element, one outside stays as it was.
+struct RefMap {
+  std::vector<std::pair<uint64_t, Element*>> pairs;
+  ElementRef Map(const ElementRef& r) const {
+    for (auto& [id, e] : pairs)
+      if (id == r.id()) return ElementRef(e);
+    return r;
+  }
+};
+
+// A field's value copied from one component to another of its kind.
+template <class M, class Enable = void>
+struct FieldCopy {
+  static void Copy(const M& from, M& to, const RefMap&) { to = from; }
+};
+template <>
+struct FieldCopy<ElementRef> {
+  static void Copy(const ElementRef& from, ElementRef& to, const RefMap& m) { to = m.Map(from); }
+};
+template <class X>
+struct FieldCopy<std::vector<X>> {
+  static void Copy(const std::vector<X>& from, std::vector<X>& to, const RefMap& m) {
+    to.clear();
+    to.resize(from.size());
+    for (size_t i = 0; i < from.size(); ++i) FieldCopy<X>::Copy(from[i], to[i], m);
+  }
+};
+template <class X>
+struct FieldCopy<std::map<std::string, X>> {
+  static void Copy(const std::map<std::string, X>& from, std::map<std::string, X>& to, const RefMap& m) {
+    to.clear();
+    for (auto& [k, x] : from) FieldCopy<X>::Copy(x, to[k], m);
+  }
+};
+
 struct FieldDef {
   std::string name;
   std::function<void(Component&, const Json&, LoadContext&)> read;
   std::function<Json(const Component&)> write;
+  // The field of `from` into `to`, a component of the same kind.
+  std::function<void(const Component& from, Component& to, const RefMap&)> copy;
 };
 
 struct MethodDef {
@@ -202,7 +240,10 @@ class TypeBuilder {
     t_.fields.push_back(FieldDef{
         name,
         [member](Component& c, const Json& j, LoadContext& ctx) { FieldIO<M>::Read(j, static_cast<T&>(c).*member, ctx); },
-        [member](const Component& c) { return FieldIO<M>::Write(static_cast<const T&>(c).*member); }});
+        [member](const Component& c) { return FieldIO<M>::Write(static_cast<const T&>(c).*member); },
+        [member](const Component& from, Component& to, const RefMap& m) {
+          FieldCopy<M>::Copy(static_cast<const T&>(from).*member, static_cast<T&>(to).*member, m);
+        }});
     return *this;
   }
   TypeBuilder& Method(const char* name, void (T::*fn)()) {

@@ -265,9 +265,120 @@ const Json* FindTemplate(const std::string& path, std::string* error) {
   }
 }
 
+namespace {
+
+// A template built once, never in a scene, never woken: only copied.
+struct Prototype {
+  std::unique_ptr<Element> root;
+  std::vector<const ComponentType*> types;  // every component's, in tree order
+};
+
+// Never destroyed at exit: a prototype's components may reach statics that
+// are gone by then.
+std::map<std::string, std::unique_ptr<Prototype>>& Prototypes() {
+  static auto* kept = new std::map<std::string, std::unique_ptr<Prototype>>();
+  return *kept;
+}
+
+std::unique_ptr<Prototype> BuildPrototype(const std::string& path) {
+  std::string err;
+  const Json* t = FindTemplate(path, &err);
+  if (!t) return nullptr;
+  auto proto = std::make_unique<Prototype>();
+  try {
+    LoadContext ctx;
+    proto->root = BuildElement(*t, ctx, "templates/" + path + ".json");
+    // Only references by name inside the template itself: anything else is
+    // the scene's business at the time of each build.
+    for (auto& r : ctx.refs) {
+      if (r.target[0] != '@') return nullptr;
+      Element* found = FindInTree(proto->root.get(), r.target.substr(1));
+      if (!found) return nullptr;
+      *r.slot = ElementRef(found);
+    }
+  } catch (const LoadError&) {
+    return nullptr;
+  }
+  std::vector<const Element*> todo{proto->root.get()};
+  while (!todo.empty()) {
+    const Element* e = todo.back();
+    todo.pop_back();
+    for (auto& c : e->components()) {
+      const ComponentType* type = ComponentRegistry::Get().Find(c->TypeName());
+      if (!type) return nullptr;
+      proto->types.push_back(type);
+    }
+    for (auto it = e->children().rbegin(); it != e->children().rend(); ++it) todo.push_back(it->get());
+  }
+  return proto;
+}
+
+struct CopyState {
+  const Prototype& proto;
+  size_t next_type = 0;
+  RefMap refs;
+  struct Pair {
+    const Component* from;
+    Component* to;
+    const ComponentType* type;
+  };
+  std::vector<Pair> pairs;
+};
+
+// The same steps in the same order as BuildElement: the element, its
+// transform and shown flag, its components, then its children.
+std::unique_ptr<Element> CopyElement(const Element& src, CopyState& st) {
+  auto e = std::make_unique<Element>(src.name);
+  st.refs.pairs.push_back({src.id(), e.get()});
+  e->tag = src.tag;
+  e->layer = src.layer;
+  e->SetLocalPosition(src.local_position());
+  e->SetLocalRotation(src.local_rotation());
+  e->SetLocalScale(src.local_scale());
+  e->is_ui = src.is_ui;
+  e->anchor = src.anchor;
+  e->size = src.size;
+  if (!src.active_self()) e->SetActive(false);
+  for (auto& c : src.components()) {
+    const ComponentType* type = st.proto.types[st.next_type++];
+    auto copy = type->make();
+    if (!c->enabled()) copy->SetEnabled(false);
+    st.pairs.push_back({c.get(), copy.get(), type});
+    e->AttachComponent(std::move(copy));
+  }
+  for (auto& ch : src.children()) e->AddChild(CopyElement(*ch, st));
+  return e;
+}
+
+}  // namespace
+
+std::unique_ptr<Element> CopyTemplate(const std::string& path) {
+  const Prototype* proto = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_tmpl_mutex);
+    auto it = Prototypes().find(path);
+    if (it != Prototypes().end()) proto = it->second.get();
+  }
+  if (!proto) {
+    auto built = BuildPrototype(path);
+    std::lock_guard<std::mutex> lock(g_tmpl_mutex);
+    auto& slot = Prototypes()[path];
+    if (!slot) slot = built ? std::move(built) : std::make_unique<Prototype>();
+    proto = slot.get();
+  }
+  if (!proto->root) return nullptr;
+  CopyState st{*proto, 0, {}, {}};
+  auto root = CopyElement(*proto->root, st);
+  // The fields once every element is there, so references find their copies.
+  for (const CopyState::Pair& p : st.pairs)
+    for (const FieldDef& f : p.type->fields) f.copy(*p.from, *p.to, st.refs);
+  return root;
+}
+
 void ClearTemplateCache() {
   std::lock_guard<std::mutex> lock(g_tmpl_mutex);
   g_templates.clear();
+  Prototypes().clear();
 }
 
 }  // namespace motos

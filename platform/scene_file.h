@@ -41,6 +41,15 @@ Json DescribeElement(const Element& e);
 
 // Templates by path, parsed once and kept.
 const Json* FindTemplate(const std::string& path, std::string* error);
+// Clears the parsed templates and their prototypes.
 void ClearTemplateCache();
+
+// A new tree equal to what BuildElement and ResolveRefs make of the template
+// at `path` (the same elements, fields and components, made in the same
+// order; references inside the tree go to the copy's own elements), copied
+// from a prototype built from the file once. Null when the template has none:
+// it fails to build, or a reference in it leaves the template (which only a
+// build in the scene of the day can resolve); build it from the file then.
+std::unique_ptr<Element> CopyTemplate(const std::string& path);
 
 }  // namespace motos

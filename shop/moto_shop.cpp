@@ -78,13 +78,7 @@ void EnableAttention(Element* button, bool on) {
   Animator* a = button ? button->Get<Animator>() : nullptr;
   if (!a) return;
   a->SetEnabled(on);
-  if (!on) {
-    a->phase = 0;
-    a->visual_scale = a->visual_scale_x = 1;
-    a->visual_rotation = 0;
-    a->visual_alpha = 1;
-    a->visual_offset = {};
-  }
+  if (!on) a->Rest();
 }
 
 // -------------------------------------------------------------- the lists --

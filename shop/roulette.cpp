@@ -182,13 +182,8 @@ void Roulette::SetButton(const ElementRef& ref, bool on) {
   if (auto* b = e->Get<Button>()) b->interactable = on;
   if (auto* a = e->Get<Animator>()) {
     a->SetEnabled(on);
-    if (!on) {
-      // Back to its first frame, so a stopped pulse leaves no odd size.
-      a->phase = 0;
-      a->visual_scale = a->visual_scale_x = a->visual_alpha = 1;
-      a->visual_rotation = 0;
-      a->visual_offset = {};
-    }
+    // Back to its first frame, so a stopped pulse leaves no odd size.
+    if (!on) a->Rest();
   }
 }
 
