@@ -142,6 +142,30 @@ struct Blender {
 #endif
     Put(d, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24);
   }
+#if defined(__SSE2__)
+  // Four pixels mixed `ex` 256ths of the way along and `ey` down, each
+  // channel as Lerp mixes it, and blended as Put blends; wide targets only.
+  [[gnu::always_inline]] inline void PutMix(uint32_t* d, uint32_t c00, uint32_t c01, uint32_t c10, uint32_t c11,
+                                            uint32_t ex, uint32_t ey) const {
+    const __m128i zero = _mm_setzero_si128();
+    auto pair = [&](uint32_t a, uint32_t b) {
+      return _mm_unpacklo_epi8(
+          _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))), zero);
+    };
+    const __m128i left = pair(c00, c10), right = pair(c01, c11);
+    const __m128i wx = _mm_set1_epi16(static_cast<short>(ex)), nx = _mm_set1_epi16(static_cast<short>(256 - ex));
+    // The upper row in the low four lanes, the lower row in the high four.
+    const __m128i rows = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, nx), _mm_mullo_epi16(right, wx)), 8);
+    const __m128i lower = _mm_unpackhi_epi64(rows, rows);
+    const __m128i wy = _mm_set1_epi16(static_cast<short>(ey)), ny = _mm_set1_epi16(static_cast<short>(256 - ey));
+    const __m128i c = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(rows, ny), _mm_mullo_epi16(lower, wy)), 8);
+    if (_mm_extract_epi16(c, 3) == 0) return;  // nothing of it shows
+    const uint32_t under = *d;
+    const __m128i mixed = TintTwo(c, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(under)), zero), m);
+    *d = (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed))) & 0xFFFFFFu) |
+         (under & 0xFF000000u);
+  }
+#endif
 };
 
 // Two pixels mixed, `w` 256ths of the way from `c0` to `c1`: all four
@@ -184,6 +208,12 @@ void SmoothSpan(const uint32_t* src, int w, int h, uint32_t* d, int64_t i0, int6
     }
     // Mixed along the row, then between the rows, in 256ths of a pixel.
     const uint32_t ex = static_cast<uint32_t>(sdx & 0xffff) >> 8, ey = static_cast<uint32_t>(sdy & 0xffff) >> 8;
+#if defined(__SSE2__)
+    if (bl.wide) {
+      bl.PutMix(d + i, c00, c01, c10, c11, ex, ey);
+      continue;
+    }
+#endif
     const uint32_t c = Lerp(Lerp(c00, c01, ex), Lerp(c10, c11, ex), ey);
     if (c >> 24) bl.Put(d + i, c);
   }
