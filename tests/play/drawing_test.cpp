@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -58,8 +59,37 @@ TEST(Drawing, KeptLayersAndCopiesDrawTheBusyBoardAlike) {
 // Putting back only what the last frame drew over gives every frame the
 // pixels of putting back the whole kept layer: the busy board over seconds,
 // the menu panel opening and closing over it, and the window resized.
+// The busy save stamped with this minute and day, as the benchmarks stamp
+// it: no offline bonus or new day's panel dims the whole board.
+std::map<std::string, std::string> StampedNow(std::map<std::string, std::string> saved) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc = *std::gmtime(&now), local = *std::localtime(&now);
+  std::tm base{};
+  base.tm_year = utc.tm_year - 1;
+  base.tm_mday = 1;
+  const long minutes = static_cast<long>(std::difftime(now, timegm(&base)) / 60);
+  char today[16];
+  std::strftime(today, sizeof today, "%m/%d/%Y", &local);
+  for (auto& [key, text] : saved) {
+    std::string out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+      std::size_t end = text.find('|', at);
+      if (end == std::string::npos) end = text.size();
+      std::string field = text.substr(at, end - at);
+      const std::string name = field.substr(0, field.find(':'));
+      if (name == "TotalMinutes") field = name + ":" + std::to_string(minutes);
+      if (name == "LastConnectionDate") field = name + ":" + today;
+      out += (out.empty() && at == 0 ? "" : "|") + field;
+      at = end + 1;
+    }
+    text = out;
+  }
+  return saved;
+}
+
 TEST(Drawing, PartialRestoreDrawsEveryFrameAsAWholeOne) {
-  auto saved = BusySave();
+  auto saved = StampedNow(BusySave());
   ASSERT_GT(saved.size(), 3u) << "no busy board fixture";
   GameHarness g(saved);
   g.Start();
