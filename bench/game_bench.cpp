@@ -13,6 +13,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#endif
 
 #include "core/management_app.h"
 #include "platform/ad_sdk.h"
@@ -87,7 +92,10 @@ struct Game {
 };
 
 // One timed frame, a function of its own so callgrind can count just these
-// (--toggle-collect=*TimedFrame*) and name each rider's share.
+// (--toggle-collect=*TimedFrame*) and name each rider's share. Callgrind
+// counts calls while it instruments, collecting or not: run with
+// --instr-atstart=no, it starts when the timed frames do, so the riders'
+// calls of the settling frames are not counted among the timed ones.
 [[gnu::noinline]] void TimedFrame(Engine& engine) { engine.Frame(1.0 / 60.0); }
 
 // One timed drawing, counted by callgrind the same way (--toggle-collect=*TimedDraw*).
@@ -95,6 +103,7 @@ struct Game {
 
 void BM_BusyFrameUpdate(benchmark::State& state) {
   Game g(false);
+  CALLGRIND_START_INSTRUMENTATION;
   for (auto _ : state) TimedFrame(*g.engine);
 }
 

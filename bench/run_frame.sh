@@ -32,15 +32,29 @@ per_call() {  # file, function pattern -> "inclusive calls"
                       c = substr($0, RSTART + 1, RLENGTH - 3); gsub(",", "", c); x = $1; gsub(",", "", x); done = 1 }
                     END { printf "%d %d\n", x, c }'
 }
+# Callgrind counts calls whenever it instruments, collecting or not: the
+# bench starts instrumenting when its timed frames start, so the riders'
+# calls in the settling frames are left out. A game_bench built before it
+# did so instruments from the start; its calls are then scaled by the share
+# of timed frames among all (marked "~").
 for b in "${BINS[@]}"; do
-  valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=motos::(anonymous namespace)::TimedFrame(motos::Engine&)" \
+  approx=""
+  valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no "--toggle-collect=motos::(anonymous namespace)::TimedFrame(motos::Engine&)" \
     --callgrind-out-file="$DIR/up.out" "$b" --data-dir "$DIR/busy" --benchmark_filter=Update >/dev/null 2>&1
+  total=$(callgrind_annotate "$DIR/up.out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
+  if ! [[ "$total" =~ ^[0-9]+$ ]] || [ "$total" = 0 ]; then
+    approx="~"
+    valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=motos::(anonymous namespace)::TimedFrame(motos::Engine&)" \
+      --callgrind-out-file="$DIR/up.out" "$b" --data-dir "$DIR/busy" --benchmark_filter=Update >/dev/null 2>&1
+  fi
   valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=motos::(anonymous namespace)::TimedDraw(motos::SdlBackend&, motos::Engine&)" \
     --callgrind-out-file="$DIR/dr.out" "$b" --data-dir "$DIR/busy" --benchmark_filter=Draw >/dev/null 2>&1
   up=$(callgrind_annotate "$DIR/up.out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
   dr=$(callgrind_annotate "$DIR/dr.out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
   read -r mv_ir mv_n < <(per_call "$DIR/up.out" "Movement::Update()")
   read -r ku_ir _ < <(per_call "$DIR/up.out" "KeepUpright::Update()")
-  awk -v b="$b" -v up="$up" -v dr="$dr" -v mv="$mv_ir" -v n="$mv_n" -v ku="$ku_ir" 'BEGIN {
-    printf "%-44s %12.0f %12.0f %14.1f %12.0f\n", b, up / 3600, dr / 120, n / 3600, (mv + ku) / (n > 0 ? n : 1) }'
+  read -r _ frames < <(per_call "$DIR/up.out" "Engine::UpdateAll()")
+  [ -n "$approx" ] && [ "${frames:-0}" -gt 0 ] && mv_n=$(( mv_n * 3600 / frames ))
+  awk -v b="$b" -v up="$up" -v dr="$dr" -v mv="$mv_ir" -v n="$mv_n" -v ku="$ku_ir" -v a="$approx" 'BEGIN {
+    printf "%-44s %12.0f %12.0f %14s %12s\n", b, up / 3600, dr / 120, a sprintf("%.1f", n / 3600), a sprintf("%.0f", (mv + ku) / (n > 0 ? n : 1)) }'
 done

@@ -1,6 +1,8 @@
 #include "board/movement.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "board/drag_drop.h"
 #include "board/inventory.h"
@@ -44,7 +46,31 @@ float DeltaAngle(float a, float b) {
 
 float Normalized(float degrees) { return DeltaAngle(0.f, degrees); }
 
-BoxCollider* ColliderOf(Element* e) { return e ? e->Get<BoxCollider>() : nullptr; }
+// The live weather patches under one parent, in the tree's order: one list
+// for every rider, made again when the tree changes.
+struct LivePatch {
+  uint64_t id;
+  BoxCollider* collider;
+};
+struct LivePatchList {
+  uint64_t tree = ~uint64_t{0};
+  uint64_t parent = 0;
+  std::vector<LivePatch> live;
+};
+LivePatchList g_patches;
+
+const std::vector<LivePatch>& LivePatches(const Element* weather) {
+  const uint64_t parent = weather ? weather->id() : 0;
+  if (g_patches.tree != Element::TreeVersion() || g_patches.parent != parent) {
+    g_patches.tree = Element::TreeVersion();
+    g_patches.parent = parent;
+    g_patches.live.clear();
+    if (weather)
+      for (auto& patch : weather->children())
+        if (BoxCollider* c = patch->Get<BoxCollider>(); c && c->IsLive()) g_patches.live.push_back({patch->id(), c});
+  }
+  return g_patches.live;
+}
 
 void SetWeatherLook(Element* moto, bool in_weather) {
   if (auto* anim = moto->Get<Animator>()) {
@@ -119,15 +145,11 @@ ManagementMoto* Movement::FindRecord() const {
 
 void Movement::Start() {
   roadLinePath2 = TrackPath();
-  moto_collider = element()->Get<BoxCollider>();
   if (!end_line) end_line = E().Find("end_line");
-  end_line_collider = ColliderOf(end_line.Get());
   if (!managementApp) managementApp = FindManagementApp();
   if (!inventory) inventory = FindInventory();
-  list_meteorology.clear();
-  if (Element* weather = E().FindAmongAll("meteorology"))
-    for (auto& patch : weather->children())
-      if (patch->Get<BoxCollider>()) list_meteorology.emplace_back(patch.get());
+  meteorology = E().FindAmongAll("meteorology");
+  FollowTree();
   if (roadLinePath2.empty()) {
     Log("movement: the scene has no track \"RoadLine2\"; the moto stays where it is");
     return;
@@ -163,9 +185,9 @@ void Movement::Update() {
   pos = MoveTowards(pos, targetPosition, v * static_cast<float>(Time().delta));
   element()->SetPosition(pos);
   if (Distance(pos, targetPosition) >= 1e-5f) Turn(pos);
-  StorePlace(pos);
+  if (Time().time > next_set_position) StorePlace(pos);
   CheckEndLine();
-  CheckWeather();
+  if (stay_meteorology_collider.id() != 0 || !managementApp->meteorology_name.empty()) CheckWeather();
   if (Element* hand = pointer_hand.Get()) hand->SetPosition(element()->Position());
 }
 
@@ -184,21 +206,42 @@ void Movement::Turn(Vec3 pos) {
 }
 
 void Movement::StorePlace(Vec3 pos) {
-  if (!(Time().time > next_set_position)) return;
   next_set_position += 1;
   ManagementMoto* rec = Record();
   if (!rec) return;
-  int n = rec->slot_occupied;
+  const int n = rec->slot_occupied;
   GameState& s = *managementApp;
-  s.slot_moto_position_x[SlotKey(n, "MotoPositionX")] = pos.x;
-  s.slot_moto_position_y[SlotKey(n, "MotoPositionY")] = pos.y;
-  s.slot_moto_target_position_x[SlotKey(n, "MotoTargetPositionX")] = targetPosition.x;
-  s.slot_moto_target_position_y[SlotKey(n, "MotoTargetPositionY")] = targetPosition.y;
-  s.slot_moto_percentage[SlotKey(n, "MotoPercentage")] = percentagePosition;
+  if (place_.state != &s || place_.slot != n || !place_.x) {
+    place_.state = &s;
+    place_.slot = n;
+    place_.x = &s.slot_moto_position_x[SlotKey(n, "MotoPositionX")];
+    place_.y = &s.slot_moto_position_y[SlotKey(n, "MotoPositionY")];
+    place_.target_x = &s.slot_moto_target_position_x[SlotKey(n, "MotoTargetPositionX")];
+    place_.target_y = &s.slot_moto_target_position_y[SlotKey(n, "MotoTargetPositionY")];
+    place_.fraction = &s.slot_moto_percentage[SlotKey(n, "MotoPercentage")];
+  }
+  *place_.x = pos.x;
+  *place_.y = pos.y;
+  *place_.target_x = targetPosition.x;
+  *place_.target_y = targetPosition.y;
+  *place_.fraction = percentagePosition;
+}
+
+void Movement::FollowTree() {
+  tree_seen_ = Element::TreeVersion();
+  moto_collider = element()->Get<BoxCollider>();
+  Element* line = end_line.Get();
+  end_line_collider = line ? line->Get<BoxCollider>() : nullptr;
+  own_live_ = moto_collider && moto_collider->IsLive();
+  line_live_ = own_live_ && end_line_collider && end_line_collider->IsLive();
+  Element* patch = stay_meteorology_collider.Get();
+  BoxCollider* c = patch ? patch->Get<BoxCollider>() : nullptr;
+  stay_live_ = c && c->IsLive() ? c : nullptr;
 }
 
 void Movement::CheckEndLine() {
-  if (Touching(moto_collider, end_line_collider)) {
+  Follow();
+  if (line_live_ && moto_collider->WorldRect().Overlaps(end_line_collider->WorldRect())) {
     if (in_line_up == 0) PayLap();
     in_line_up = 1;
   } else if (in_line_up == 1) {
@@ -227,27 +270,30 @@ void Movement::PayLap() {
 void Movement::CheckWeather() {
   ManagementMoto* rec = Record();
   if (!rec) return;
-  if (!stay_meteorology_collider) {
-    if (managementApp->meteorology_name.empty()) return;
-    for (auto& ref : list_meteorology) {
-      Element* patch = ref.Get();
-      if (!patch || !Touching(moto_collider, patch->Get<BoxCollider>())) continue;
+  Follow();
+  if (stay_meteorology_collider.id() == 0) {
+    if (managementApp->meteorology_name.empty() || !own_live_) return;
+    const Rect own = moto_collider->WorldRect();
+    for (const LivePatch& patch : LivePatches(meteorology.Get())) {
+      if (!own.Overlaps(patch.collider->WorldRect())) continue;
       rec->meteorology_effect = true;
       SetWeatherLook(element(), true);
-      stay_meteorology_collider = ref;
+      stay_meteorology_collider = Element::ById(patch.id);
+      stay_live_ = patch.collider;
       return;
     }
     return;
   }
   // A patch that was hidden or removed counts as left, and so does every
   // patch once the weather is over: a copy is never left crawling.
-  Element* patch = stay_meteorology_collider.Get();
-  if (patch && !managementApp->meteorology_name.empty() && Touching(moto_collider, patch->Get<BoxCollider>()))
+  if (stay_live_ && own_live_ && !managementApp->meteorology_name.empty() &&
+      moto_collider->WorldRect().Overlaps(stay_live_->WorldRect()))
     return;
   rec->meteorology_effect = false;
   SetWeatherLook(element(), false);
   element()->SetLocalRotation(CurveHeading(element()->Position()));
   stay_meteorology_collider = ElementRef();
+  stay_live_ = nullptr;
 }
 
 }  // namespace motos

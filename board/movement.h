@@ -3,7 +3,7 @@
 // crawls through weather patches and stores its place so that a restart puts
 // it back where it was.
 #pragma once
-#include <vector>
+#include <cstdint>
 
 #include "platform/behaviour.h"
 #include "platform/bezier.h"
@@ -14,16 +14,18 @@ namespace motos {
 class ManagementApp;
 class ManagementMoto;
 class Inventory;
+struct GameState;
 
 class Movement : public Behaviour {
   MOTOS_COMPONENT(Movement)
   ManagementApp* managementApp = nullptr;
   Inventory* inventory = nullptr;
   ElementRef end_line;
+  // Both found again whenever the tree changes (FollowTree), so never stale.
   BoxCollider* end_line_collider = nullptr;
   BoxCollider* moto_collider = nullptr;
-  // The weather patches (children of "meteorology"), by element so a removed one is never touched.
-  std::vector<ElementRef> list_meteorology;
+  // The weather patches are the children of this element that have a collider.
+  ElementRef meteorology;
   ElementRef stay_meteorology_collider;
   // -1 not yet seen since the copy was made, 1 inside the end line, 0 outside.
   int in_line_up = -1;
@@ -66,6 +68,28 @@ class Movement : public Behaviour {
   void CheckEndLine();
   void PayLap();
   void CheckWeather();
+
+  // The colliders the end-line and weather tests read, and whether each is
+  // live, are kept while Element::TreeVersion() stays the same: every change
+  // that can add, remove, show, hide, enable or disable one moves it. Their
+  // places are read anew each time, so a collider that moves is followed.
+  void Follow() {
+    if (Element::TreeVersion() != tree_seen_) FollowTree();
+  }
+  void FollowTree();
+  uint64_t tree_seen_ = ~uint64_t{0};
+  bool own_live_ = false;    // moto_collider is there and live
+  bool line_live_ = false;   // and so is end_line_collider
+  BoxCollider* stay_live_ = nullptr;  // the patch under the rider, while there and live
+
+  // The saved place's five values for one slot, written once a second:
+  // pointers into the saved maps (their entries are never erased), made
+  // again when the rider's slot changes.
+  struct PlaceHandles {
+    const GameState* state = nullptr;
+    int slot = 0;
+    float *x = nullptr, *y = nullptr, *target_x = nullptr, *target_y = nullptr, *fraction = nullptr;
+  } place_;
 };
 
 }  // namespace motos

@@ -134,7 +134,8 @@ struct GameState {
   std::vector<std::string> letters;  // "A" .. "Z"
   std::string decimal_separator = ".";
 
-  // Per-model, per-slot, per-line and per-name maps.
+  // Per-model, per-slot, per-line and per-name maps. Entries are never
+  // erased: a rider writes its saved place through pointers to its slot's.
   KeyedMap<int> moto_status;
   KeyedMap<std::string> moto_letter;
   KeyedMap<float> moto_price;

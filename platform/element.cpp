@@ -284,9 +284,15 @@ void Element::WorkOutTransform() const {
     world_position_ = {pp.x + l.x, pp.y + l.y, pp.z + local_position_.z};
   }
   transform_stale_ = false;
+  if (parent_) parent_->child_kept_ = true;
 }
 
-void Element::SetPosition(Vec3 p) {
+void Element::MarkChildrenStale() {
+  child_kept_ = false;
+  for (auto& c : children_) c->MarkTransformStale();
+}
+
+void Element::SetPlaceUnder(Vec3 p) {
   if (is_ui) {
     float s = Engine::Exists() ? Engine::Get().UiScale() : 1.f;
     Vec2 a = UiAnchorPoint();
@@ -294,10 +300,6 @@ void Element::SetPosition(Vec3 p) {
     Vec2 d{p.x - a.x, p.y - a.y};
     if (parent_ && parent_->is_ui && anchor.x == 0.5f && anchor.y == 0.5f) d = Rotate(d, -parent_->Rotation());
     SetLocalPosition({d.x / (s * (ps.x == 0 ? 1 : ps.x)), d.y / (s * (ps.y == 0 ? 1 : ps.y)), local_position_.z});
-    return;
-  }
-  if (!parent_ || parent_->is_ui) {
-    SetLocalPosition(p);
     return;
   }
   Vec3 pp = parent_->Position();

@@ -48,11 +48,12 @@ class Component {
   virtual void OnApplicationPause(bool paused) {}
   virtual void OnApplicationQuit() {}
 
- protected:
   // What the physics step needs to know of a component, set by the two
   // physics types so the step never casts (it runs on every live component
   // every frame).
   enum class EngineKind : uint8_t { kOther, kCollider, kBody };
+
+ protected:
   EngineKind engine_kind_ = EngineKind::kOther;
   // Only drawn: no Start, no Update, no physics. The engine's lists leave
   // such components out, so an element holding nothing else (a particle)
@@ -75,6 +76,12 @@ class Component {
   bool enable_called_ = false;
   uint8_t skip_update_ = kNotStarted;
 };
+
+// The engine kind that marks class T and the classes derived from it, for
+// the physics types (platform/physics.h): Element::Get<T> then compares a
+// byte instead of casting. kOther for every other class.
+template <class T>
+inline constexpr Component::EngineKind kEngineKindOf = Component::EngineKind::kOther;
 
 namespace detail {
 // Element by object number. Numbers are handed out in order and never
@@ -224,8 +231,13 @@ class Element {
   // Components.
   template <class T>
   T* Get() const {
-    for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if constexpr (kEngineKindOf<T> != Component::EngineKind::kOther) {
+      for (auto& c : components_)
+        if (c->engine_kind_ == kEngineKindOf<T>) return static_cast<T*>(c.get());
+    } else {
+      for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
   }
   template <class T>
@@ -269,7 +281,11 @@ class Element {
     RefreshTransform();
     return world_position_;
   }
-  void SetPosition(Vec3 p);
+  // A world root's (a rider's) place is its own: inline, the rest out of line.
+  void SetPosition(Vec3 p) {
+    if (!is_ui && (!parent_ || parent_->is_ui)) SetLocalPosition(p);
+    else SetPlaceUnder(p);
+  }
   float Rotation() const {
     RefreshTransform();
     return world_rotation_;
@@ -317,6 +333,8 @@ class Element {
   friend class Scene;
   friend class Engine;
   void SetSceneRecursive(Scene* s);
+  // SetPosition of a screen control or a world element under a world parent.
+  void SetPlaceUnder(Vec3 p);
   void ChangeActiveState(bool was_live, bool now_live);
   // Awake, then enable, each component that is live and not yet so.
   static void Wake(const std::vector<Component*>& comps);
@@ -326,12 +344,15 @@ class Element {
   Vec3 ScreenPosition() const;
   // The world transform is kept until this element or one above it changes
   // its own. Stale reaches every descendant, so a kept one is kept all the
-  // way up, and marking stops at an element already stale.
+  // way up, and marking stops at an element already stale. It skips the
+  // children too while none of them has kept one since (a rider's flame,
+  // disc and exhaust, read only when drawn).
   void MarkTransformStale() {
     if (transform_stale_) return;
     transform_stale_ = true;
-    for (auto& c : children_) c->MarkTransformStale();
+    if (child_kept_) MarkChildrenStale();
   }
+  void MarkChildrenStale();
   // A moved subtree: stale whatever it was.
   void ForceTransformStale() {
     transform_stale_ = false;
@@ -353,6 +374,8 @@ class Element {
   mutable float world_rotation_ = 0;
   mutable Vec2 world_scale_{1, 1};
   mutable bool transform_stale_ = true;
+  // Some child has kept its world transform since this one was last marked.
+  mutable bool child_kept_ = false;
   mutable uint64_t root_touched_ = 0;
   uint64_t id_;
   Element* parent_ = nullptr;

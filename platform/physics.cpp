@@ -17,12 +17,12 @@ MOTOS_REGISTER(Rigidbody) {
       .Field("stop_on_contact", &Rigidbody::stop_on_contact);
 }
 
-Rect BoxCollider::WorldRect() const {
+Rect BoxCollider::ScreenWorldRect() const {
   Element* e = element();
   Vec3 p = e->Position();
   Vec2 s = e->LossyScale();
   // On screen controls the position is in pixels: the size follows the screen's scale.
-  if (e->is_ui && Engine::Exists()) s = s * Engine::Get().UiScale();
+  if (Engine::Exists()) s = s * Engine::Get().UiScale();
   return {p.x + offset.x * s.x, p.y + offset.y * s.y, std::fabs(size.x * s.x) / 2, std::fabs(size.y * s.y) / 2};
 }
 

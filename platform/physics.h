@@ -1,5 +1,7 @@
 // The little 2D physics the game needs: box colliders and falling bodies.
 #pragma once
+#include <cmath>
+
 #include "platform/registry.h"
 
 namespace motos {
@@ -13,8 +15,18 @@ class BoxCollider : public Component {
   Vec2 size{1, 1};  // world units, before the element's scale
   Vec2 offset;
   bool is_trigger = false;
-  Rect WorldRect() const;
+  // Inline for world elements: the riders ask for theirs every frame.
+  Rect WorldRect() const {
+    const Element* e = element();
+    if (e->is_ui) return ScreenWorldRect();
+    Vec3 p = e->Position();
+    Vec2 s = e->LossyScale();
+    return {p.x + offset.x * s.x, p.y + offset.y * s.y, std::fabs(size.x * s.x) / 2, std::fabs(size.y * s.y) / 2};
+  }
   bool Contains(Vec2 world) const;
+
+ private:
+  Rect ScreenWorldRect() const;
 };
 
 // Whether two colliders overlap now (both must be live).
@@ -30,5 +42,10 @@ class Rigidbody : public Component {
   bool stop_on_contact = true;
   static constexpr float kGravity = 9.81f;
 };
+
+template <>
+inline constexpr Component::EngineKind kEngineKindOf<BoxCollider> = Component::EngineKind::kCollider;
+template <>
+inline constexpr Component::EngineKind kEngineKindOf<Rigidbody> = Component::EngineKind::kBody;
 
 }  // namespace motos

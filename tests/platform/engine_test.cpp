@@ -155,6 +155,24 @@ TEST_F(EngineTest, ComponentTakenOffItsElementGoesAtTheEndOfTheFrame) {
   EXPECT_EQ(kept->real_waits, 2) << "the element and its other behaviours go on";
 }
 
+// Colliders and bodies are found by their engine kind, not a cast: still the
+// first of its kind, among other components, through a removal.
+TEST_F(EngineTest, GetFindsCollidersAndBodiesAsTheCastDoes) {
+  Element* e = Add("host");
+  e->Add<Probe>();
+  auto* body = e->Add<Rigidbody>();
+  auto* first = e->Add<BoxCollider>();
+  auto* second = e->Add<BoxCollider>();
+  EXPECT_EQ(e->Get<BoxCollider>(), first);
+  EXPECT_EQ(e->Get<Rigidbody>(), body);
+  EXPECT_EQ(Add("bare")->Get<BoxCollider>(), nullptr);
+  engine->RemoveComponent(first);
+  engine->RemoveComponent(body);
+  engine->StepFrames(1);
+  EXPECT_EQ(e->Get<BoxCollider>(), second);
+  EXPECT_EQ(e->Get<Rigidbody>(), nullptr);
+}
+
 // Says in which order the frame's updates reach it.
 class UpdateOrder : public Behaviour {
   MOTOS_COMPONENT(UpdateOrder)
@@ -264,6 +282,11 @@ TEST_F(EngineTest, KeptWorldTransformFollowsEveryChangeAbove) {
       {"the leaf placed in the world", [&] { leaf->SetPosition({0.1f, 0.2f, 0}); }},
       {"the middle moved under another parent", [&] { mid->SetParent(elsewhere); }},
       {"that parent moved", [&] { elsewhere->SetLocalPosition({1, 1, 0}); }},
+      {"that parent moved twice, read alone between", [&] {
+         elsewhere->SetLocalPosition({0.5f, 0.5f, 0});
+         (void)elsewhere->Position();
+         elsewhere->SetLocalRotation(10);
+       }},
   };
   expect_as_fresh(leaf, "as built");
   for (const Case& k : cases) {

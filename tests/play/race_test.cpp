@@ -276,6 +276,68 @@ TEST(RaceSpeed, TurboAndEquipmentSpeedUpAndWeatherSlowsToACrawl) {
   EXPECT_NEAR(step(), 1.9824f * 2 * 1.9f * dt, 1e-4f);
 }
 
+// A rider sees the weather patches as they are now: one added after it set
+// out, moved onto it, hidden and shown, its collider switched off, removed
+// from under it.
+TEST(RaceWeather, PatchesAreFollowedAsTheyComeMoveAndGo) {
+  Board b(BoardSave({"Moto10"}, 3));
+  b.DragSlot(1, StartLineDrop());
+  Element* rider = RiderOf(1);
+  ASSERT_NE(rider, nullptr);
+  ManagementMoto* rec = rider->Get<ManagementMoto>();
+  b.app().meteorology_name = "Rain";
+  b.Run(1);
+  auto el = std::make_unique<Element>("patch");
+  el->SetLocalPosition({40, 40, 0});  // off the track
+  el->Add<BoxCollider>()->size = {0.6f, 0.6f};
+  Element* patch = b.engine().Adopt(std::move(el), b.engine().FindAmongAll("meteorology"));
+  auto crawling_after = [&](int frames) {
+    b.engine().StepFrames(frames);
+    return rec->meteorology_effect;
+  };
+  EXPECT_FALSE(crawling_after(2));
+  patch->SetPosition(rider->Position());
+  EXPECT_TRUE(crawling_after(1)) << "added mid-ride, then moved onto the rider";
+  EXPECT_TRUE(rider->Get<Animator>()->GetBool("meteorology"));
+  patch->SetActive(false);
+  EXPECT_FALSE(crawling_after(1)) << "hidden";
+  patch->SetActive(true);
+  patch->SetPosition(rider->Position());
+  EXPECT_TRUE(crawling_after(1)) << "shown again";
+  patch->Get<BoxCollider>()->SetEnabled(false);
+  EXPECT_FALSE(crawling_after(1)) << "its collider off";
+  patch->Get<BoxCollider>()->SetEnabled(true);
+  patch->SetPosition(rider->Position());
+  EXPECT_TRUE(crawling_after(1)) << "its collider back";
+  b.engine().Destroy(patch);
+  EXPECT_FALSE(crawling_after(2)) << "removed from under the rider";
+  EXPECT_FALSE(rider->Get<Animator>()->GetBool("meteorology"));
+}
+
+// The end line switched off pays no laps; back on, the next entry pays.
+TEST(RaceLap, AnEndLineSwitchedOffPaysNothingUntilItIsBack) {
+  Board b(BoardSave({"Moto7"}, 3));
+  b.DragSlot(1, StartLineDrop());
+  Element* rider = RiderOf(1);
+  ASSERT_NE(rider, nullptr);
+  LapWatch watch(rider);
+  auto* line = b.engine().Find("end_line")->Get<BoxCollider>();
+  line->SetEnabled(false);
+  for (int frame = 0; frame < 60 * 20; ++frame) {
+    b.engine().StepFrames(1);
+    watch.Step();
+  }
+  EXPECT_TRUE(watch.entries.empty()) << "a lap and more without the line";
+  EXPECT_TRUE(b.inv().money_letters.empty());
+  line->SetEnabled(true);
+  for (int frame = 0; frame < 60 * 20 && watch.entries.empty(); ++frame) {
+    b.engine().StepFrames(1);
+    watch.Step();
+  }
+  ASSERT_EQ(watch.entries.size(), 1u);
+  EXPECT_FLOAT_EQ(Pending(b.inv(), "K"), 1.4f);
+}
+
 // All 42 models ride the real track at once: the income per second each
 // model's table promises is what its laps really bring.
 TEST(ModelTable, PerSecondIncomeIsWhatTheLapsBring) {
