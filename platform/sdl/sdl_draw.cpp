@@ -862,10 +862,11 @@ struct SceneDrawer::Impl {
     const float fx0 = std::floor(x0 * px_sx) - kTouchMargin, fx1 = std::ceil(x1 * px_sx) + kTouchMargin;
     const float fy0 = std::floor(y0 * px_sy) - kTouchMargin, fy1 = std::ceil(y1 * px_sy) + kTouchMargin;
     if (fx1 < 0 || fy1 < 0 || fx0 >= static_cast<float>(touched.w) || fy0 >= static_cast<float>(touched.h)) return;
-    const int c0 = std::max(0, static_cast<int>(fx0)) / kTile;
-    const int c1 = std::min(touched.w - 1, static_cast<int>(fx1)) / kTile;
-    const int r0 = std::max(0, static_cast<int>(fy0)) / kTile;
-    const int r1 = std::min(touched.h - 1, static_cast<int>(fy1)) / kTile;
+    // Cut to the surface before leaving floats (a huge quad stays in range).
+    const int c0 = static_cast<int>(std::max(0.f, fx0)) / kTile;
+    const int c1 = static_cast<int>(std::min(static_cast<float>(touched.w - 1), fx1)) / kTile;
+    const int r0 = static_cast<int>(std::max(0.f, fy0)) / kTile;
+    const int r1 = static_cast<int>(std::min(static_cast<float>(touched.h - 1), fy1)) / kTile;
     for (int row = r0; row <= r1; ++row)
       std::memset(touched.tiles.data() + static_cast<std::size_t>(row) * touched.cols + c0, 1,
                   static_cast<std::size_t>(c1 - c0 + 1));
