@@ -549,6 +549,7 @@ struct SceneDrawer::Impl {
 
   void FillQuad(const Quad& q, SDL_Color col) {
     if (col.a == 0) return;
+    Touch(q);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     if (std::fabs(q.ux.y) < 1e-4f && std::fabs(q.uy.x) < 1e-4f) {
       float hw = std::fabs(q.ux.x), hh = std::fabs(q.uy.y);
@@ -581,6 +582,7 @@ struct SceneDrawer::Impl {
     src.h = std::max(1, static_cast<int>(std::lround(sy1 * th)) - src.y);
     SDL_FRect dst{q.c.x - w / 2, H - q.c.y - h / 2, w, h};
     float ang = std::atan2(ux.y, ux.x) * 180.f / kPi;
+    Touch(q);
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
     bool straight = std::fabs(ang) < 0.01f;
@@ -597,6 +599,7 @@ struct SceneDrawer::Impl {
   // A pie of the quad from 12 o'clock, clockwise, `amount` of the full turn.
   void RadialQuad(SDL_Texture* tex, const Quad& q, float amount, SDL_Color col) {
     if (col.a == 0 || amount <= 0) return;
+    Touch(q);
     float hw = Len(q.ux), hh = Len(q.uy);
     if (hw < 0.125f || hh < 0.125f) return;
     Vec2 eu = q.ux * (1.f / hw), ev = q.uy * (1.f / hh);
@@ -633,6 +636,7 @@ struct SceneDrawer::Impl {
   }
 
   void Placeholder(const Quad& q) {
+    Touch(q);
     SDL_FPoint pts[5];
     Vec2 corners[4] = {q.c - q.ux + q.uy, q.c + q.ux + q.uy, q.c + q.ux - q.uy, q.c - q.ux - q.uy};
     for (int i = 0; i < 4; ++i) pts[i] = Sdl(corners[i]);
@@ -824,6 +828,96 @@ struct SceneDrawer::Impl {
   LayerCache cache;
   bool cache_on = true;
 
+  // Where the window's surface was drawn over since the kept layer last went
+  // onto it, in tiles: the next frame puts back only those. Every drawing
+  // goes through FillQuad, TextureQuad, RadialQuad or Placeholder, which
+  // mark their box and a margin (a turn's and a filter's reach); anything
+  // else (a clear, a layer from a texture, another surface) marks it all.
+  static constexpr int kTile = 32;
+  static constexpr float kTouchMargin = 2;
+  struct Touched {
+    bool all = true;
+    const SDL_Surface* on = nullptr;
+    const void* px = nullptr;
+    int w = 0, h = 0, pitch = 0, cols = 0, rows = 0;
+    std::vector<uint8_t> tiles;
+  };
+  Touched touched;
+  bool partial_restore = true;
+  float px_sx = 1, px_sy = 1;  // the renderer's scale, this frame
+
+  void Touch(const Quad& q) {
+    if (touched.all) return;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (Vec2 p : {q.c - q.ux - q.uy, q.c + q.ux - q.uy, q.c + q.ux + q.uy, q.c - q.ux + q.uy}) {
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, H - p.y);
+      y1 = std::max(y1, H - p.y);
+    }
+    if (!(x0 <= x1 && y0 <= y1)) {  // not a number
+      touched.all = true;
+      return;
+    }
+    const float fx0 = std::floor(x0 * px_sx) - kTouchMargin, fx1 = std::ceil(x1 * px_sx) + kTouchMargin;
+    const float fy0 = std::floor(y0 * px_sy) - kTouchMargin, fy1 = std::ceil(y1 * px_sy) + kTouchMargin;
+    if (fx1 < 0 || fy1 < 0 || fx0 >= static_cast<float>(touched.w) || fy0 >= static_cast<float>(touched.h)) return;
+    // Cut to the surface before leaving floats (a huge quad stays in range).
+    const int c0 = static_cast<int>(std::max(0.f, fx0)) / kTile;
+    const int c1 = static_cast<int>(std::min(static_cast<float>(touched.w - 1), fx1)) / kTile;
+    const int r0 = static_cast<int>(std::max(0.f, fy0)) / kTile;
+    const int r1 = static_cast<int>(std::min(static_cast<float>(touched.h - 1), fy1)) / kTile;
+    for (int row = r0; row <= r1; ++row)
+      std::memset(touched.tiles.data() + static_cast<std::size_t>(row) * touched.cols + c0, 1,
+                  static_cast<std::size_t>(c1 - c0 + 1));
+  }
+
+  // The kept layer is all there is on the surface: marks start afresh.
+  void Untouched() {
+    touched.on = surface;
+    touched.px = surface->pixels;
+    touched.w = surface->w;
+    touched.h = surface->h;
+    touched.pitch = surface->pitch;
+    touched.cols = (surface->w + kTile - 1) / kTile;
+    touched.rows = (surface->h + kTile - 1) / kTile;
+    touched.tiles.assign(static_cast<std::size_t>(touched.cols) * touched.rows, 0);
+    touched.all = false;
+  }
+
+  // Whether the marks tell what differs from the kept layer on this surface.
+  bool TouchedHolds() const {
+    return partial_restore && !touched.all && surface && touched.on == surface && touched.px == surface->pixels &&
+           touched.w == surface->w && touched.h == surface->h && touched.pitch == surface->pitch &&
+           cache.snap.size() == static_cast<std::size_t>(surface->w) * 4 * surface->h;
+  }
+
+  // Puts the kept layer back where it was drawn over (runs of marked tiles).
+  void RestoreTouched() {
+    SDL_RenderFlush(r);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const std::size_t row = static_cast<std::size_t>(surface->w) * 4;
+    for (int tr = 0; tr < touched.rows; ++tr) {
+      const uint8_t* t = touched.tiles.data() + static_cast<std::size_t>(tr) * touched.cols;
+      const int y0 = tr * kTile, y1 = std::min(surface->h, y0 + kTile);
+      for (int c = 0; c < touched.cols;) {
+        if (!t[c]) {
+          ++c;
+          continue;
+        }
+        int e = c;
+        while (e < touched.cols && t[e]) ++e;
+        const std::size_t x0 = static_cast<std::size_t>(c) * kTile * 4;
+        const std::size_t n = std::min(static_cast<std::size_t>(e) * kTile * 4, row) - x0;
+        for (int y = y0; y < y1; ++y)
+          std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch + x0,
+                      cache.snap.data() + row * y + x0, n);
+        c = e;
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+
   static bool SameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
   bool MakeCacheTexture(int w, int h) {
@@ -912,14 +1006,22 @@ struct SceneDrawer::Impl {
       from = same;
     }
     if (from > 0 && snapped) {
-      if (!shown) SnapLayer(false);
+      if (!shown) {
+        if (TouchedHolds())
+          RestoreTouched();
+        else
+          SnapLayer(false);
+      }
+      Untouched();
     } else if (from > 0) {
       SDL_RenderSetScale(r, 1, 1);
       SDL_RenderCopy(r, cache.tex, nullptr, nullptr);
       SDL_RenderSetScale(r, ow / W, oh / H);
+      touched.all = true;
     } else {
       SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 255);
       SDL_RenderClear(r);
+      touched.all = true;
     }
     for (std::size_t i = from; i < draws.size(); ++i) DrawOne(draws[i]);
     ListWorld(draws, W);
@@ -1088,8 +1190,13 @@ struct SceneDrawer::Impl {
     current_clip = Clip{};
     SDL_RenderSetClipRect(r, nullptr);
     int ow = 0, oh = 0;
-    if (SDL_GetRendererOutputSize(r, &ow, &oh) == 0 && ow > 0 && oh > 0)
-      SDL_RenderSetScale(r, ow / W, oh / H);
+    if (SDL_GetRendererOutputSize(r, &ow, &oh) == 0 && ow > 0 && oh > 0) {
+      px_sx = ow / W;
+      px_sy = oh / H;
+      SDL_RenderSetScale(r, px_sx, px_sy);
+    }
+    // Marks hold only for the surface they were made on.
+    if (!surface || touched.on != surface) touched.all = true;
     layers = PanelStack::Current();
     for (const PanelStack::Pass& p : layers.passes) {
       pass_root = p.root;
@@ -1120,6 +1227,7 @@ struct SceneDrawer::Impl {
     if (cameras.empty()) {
       SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
       SDL_RenderClear(r);
+      touched.all = true;
     }
     // The last camera that clears wipes what the ones before drew: its world
     // may come from the cache.
@@ -1127,19 +1235,27 @@ struct SceneDrawer::Impl {
     for (Camera* cam : cameras)
       if (cam->clear) base = cam;
     const bool cached = pixels && cache_on && base && base->culling_mask != 0;
+    bool before_base = true;
     for (Camera* cam : cameras) {
       SDL_Color bg{Byte(cam->background.r), Byte(cam->background.g), Byte(cam->background.b), 255};
       if (cached && cam == base) {
         DrawWorldCached(cam, W, bg);
+        before_base = false;
         continue;
       }
-      if (cam->clear) {
+      // The base's layer covers the whole screen: a clear under it would
+      // only undo the marks of what needs putting back.
+      if (cam->clear && !(cached && before_base)) {
         SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
         SDL_RenderClear(r);
+        touched.all = true;
       }
       if (cam->culling_mask != 0) DrawWorld(cam, W);
     }
-    if (!cached) cache.last.clear();
+    if (!cached) {
+      cache.last.clear();
+      touched.all = true;
+    }
     for (auto& it : ui) DrawUi(it, W);
     SetClip(Clip{});
     world.clear();
@@ -1164,6 +1280,7 @@ void SceneDrawer::SetLayerCache(bool on) {
   impl_->cache_on = on;
   if (!on) impl_->cache.last.clear();
 }
+void SceneDrawer::SetPartialRestore(bool on) { impl_->partial_restore = on; }
 void SceneDrawer::SetOwnTurn(bool on) {
   impl_->own_turn = on;
   impl_->cache.last.clear();

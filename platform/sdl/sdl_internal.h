@@ -251,6 +251,9 @@ class SceneDrawer {
   void Draw(Engine& e, std::vector<ListedElement>* listing = nullptr, bool pixels = true);
   // The unchanged bottom of the world kept in a texture (on by default).
   void SetLayerCache(bool on);
+  // With the kept layer on a window, only what the last frame drew over is
+  // put back from it (on by default); off: all of it, every frame.
+  void SetPartialRestore(bool on);
   // Turned and scaled pictures kept as the software renderer makes them, so
   // a picture drawn the same way twice running is copied as is (on by
   // default; only the software renderer makes such copies).

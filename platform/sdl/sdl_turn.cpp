@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/sdl/sdl_internal.h"
 
 namespace motos::sdl {
@@ -52,6 +56,24 @@ const ByteProducts& Products() {
   return table;
 }
 
+#if defined(__SSE2__)
+// x / 255 rounded down, for x up to 255 * 255, in each 16-bit lane.
+inline __m128i Div255(__m128i x) {
+  const __m128i one = _mm_set1_epi16(1);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+}
+// Two pixels' channels (16-bit lanes) tinted and blended over two target
+// pixels': the scalar blend's products, each rounded down the same way.
+inline __m128i TintTwo(__m128i s, __m128i d, __m128i m) {
+  s = Div255(_mm_mullo_epi16(s, m));
+  // Each pixel's tinted alpha in all four of its lanes.
+  __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+  a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return _mm_add_epi16(Div255(_mm_mullo_epi16(s, a)), Div255(_mm_mullo_epi16(d, na)));
+}
+#endif
+
 struct Blender {
   Blender(SDL_Color mod, const SDL_PixelFormat* f)
       : mul(Products()),
@@ -59,13 +81,23 @@ struct Blender {
         rs(f->Rshift), gs(f->Gshift), bs(f->Bshift), as(f->Amask ? f->Ashift : -1),
         keep(~(f->Rmask | f->Gmask | f->Bmask | f->Amask)),
         plain((mod.r & mod.g & mod.b & mod.a) == 255 && f->Rshift == 16 && f->Gshift == 8 && f->Bshift == 0),
-        opaque(f->Amask) {}
+        opaque(f->Amask),
+        wide(f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+             f->Bmask == 0x000000FFu && f->Amask == 0) {
+#if defined(__SSE2__)
+    m = _mm_set_epi16(mod.a, mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b);
+#endif
+  }
   const ByteProducts& mul;
   const uint8_t *mr, *mg, *mb, *ma;  // the tint's products
   int rs, gs, bs, as;  // the target's channel shifts; as < 0: no alpha
   uint32_t keep;       // the target's bits outside its channels
   bool plain;          // no tint, and the target's colours where the source has them
   uint32_t opaque;     // the target's alpha bits, all set
+  bool wide;           // the target is 8-bit red, green, blue from bit 16 down, no alpha
+#if defined(__SSE2__)
+  __m128i m;  // the tint, a channel in each 16-bit lane
+#endif
 
   // Blends one straight-alpha colour over a target pixel: tinted, its colour
   // weighed by its alpha, over the target weighed by the rest, each product
@@ -96,8 +128,44 @@ struct Blender {
       *d = (*d & keep) | (argb & 0xFFFFFFu) | opaque;
       return;
     }
+#if defined(__SSE2__)
+    // The same products worked out side by side, without the tables.
+    if (wide) {
+      const __m128i zero = _mm_setzero_si128();
+      const uint32_t under = *d;
+      const __m128i mixed = TintTwo(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(argb)), zero),
+                                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(under)), zero), m);
+      *d = (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed))) & 0xFFFFFFu) |
+           (under & 0xFF000000u);
+      return;
+    }
+#endif
     Put(d, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24);
   }
+#if defined(__SSE2__)
+  // Four pixels mixed `ex` 256ths of the way along and `ey` down, each
+  // channel as Lerp mixes it, and blended as Put blends; wide targets only.
+  [[gnu::always_inline]] inline void PutMix(uint32_t* d, uint32_t c00, uint32_t c01, uint32_t c10, uint32_t c11,
+                                            uint32_t ex, uint32_t ey) const {
+    const __m128i zero = _mm_setzero_si128();
+    auto pair = [&](uint32_t a, uint32_t b) {
+      return _mm_unpacklo_epi8(
+          _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))), zero);
+    };
+    const __m128i left = pair(c00, c10), right = pair(c01, c11);
+    const __m128i wx = _mm_set1_epi16(static_cast<short>(ex)), nx = _mm_set1_epi16(static_cast<short>(256 - ex));
+    // The upper row in the low four lanes, the lower row in the high four.
+    const __m128i rows = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, nx), _mm_mullo_epi16(right, wx)), 8);
+    const __m128i lower = _mm_unpackhi_epi64(rows, rows);
+    const __m128i wy = _mm_set1_epi16(static_cast<short>(ey)), ny = _mm_set1_epi16(static_cast<short>(256 - ey));
+    const __m128i c = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(rows, ny), _mm_mullo_epi16(lower, wy)), 8);
+    if (_mm_extract_epi16(c, 3) == 0) return;  // nothing of it shows
+    const uint32_t under = *d;
+    const __m128i mixed = TintTwo(c, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(under)), zero), m);
+    *d = (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed))) & 0xFFFFFFu) |
+         (under & 0xFF000000u);
+  }
+#endif
 };
 
 // Two pixels mixed, `w` 256ths of the way from `c0` to `c1`: all four
@@ -140,6 +208,12 @@ void SmoothSpan(const uint32_t* src, int w, int h, uint32_t* d, int64_t i0, int6
     }
     // Mixed along the row, then between the rows, in 256ths of a pixel.
     const uint32_t ex = static_cast<uint32_t>(sdx & 0xffff) >> 8, ey = static_cast<uint32_t>(sdy & 0xffff) >> 8;
+#if defined(__SSE2__)
+    if (bl.wide) {
+      bl.PutMix(d + i, c00, c01, c10, c11, ex, ey);
+      continue;
+    }
+#endif
     const uint32_t c = Lerp(Lerp(c00, c01, ex), Lerp(c10, c11, ex), ey);
     if (c >> 24) bl.Put(d + i, c);
   }
@@ -297,6 +371,68 @@ void TurnBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
   if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
 }
 
+#if defined(__SSE2__)
+namespace {
+// The first n pixels of a row (but fewer than four) onto a target of 8-bit
+// red, green, blue from bit 16 down and no alpha (its top byte kept), four
+// at a time; returns how many were done. A see-through pixel gives back the
+// target and an opaque one its own colour, as the scalar blend gives them.
+int TintSpan(const uint32_t* s, uint32_t* d, int n, SDL_Color mod) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i m = _mm_set_epi16(mod.a, mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b);
+  const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int tx = 0;
+  for (; tx + 4 <= n; tx += 4) {
+    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + tx));
+    // Nothing of the four shows: the target stays.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sp, top), zero)) == 0xFFFF) continue;
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + tx));
+    const __m128i lo = TintTwo(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero), m);
+    const __m128i hi = TintTwo(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero), m);
+    const __m128i out = _mm_andnot_si128(top, _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + tx), _mm_or_si128(out, _mm_and_si128(dp, top)));
+  }
+  return tx;
+}
+
+// Each 32-bit lane of x times the byte in the low half and in the high
+// half of b's lane, modulo 2^32, as a 32-bit multiply gives it.
+inline __m128i MulBytes(__m128i x, __m128i b) {
+  return _mm_add_epi32(_mm_mullo_epi16(x, b), _mm_slli_epi32(_mm_mulhi_epu16(x, b), 16));
+}
+
+// The first n pixels of a row (but fewer than four) of a plain picture onto
+// the target, four at a time, with the scalar blend's word arithmetic lane
+// for lane; returns how many were done.
+int SwappedSpan(const uint32_t* s, uint32_t* d, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi32(255);
+  const __m128i rb_mask = _mm_set1_epi32(0x00FF00FF), g_mask = _mm_set1_epi32(0x0000FF00);
+  int tx = 0;
+  for (; tx + 4 <= n; tx += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + tx));
+    const __m128i a = _mm_srli_epi32(p, 24);
+    const __m128i none = _mm_cmpeq_epi32(a, zero), opaque = _mm_cmpeq_epi32(a, full);
+    if (_mm_movemask_epi8(none) == 0xFFFF) continue;
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + tx));
+    const __m128i aa = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    const __m128i rb = _mm_and_si128(under, rb_mask), g = _mm_and_si128(under, g_mask);
+    const __m128i out_rb = _mm_and_si128(
+        _mm_add_epi32(rb, _mm_srli_epi32(MulBytes(_mm_sub_epi32(_mm_and_si128(p, rb_mask), rb), aa), 8)), rb_mask);
+    const __m128i out_g = _mm_and_si128(
+        _mm_add_epi32(g, _mm_srli_epi32(MulBytes(_mm_sub_epi32(_mm_and_si128(p, g_mask), g), aa), 8)), g_mask);
+    const __m128i out_a = _mm_add_epi32(
+        a, _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(under, 24), _mm_sub_epi32(full, a)), 8));
+    const __m128i mixed = _mm_or_si128(_mm_or_si128(out_rb, out_g), _mm_slli_epi32(out_a, 24));
+    const __m128i out = _mm_or_si128(_mm_or_si128(_mm_and_si128(none, under), _mm_and_si128(opaque, p)),
+                                     _mm_andnot_si128(_mm_or_si128(none, opaque), mixed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + tx), out);
+  }
+  return tx;
+}
+}  // namespace
+#endif
+
 void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y, SDL_Color mod) {
   if (!pic.px || pic.w <= 0 || pic.h <= 0 || mod.a == 0) return;
   const int cx0 = std::max({x, clip.x, 0}), cy0 = std::max({y, clip.y, 0});
@@ -304,6 +440,10 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
   if (cx1 <= cx0 || cy1 <= cy0) return;
   const SDL_PixelFormat* f = dst->format;
   const Blender bl(mod, f);
+#if defined(__SSE2__)
+  const bool wide = f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+                    f->Bmask == 0x000000FFu && f->Amask == 0;
+#endif
   if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
   for (int ty = cy0; ty < cy1; ++ty) {
     uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
@@ -313,6 +453,9 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
       from = std::max(from, x + pic.rows[ty - y].first);
       to = std::min(to, x + pic.rows[ty - y].second);
     }
+#if defined(__SSE2__)
+    if (wide && to - from >= 4) from += TintSpan(s + (from - x), d + from, to - from, mod);
+#endif
     // A stretched middle or a flat patch over a flat background repeats the
     // same pixel over the same pixel: its blend is worked out once.
     uint32_t last_src = 0, last_dst = 0, last_out = 0;
@@ -347,6 +490,9 @@ void SwappedBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip
       from = std::max(from, x + pic.rows[ty - y].first);
       to = std::min(to, x + pic.rows[ty - y].second);
     }
+#if defined(__SSE2__)
+    if (to - from >= 4) from += SwappedSpan(s + (from - x), d + from, to - from);
+#endif
     uint32_t last_src = 0, last_dst = 0, last_out = 0;
     for (int tx = from; tx < to; ++tx) {
       const uint32_t p = s[tx - x], a = p >> 24;
