@@ -433,17 +433,16 @@ int SwappedSpan(const uint32_t* s, uint32_t* d, int n) {
 }  // namespace
 #endif
 
-void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y, SDL_Color mod) {
-  if (!pic.px || pic.w <= 0 || pic.h <= 0 || mod.a == 0) return;
+namespace {
+
+// Calls row(d, s, from, to) for each row of `pic` drawn at x,y that lies
+// inside the clip and the surface: the target row, the picture's row (both
+// indexed by target column, s less x), and the target columns that show.
+template <class Row>
+void ForEachShownRow(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y, Row&& row) {
   const int cx0 = std::max({x, clip.x, 0}), cy0 = std::max({y, clip.y, 0});
   const int cx1 = std::min({x + pic.w, clip.x + clip.w, dst->w}), cy1 = std::min({y + pic.h, clip.y + clip.h, dst->h});
   if (cx1 <= cx0 || cy1 <= cy0) return;
-  const SDL_PixelFormat* f = dst->format;
-  const Blender bl(mod, f);
-#if defined(__SSE2__)
-  const bool wide = f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
-                    f->Bmask == 0x000000FFu && f->Amask == 0;
-#endif
   if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
   for (int ty = cy0; ty < cy1; ++ty) {
     uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
@@ -453,6 +452,22 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
       from = std::max(from, x + pic.rows[ty - y].first);
       to = std::min(to, x + pic.rows[ty - y].second);
     }
+    row(d, s, from, to);
+  }
+  if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+}
+
+}  // namespace
+
+void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y, SDL_Color mod) {
+  if (!pic.px || pic.w <= 0 || pic.h <= 0 || mod.a == 0) return;
+  const SDL_PixelFormat* f = dst->format;
+  const Blender bl(mod, f);
+#if defined(__SSE2__)
+  const bool wide = f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+                    f->Bmask == 0x000000FFu && f->Amask == 0;
+#endif
+  ForEachShownRow(pic, dst, clip, x, y, [&](uint32_t* d, const uint32_t* s, int from, int to) {
 #if defined(__SSE2__)
     if (wide && to - from >= 4) from += TintSpan(s + (from - x), d + from, to - from, mod);
 #endif
@@ -472,24 +487,12 @@ void TintBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, i
       last_dst = under;
       last_out = d[tx];
     }
-  }
-  if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+  });
 }
 
 void SwappedBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip, int x, int y) {
   if (!pic.px || pic.w <= 0 || pic.h <= 0) return;
-  const int cx0 = std::max({x, clip.x, 0}), cy0 = std::max({y, clip.y, 0});
-  const int cx1 = std::min({x + pic.w, clip.x + clip.w, dst->w}), cy1 = std::min({y + pic.h, clip.y + clip.h, dst->h});
-  if (cx1 <= cx0 || cy1 <= cy0) return;
-  if (SDL_MUSTLOCK(dst)) SDL_LockSurface(dst);
-  for (int ty = cy0; ty < cy1; ++ty) {
-    uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
-    const uint32_t* s = pic.px + static_cast<std::size_t>(ty - y) * pic.w;
-    int from = cx0, to = cx1;
-    if (pic.rows) {
-      from = std::max(from, x + pic.rows[ty - y].first);
-      to = std::min(to, x + pic.rows[ty - y].second);
-    }
+  ForEachShownRow(pic, dst, clip, x, y, [&](uint32_t* d, const uint32_t* s, int from, int to) {
 #if defined(__SSE2__)
     if (to - from >= 4) from += SwappedSpan(s + (from - x), d + from, to - from);
 #endif
@@ -517,8 +520,7 @@ void SwappedBlend(const TurnPicture& pic, SDL_Surface* dst, const SDL_Rect& clip
       last_dst = under;
       last_out = d[tx];
     }
-  }
-  if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+  });
 }
 
 bool FillBlend(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color col) {
