@@ -204,6 +204,45 @@ struct SceneDrawer::Impl {
 #endif
   }
 
+  // A new target texture, cleared to transparent and made the render
+  // target; null when the renderer cannot give one. *before is the target to
+  // go back to.
+  SDL_Texture* NewClearedTarget(Uint32 format, int w, int h, SDL_Texture** before) {
+    SDL_Texture* t = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!t) return nullptr;
+    *before = SDL_GetRenderTarget(r);
+    if (SDL_SetRenderTarget(r, t) != 0) {
+      SDL_DestroyTexture(t);
+      return nullptr;
+    }
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+    SDL_RenderClear(r);
+    return t;
+  }
+
+  // While it lives, a texture draws as it is: without blending, tint or
+  // fade, so the renderer writes its intermediate unchanged.
+  struct DrawnPlain {
+    SDL_Texture* tex;
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    Uint8 cr = 255, cg = 255, cb = 255, ca = 255;
+    explicit DrawnPlain(SDL_Texture* t) : tex(t) {
+      SDL_GetTextureBlendMode(tex, &mode);
+      SDL_GetTextureColorMod(tex, &cr, &cg, &cb);
+      SDL_GetTextureAlphaMod(tex, &ca);
+      SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+      SDL_SetTextureColorMod(tex, 255, 255, 255);
+      SDL_SetTextureAlphaMod(tex, 255);
+    }
+    ~DrawnPlain() {
+      SDL_SetTextureBlendMode(tex, mode);
+      SDL_SetTextureColorMod(tex, cr, cg, cb);
+      SDL_SetTextureAlphaMod(tex, ca);
+    }
+    DrawnPlain(const DrawnPlain&) = delete;
+    DrawnPlain& operator=(const DrawnPlain&) = delete;
+  };
+
   // A turned picture's stretch to its drawn size, made by the renderer as it
   // makes the one it turns, read back as pixels.
   bool MakeSource(KeptCopy& c, bool kept) {
@@ -211,30 +250,17 @@ struct SceneDrawer::Impl {
     const int iw = static_cast<int>(k.w), ih = static_cast<int>(k.h);
     const std::size_t px = static_cast<std::size_t>(iw) * ih;
     if (kept && copy_pixels + px > kCopyBudget) return false;
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, iw, ih);
+    SDL_Texture* before = nullptr;
+    SDL_Texture* t = NewClearedTarget(SDL_PIXELFORMAT_ARGB8888, iw, ih, &before);
     if (!t) return false;
-    SDL_Texture* before = SDL_GetRenderTarget(r);
-    if (SDL_SetRenderTarget(r, t) != 0) {
-      SDL_DestroyTexture(t);
-      return false;
-    }
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-    SDL_RenderClear(r);
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(k.tex, &mode);
-    Uint8 cr = 255, cg = 255, cb = 255, ca = 255;
-    SDL_GetTextureColorMod(k.tex, &cr, &cg, &cb);
-    SDL_GetTextureAlphaMod(k.tex, &ca);
-    SDL_SetTextureBlendMode(k.tex, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(k.tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(k.tex, 255);
     const SDL_Rect at{0, 0, iw, ih};
     c.pixels.resize(px);
-    int ok = SDL_RenderCopy(r, k.tex, &k.src, &at);
-    if (ok == 0) ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, c.pixels.data(), iw * 4);
-    SDL_SetTextureBlendMode(k.tex, mode);
-    SDL_SetTextureColorMod(k.tex, cr, cg, cb);
-    SDL_SetTextureAlphaMod(k.tex, ca);
+    int ok;
+    {
+      DrawnPlain plain(k.tex);
+      ok = SDL_RenderCopy(r, k.tex, &k.src, &at);
+      if (ok == 0) ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, c.pixels.data(), iw * 4);
+    }
     SDL_SetRenderTarget(r, before);
     SDL_DestroyTexture(t);
     if (ok != 0) {
@@ -311,27 +337,18 @@ struct SceneDrawer::Impl {
     if (cw <= 0 || ch <= 0) return false;
     const std::size_t px = static_cast<std::size_t>(cw) * ch;
     if (copy_pixels + px > kCopyBudget) return false;
-    SDL_Texture* t = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, cw, ch);
+    SDL_Texture* before = nullptr;
+    SDL_Texture* t = NewClearedTarget(format, cw, ch, &before);
     if (!t) return false;
-    SDL_Texture* before = SDL_GetRenderTarget(r);
-    if (SDL_SetRenderTarget(r, t) != 0) {
-      SDL_DestroyTexture(t);
-      return false;
+    // Drawn plain, a stretch is the plain stretch and a turned picture comes
+    // out whole, transparency included.
+    int ok;
+    {
+      DrawnPlain plain(k.tex);
+      ok = k.kind == CopyKind::kTurned
+               ? SDL_RenderCopyExF(r, k.tex, &k.src, &at, k.angle, nullptr, static_cast<SDL_RendererFlip>(k.flip))
+               : SDL_RenderCopyF(r, k.tex, &k.src, &at);
     }
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-    SDL_RenderClear(r);
-    // Without blending the renderer writes its intermediate as it is: a
-    // stretch is the plain stretch; a turned picture comes out whole,
-    // transparency included.
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(k.tex, &mode);
-    SDL_SetTextureBlendMode(k.tex, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(k.tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(k.tex, 255);
-    int ok = k.kind == CopyKind::kTurned
-                 ? SDL_RenderCopyExF(r, k.tex, &k.src, &at, k.angle, nullptr, static_cast<SDL_RendererFlip>(k.flip))
-                 : SDL_RenderCopyF(r, k.tex, &k.src, &at);
-    SDL_SetTextureBlendMode(k.tex, mode);
     SDL_SetRenderTarget(r, before);
     if (ok != 0) {
       SDL_DestroyTexture(t);
